@@ -5,6 +5,7 @@
 #include "BrilhoNoAr.h"
 #include "EstadoVarkelo.h"
 #include "JanelaVarkelo.h"
+#include "OndrelFontes.h"
 #include "PaginaVarkelo.h"
 #include "ServidorDeTeste.h"
 #include "TemaAtual.h"
@@ -57,6 +58,7 @@ class TesteJanelaVarkelo : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        OndrelFontes::registrar();
         QVERIFY(servidor.ouvir());
         servidor.definir("/netinfo", 200, "{}", "application/json");
         servidor.definir("/", 200, R"(<!doctype html><html><body style="background:transparent">

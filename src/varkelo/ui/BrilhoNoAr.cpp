@@ -202,13 +202,13 @@ void VistaBrilho::configurar(const QList<QColor> &cores, bool aceso, bool mover)
             if (eu && !(mover && eu->aceso_)) {
                 eu->girando_ = false;
                 eu->sujo_ = true;
-                eu->update();
+                eu->atualizarFaixa();
             }
         });
     }
     if (!quadro_.isActive())
         quadro_.start();
-    update();
+    atualizarFaixa();
 }
 
 void VistaBrilho::tique()
@@ -217,7 +217,7 @@ void VistaBrilho::tique()
     const bool fadeAndando = agora - inicioFade_ < fadeMs;
     const bool coresAndando = agora - inicioCores_ < coresMs;
     sujo_ = true;
-    update();
+    atualizarFaixa();
     if (!girando_ && !fadeAndando && !coresAndando) {
         tabelaAntes_.clear();
         quadro_.stop();
@@ -258,12 +258,15 @@ void VistaBrilho::compor()
     const quint32 *off = offsets_.constData();
     const quint8 *alf = alfas_.constData();
     const quint16 *ang = angulos_.constData();
-    const int n = int(offsets_.size());
-    for (int i = 0; i < n; ++i) {
-        const quint32 cor = tab[(ang[i] + passosDoAngulo - giro) & (passosDoAngulo - 1)];
-        const quint32 f = (quint32(alf[i]) * k + 128) >> 8;
-        px[off[i]] = multiplicar(cor, f + (f >> 7));
+    // Mask coverage times the frame's opacity, once per coverage value.
+    quint32 fator[256];
+    for (quint32 a = 0; a < 256; ++a) {
+        const quint32 f = (a * k + 128) >> 8;
+        fator[a] = f + (f >> 7);
     }
+    const int n = int(offsets_.size());
+    for (int i = 0; i < n; ++i)
+        px[off[i]] = multiplicar(tab[(ang[i] + passosDoAngulo - giro) & (passosDoAngulo - 1)], fator[alf[i]]);
     sujo_ = false;
 }
 
@@ -272,6 +275,29 @@ QImage VistaBrilho::quadroAtual()
     if (sujo_)
         compor();
     return quadro_img_;
+}
+
+QList<QRect> VistaBrilho::faixas() const
+{
+    // Only the band along the edges holds light (about 92 points deep).
+    const int w = width(), h = height();
+    const int faixa = qMin(94, qMin(w, h) / 2 + 1);
+    QList<QRect> partes;
+    for (const QRect &r : {QRect(0, 0, w, faixa), QRect(0, h - faixa, w, faixa), QRect(0, faixa, faixa, h - 2 * faixa),
+                           QRect(w - faixa, faixa, faixa, h - 2 * faixa)})
+        if (!r.isEmpty())
+            partes << r;
+    return partes;
+}
+
+void VistaBrilho::atualizarFaixa()
+{
+    // Repainting only the band keeps the page under the middle of the
+    // window out of every frame.
+    QRegion r;
+    for (const QRect &q : faixas())
+        r += q;
+    update(r);
 }
 
 void VistaBrilho::paintEvent(QPaintEvent *)
@@ -285,14 +311,7 @@ void VistaBrilho::paintEvent(QPaintEvent *)
     QPainter p(this);
     // The glow adds light to what is below it.
     p.setCompositionMode(QPainter::CompositionMode_Plus);
-    // Only the band along the edges holds light (about 92 points deep).
-    const int faixa = qMin(94, qMin(width(), height()) / 2 + 1);
-    const QRect partes[] = {QRect(0, 0, width(), faixa), QRect(0, height() - faixa, width(), faixa),
-                            QRect(0, faixa, faixa, height() - 2 * faixa),
-                            QRect(width() - faixa, faixa, faixa, height() - 2 * faixa)};
-    for (const QRect &r : partes) {
-        if (r.isEmpty())
-            continue;
+    for (const QRect &r : faixas()) {
         const QRectF fonte(r.x() * escala_, r.y() * escala_, r.width() * escala_, r.height() * escala_);
         p.drawImage(QRectF(r), quadro_img_, fonte);
     }

@@ -48,13 +48,15 @@ public:
     static constexpr int respiroMs = 1900;
     static constexpr int fadeMs = 900;
     static constexpr int coresMs = 600;
-    static constexpr int intervaloMs = 40; // 25 frames a second
+    static constexpr int intervaloMs = 66; // 15 frames a second: a slow glow needs no more
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    QList<QRect> faixas() const;
+    void atualizarFaixa();
     void layout();
     void prepararPixels();
     void tique();
