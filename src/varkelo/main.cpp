@@ -2,10 +2,9 @@
 #include "Abrindo.h"
 #include "EstadoVarkelo.h"
 #include "JanelaVarkelo.h"
-#include "OndrelFontes.h"
 #include "PaginaVarkelo.h"
+#include "VarkeloApp.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWebEngineView>
@@ -30,13 +29,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIntValue("VARKELO_GPU"))
         qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Varkelo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Varkelo"));
-    QApplication::setQuitOnLastWindowClosed(true);
-    OndrelFontes::registrar();
-
-    auto *estado = new EstadoVarkelo(&app);
+    VarkeloApp app(argc, argv);
+    EstadoVarkelo *estado = app.estado();
     JanelaVarkelo janela(estado);
 
     if (qEnvironmentVariableIntValue("VARKELO_MEDIR")) {

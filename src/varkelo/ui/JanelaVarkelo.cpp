@@ -1,12 +1,12 @@
 #include "JanelaVarkelo.h"
 
 #include "Abrindo.h"
-#include "Ajustes.h"
 #include "BrilhoNoAr.h"
 #include "FundoDoTema.h"
 #include "Movimento.h"
 #include "PaginaVarkelo.h"
 #include "TemaAtual.h"
+#include "VistaSemCromo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,20 +14,17 @@
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QMouseEvent>
-#include <QSettings>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
-QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
 QPointer<JanelaVarkelo> principal;
 } // namespace
 
 JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), estado_(estado)
+    : QWidget(parent, Qt::Window), estado_(estado)
 {
     principal = this;
+    semCromo_ = new VistaSemCromo(this, estado);
     setWindowTitle(QStringLiteral("Varkelo"));
     setMinimumSize(900, 600);
     resize(1280, 820);
@@ -81,13 +78,7 @@ JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent)
     };
 
     montarComandos();
-    qApp->installEventFilter(this);
-}
-
-JanelaVarkelo::~JanelaVarkelo()
-{
-    if (qApp)
-        qApp->removeEventFilter(this);
+    connect(semCromo_, &VistaSemCromo::menuPedido, this, [this](const QPoint &p) { menu_->popup(p); });
 }
 
 QWidget *JanelaVarkelo::janelaAlvo()
@@ -239,7 +230,7 @@ void JanelaVarkelo::showEvent(QShowEvent *)
     if (mostrada_)
         return;
     mostrada_ = true;
-    cheiaAntes_ = isFullScreen();
+    semCromo_->configurar();
     // Decide where the page comes from once the opening screen is on the
     // screen: building the engine must not hold back the first paint.
     auto *primeira = new QMetaObject::Connection;
@@ -251,32 +242,6 @@ void JanelaVarkelo::showEvent(QShowEvent *)
                 estado_->decidirOrigem();
         });
     });
-    if (estado_ && !estado_->bancada()) {
-        const QSettings s = ajustes();
-        if (Ajustes::booleano(s, QStringLiteral("telaCheia")).value_or(false) && !isFullScreen()) {
-            QPointer<JanelaVarkelo> eu(this);
-            QTimer::singleShot(250, this, [eu] {
-                if (eu && !eu->isFullScreen())
-                    eu->showFullScreen();
-            });
-        }
-    }
-}
-
-void JanelaVarkelo::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::WindowStateChange) {
-        const bool cheia = isFullScreen();
-        if (cheia != cheiaAntes_) {
-            cheiaAntes_ = cheia;
-            TelaCheia::contar(this, cheia);
-            if (estado_ && !estado_->bancada()) {
-                QSettings s = ajustes();
-                s.setValue(QStringLiteral("telaCheia"), cheia);
-            }
-        }
-    }
-    QWidget::changeEvent(e);
 }
 
 void JanelaVarkelo::closeEvent(QCloseEvent *e)
@@ -284,84 +249,4 @@ void JanelaVarkelo::closeEvent(QCloseEvent *e)
     e->accept();
     // The app ends with its main window; the server is not touched.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-}
-
-Qt::Edges JanelaVarkelo::bordasEm(const QPoint &p) const
-{
-    if (isFullScreen() || isMaximized())
-        return {};
-    Qt::Edges b;
-    const int m = bordaDeRedimensionar;
-    if (p.x() < m)
-        b |= Qt::LeftEdge;
-    if (p.x() >= width() - m)
-        b |= Qt::RightEdge;
-    if (p.y() < m)
-        b |= Qt::TopEdge;
-    if (p.y() >= height() - m)
-        b |= Qt::BottomEdge;
-    return b;
-}
-
-bool JanelaVarkelo::eventFilter(QObject *o, QEvent *e)
-{
-    const QEvent::Type t = e->type();
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease)
-        return false;
-    auto *w = qobject_cast<QWidget *>(o);
-    if (!w || w->window() != this)
-        return false;
-    auto *me = static_cast<QMouseEvent *>(e);
-    const QPoint local = mapFromGlobal(me->globalPosition().toPoint());
-    const Qt::KeyboardModifiers mods = me->modifiers();
-    const bool controleSuper = (mods & Qt::ControlModifier) && (mods & Qt::MetaModifier);
-
-    if (t == QEvent::MouseButtonPress) {
-        if (controleSuper && me->button() == Qt::RightButton) {
-            menu_->popup(me->globalPosition().toPoint());
-            return true;
-        }
-        if (me->button() != Qt::LeftButton)
-            return false;
-        if (controleSuper) {
-            // Control+Super drag moves the chromeless window; the page never
-            // sees the click.
-            if (!(windowHandle() && windowHandle()->startSystemMove())) {
-                arrastando_ = true;
-                arrasteInicio_ = me->globalPosition().toPoint();
-                janelaInicio_ = pos();
-            }
-            return true;
-        }
-        const Qt::Edges b = bordasEm(local);
-        if (b && windowHandle() && windowHandle()->startSystemResize(b))
-            return true;
-        return false;
-    }
-    if (t == QEvent::MouseMove) {
-        if (arrastando_) {
-            move(janelaInicio_ + me->globalPosition().toPoint() - arrasteInicio_);
-            return true;
-        }
-        if (me->buttons() == Qt::NoButton) {
-            const Qt::Edges b = bordasEm(local);
-            if (b == (Qt::LeftEdge | Qt::TopEdge) || b == (Qt::RightEdge | Qt::BottomEdge))
-                setCursor(Qt::SizeFDiagCursor);
-            else if (b == (Qt::RightEdge | Qt::TopEdge) || b == (Qt::LeftEdge | Qt::BottomEdge))
-                setCursor(Qt::SizeBDiagCursor);
-            else if (b & (Qt::LeftEdge | Qt::RightEdge))
-                setCursor(Qt::SizeHorCursor);
-            else if (b & (Qt::TopEdge | Qt::BottomEdge))
-                setCursor(Qt::SizeVerCursor);
-            else
-                unsetCursor();
-        }
-        return false;
-    }
-    // Release
-    if (arrastando_) {
-        arrastando_ = false;
-        return true;
-    }
-    return false;
 }

@@ -1,10 +1,8 @@
 #pragma once
-// The one main window: no title bar or window buttons, the page for the
-// current origin, the opening screen above it while loading, the glow ring
-// above everything. Full screen is remembered; Control+Super drag moves the
-// window; the edges resize it. The menu commands live in `ComandosVarkelo`
-// and are reached by shortcuts and by a menu (F10 or Control+Super+right
-// click).
+// The one main window: the page for the current origin, the opening screen
+// above it while loading, the glow ring above everything. `VistaSemCromo`
+// takes its chrome away. The menu commands are reached by shortcuts and by a
+// menu (F10 or Control+Super+right click).
 #include "EstadoVarkelo.h"
 
 #include <QAction>
@@ -17,6 +15,7 @@
 class Abrindo;
 class PaginaVarkelo;
 class VistaBrilho;
+class VistaSemCromo;
 class BrilhoNoAr;
 class AnimacaoMola;
 class QGraphicsOpacityEffect;
@@ -26,13 +25,13 @@ class JanelaVarkelo : public QWidget
     Q_OBJECT
 public:
     explicit JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent = nullptr);
-    ~JanelaVarkelo() override;
 
     EstadoVarkelo *estado() const { return estado_; }
     PaginaVarkelo *pagina() const { return pagina_; }
     Abrindo *abrindo() const { return abrindo_; }
     VistaBrilho *brilho() const { return brilho_; }
     QMenu *menu() const { return menu_; }
+    VistaSemCromo *semCromo() const { return semCromo_; }
 
     QAction *acaoRecarregar() const { return recarregar_; }
     QAction *acaoAbrirNoNavegador() const { return navegador_; }
@@ -46,23 +45,19 @@ public:
     // Opens the address with the default browser (QDesktopServices).
     static void abrirNoNavegador(const QUrl &url);
 
-    static constexpr int bordaDeRedimensionar = 6;
-
 protected:
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
-    void changeEvent(QEvent *) override;
     void closeEvent(QCloseEvent *) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void origemMudou();
     void carregandoMudou();
     void atualizarMenu();
     void montarComandos();
-    Qt::Edges bordasEm(const QPoint &local) const;
 
     QPointer<EstadoVarkelo> estado_;
+    VistaSemCromo *semCromo_ = nullptr;
     QWidget *fundo_ = nullptr;
     PaginaVarkelo *pagina_ = nullptr;
     Abrindo *abrindo_ = nullptr;
@@ -80,8 +75,4 @@ private:
     QActionGroup *origens_ = nullptr;
 
     bool mostrada_ = false;
-    bool cheiaAntes_ = false;
-    // Control+Super drag, when the window manager cannot move it for us.
-    bool arrastando_ = false;
-    QPoint arrasteInicio_, janelaInicio_;
 };

@@ -1,6 +1,7 @@
 #include "PaginaVarkelo.h"
 
 #include "Roteiros.h"
+#include "VistaSemCromo.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -334,7 +335,7 @@ void Coordenador::aoTerminar(QWebEnginePage *pagina, bool ok)
     if (estado_ && web_ && pagina == web_->page())
         estado_->setCarregando(false);
     if (QWidget *j = janelaDe(pagina))
-        TelaCheia::contar(j, j->isFullScreen());
+        VistaSemCromo::contarTelaCheia(j, j->isFullScreen());
     if (estado_ && estado_->bancada() && web_ && pagina == web_->page())
         seguimentosDaBancada();
     Q_EMIT navegacaoTerminou(ok);
@@ -670,25 +671,3 @@ void PaginaVarkelo::atualizar()
 }
 
 // --- full screen for the page ----------------------------------------------
-
-namespace TelaCheia {
-
-QWebEngineView *primeiraVista(QObject *raiz)
-{
-    if (!raiz)
-        return nullptr;
-    if (auto *v = qobject_cast<QWebEngineView *>(raiz))
-        return v;
-    for (QObject *filho : raiz->children())
-        if (QWebEngineView *v = primeiraVista(filho))
-            return v;
-    return nullptr;
-}
-
-void contar(QWidget *janela, bool cheia)
-{
-    if (QWebEngineView *v = primeiraVista(janela))
-        v->page()->runJavaScript(Roteiros::classeDeTelaCheia(cheia));
-}
-
-} // namespace TelaCheia

@@ -143,10 +143,3 @@ private:
     QWebEngineView *web_ = nullptr;
     int recarregarVisto_ = 0;
 };
-
-// Tells the page of `janela` whether it is in full screen: the first web view
-// found depth-first gets the "em-tela-cheia" class toggled.
-namespace TelaCheia {
-void contar(QWidget *janela, bool cheia);
-QWebEngineView *primeiraVista(QObject *raiz);
-}

@@ -1,0 +1,18 @@
+#include "VarkeloApp.h"
+
+#include "OndrelFontes.h"
+
+DelegadoVarkelo::DelegadoVarkelo(QGuiApplication *app) : QObject(app)
+{
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(app, &QGuiApplication::lastWindowClosed, app, &QCoreApplication::quit);
+}
+
+VarkeloApp::VarkeloApp(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Varkelo"));
+    setApplicationName(QStringLiteral("Varkelo"));
+    delegado_ = new DelegadoVarkelo(this);
+    OndrelFontes::registrar();
+    estado_ = new EstadoVarkelo(this);
+}
