@@ -181,12 +181,12 @@ QStringList PaginaWeb::chooseFiles(FileSelectionMode modo, const QStringList &, 
 
 // --- bridge ----------------------------------------------------------------
 
-PonteDaPagina::PonteDaPagina(Coordenador *alvo, QWebEnginePage *pagina)
+MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
     : QObject(pagina), alvo_(alvo), pagina_(pagina)
 {
 }
 
-void PonteDaPagina::postar(const QString &nome, const QString &json)
+void MensageiroFraco::postar(const QString &nome, const QString &json)
 {
     if (!alvo_)
         return; // the coordinator is gone: the message is dropped
@@ -222,7 +222,7 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
 
     auto *canal = new QWebChannel(pagina);
-    canal->registerObject(Roteiros::nomeDaPonte(), new PonteDaPagina(this, pagina));
+    canal->registerObject(Roteiros::nomeDaPonte(), new MensageiroFraco(this, pagina));
     pagina->setWebChannel(canal, QWebEngineScript::MainWorld);
 
     QWebEngineScriptCollection &c = pagina->scripts();
@@ -615,10 +615,10 @@ void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
 
 void Coordenador::acompanharAcessibilidade()
 {
-    if (acompanhando_)
+    if (observadorAcessibilidade_)
         return;
-    acompanhando_ = true;
-    connect(Acessibilidade::instancia(), &Acessibilidade::mudou, this, &Coordenador::acessibilidadeMudou);
+    observadorAcessibilidade_ =
+        connect(Acessibilidade::instancia(), &Acessibilidade::mudou, this, &Coordenador::acessibilidadeMudou);
 }
 
 void Coordenador::acessibilidadeMudou()

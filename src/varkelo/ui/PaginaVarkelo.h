@@ -44,12 +44,14 @@ private:
     QPointer<Coordenador> coordenador_;
 };
 
-// What one page message carries to the app. Lives on the page's channel.
-class PonteDaPagina : public QObject
+// Carries the page's messages to the coordinator over the page's channel.
+// It holds the coordinator weakly, so the page never keeps it alive; once
+// the coordinator is gone, messages are dropped.
+class MensageiroFraco : public QObject
 {
     Q_OBJECT
 public:
-    PonteDaPagina(Coordenador *alvo, QWebEnginePage *pagina);
+    MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina);
     Q_INVOKABLE void postar(const QString &nome, const QString &json);
 
 private:
@@ -119,7 +121,8 @@ private:
     QList<QPointer<QWidget>> janelasExtras_;
     QList<QPointer<PaginaWeb>> paginas_;
     QSet<QString> baixando_;
-    bool acompanhando_ = false;
+    // Accessibility changes; the connection ends with the coordinator.
+    QMetaObject::Connection observadorAcessibilidade_;
 };
 
 // The view the main window shows for one origin.
