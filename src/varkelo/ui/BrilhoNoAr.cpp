@@ -340,5 +340,6 @@ void BrilhoNoAr::atualizar()
     if (!vista_)
         return;
     const NoAr n = estado_ ? estado_->noAr() : NoAr{};
-    vista_->configurar(cores(n, TemaAtual::atual()), n.algum(), !Acessibilidade::agora().menosMovimento);
+    const bool semMovimento = Acessibilidade::agora().menosMovimento;
+    vista_->configurar(cores(n, TemaAtual::atual()), n.algum(), !semMovimento);
 }
