@@ -4,8 +4,7 @@
 
 DelegadoVarkelo::DelegadoVarkelo(QGuiApplication *app) : QObject(app)
 {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    connect(app, &QGuiApplication::lastWindowClosed, app, &QCoreApplication::quit);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 VarkeloApp::VarkeloApp(int &argc, char **argv) : QApplication(argc, argv)
