@@ -7,6 +7,7 @@
 #include "JanelaVarkelo.h"
 #include "OndrelFontes.h"
 #include "PaginaVarkelo.h"
+#include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
 #include "TemaAtual.h"
 
@@ -19,18 +20,6 @@ const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_Shar
 constexpr int espera = 30000;
 
 QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
-
-QVariant js(QWebEnginePage *p, const QString &codigo)
-{
-    QVariant r;
-    bool pronto = false;
-    p->runJavaScript(codigo, [&](const QVariant &v) {
-        r = v;
-        pronto = true;
-    });
-    QTest::qWaitFor([&] { return pronto; }, espera);
-    return r;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "EstadoVarkelo.h"
 #include "PaginaVarkelo.h"
 #include "Plataforma.h"
+#include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
 
 #include <QApplication>
@@ -31,19 +32,6 @@ public:
 public Q_SLOTS:
     void abrir(const QUrl &u) { abertos << u; }
 };
-
-QVariant js(QWebEnginePage *p, const QString &codigo)
-{
-    QVariant r;
-    bool pronto = false;
-    p->runJavaScript(codigo, [&](const QVariant &v) {
-        r = v;
-        pronto = true;
-    });
-    if (!QTest::qWaitFor([&] { return pronto; }, espera))
-        qWarning("script sem resposta: %s", qPrintable(codigo));
-    return r;
-}
 
 QByteArray pagina(const QByteArray &corpo)
 {
