@@ -26,8 +26,6 @@ namespace {
 
 const QString temaPadrao = QStringLiteral("theme-apple-dark");
 
-QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
-
 // "netinfo" (or another path) appended to a base address.
 QUrl comCaminho(const QUrl &base, const QString &caminho)
 {
@@ -137,6 +135,8 @@ const std::optional<Bancada> &EstadoVarkelo::bancadaDoProcesso()
                                                        qEnvironmentVariable("VARKELO_BANCADA_TOKEN"));
     return b;
 }
+
+QSettings EstadoVarkelo::ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
 
 QString EstadoVarkelo::arquivoDoDiario()
 {

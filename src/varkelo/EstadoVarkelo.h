@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QSettings>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -67,6 +68,9 @@ public:
     static const std::optional<Bancada> &bancadaDoProcesso();
     // The rule, for a given environment.
     static std::optional<Bancada> lerBancada(const QString &url, bool temUrl, const QString &token);
+
+    // The app's settings store ("fonte", "tema", "telaCheia").
+    static QSettings ajustes();
 
     // "pagina.log" under the XDG state home ("~/.local/state/Varkelo").
     static QString arquivoDoDiario();

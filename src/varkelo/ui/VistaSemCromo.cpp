@@ -5,15 +5,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
-
-namespace {
-QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
-} // namespace
 
 VistaSemCromo::VistaSemCromo(QWidget *janela, EstadoVarkelo *estado)
     : QObject(janela), janela_(janela), estado_(estado)
@@ -64,7 +59,7 @@ void VistaSemCromo::configurar()
     monitor_ = true;
 
     if (estado_ && !estado_->bancada()) {
-        const QSettings s = ajustes();
+        const QSettings s = EstadoVarkelo::ajustes();
         if (Ajustes::booleano(s, QStringLiteral("telaCheia")).value_or(false) && !janela_->isFullScreen()) {
             QPointer<QWidget> j = janela_;
             QTimer::singleShot(250, this, [j] {
@@ -84,7 +79,7 @@ void VistaSemCromo::telaCheiaMudou()
     esconderBotoes(janela_);
     contarTelaCheia(janela_, cheia);
     if (estado_ && !estado_->bancada()) {
-        QSettings s = ajustes();
+        QSettings s = EstadoVarkelo::ajustes();
         s.setValue(QStringLiteral("telaCheia"), cheia);
     }
 }
