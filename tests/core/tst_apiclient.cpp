@@ -1,5 +1,6 @@
 #include "APIClient.h"
 #include "Ambiente.h"
+#include "Esperar.h"
 #include "ServidorHttpDeTeste.h"
 #include "ServidorLocal.h"
 
@@ -12,27 +13,6 @@
 #include <functional>
 
 using namespace std::chrono_literals;
-
-// Runs a task to its end in a nested event loop (the test server lives on the
-// same thread) and hands back its result.
-template <class T>
-T esperar(QCoro::Task<T> tarefa)
-{
-    std::optional<T> r;
-    QEventLoop laco;
-    auto aguardar = [&]() -> QCoro::Task<> {
-        r.emplace(co_await tarefa);
-        laco.quit();
-    };
-    auto t = aguardar();
-    if (!r) {
-        QTimer::singleShot(20000, &laco, &QEventLoop::quit);   // a hung task fails, not hangs
-        laco.exec();
-    }
-    if (!r)
-        qFatal("the task did not finish within 20 s");
-    return std::move(*r);
-}
 
 // The query value as a form-decoding server reads it ('+' is a space there).
 QString lidoPeloServidor(QByteArray valor)

@@ -1,6 +1,7 @@
 // The server package and editor updater against the cloud stand-in: real
 // HTTP over loopback, real tar, real files in an isolated data folder.
 #include "Ambiente.h"
+#include "Esperar.h"
 #include "AtualizadorServidor.h"
 #include "NuvemDeTeste.h"
 #include "Plataforma.h"
@@ -49,36 +50,6 @@ bool existe(const QString &rel) { return QFileInfo::exists(gerenciada(rel)); }
 QStringList sobrasDeDownload()
 {
     return QDir(QFileInfo(gerenciada()).absolutePath()).entryList({QStringLiteral("pacote-*")}, QDir::Files);
-}
-
-// Runs the event loop until the task ends and hands back its value.
-template <class T>
-T esperar(QCoro::Task<T> &&tarefa)
-{
-    std::optional<T> valor;
-    QEventLoop laco;
-    auto aguardar = [&]() -> QCoro::Task<> {
-        valor.emplace(co_await std::move(tarefa));
-        laco.quit();
-    };
-    auto t = aguardar();
-    if (!valor)
-        laco.exec();
-    return std::move(*valor);
-}
-
-void esperar(QCoro::Task<> &&tarefa)
-{
-    bool fim = false;
-    QEventLoop laco;
-    auto aguardar = [&]() -> QCoro::Task<> {
-        co_await std::move(tarefa);
-        fim = true;
-        laco.quit();
-    };
-    auto t = aguardar();
-    if (!fim)
-        laco.exec();
 }
 
 QString texto(const ResultadoVazio &r) { return r.ok() ? QStringLiteral("ok") : r.falha().descricao(); }

@@ -1,6 +1,7 @@
 // The web shell's state without any window: origin decision against loopback
 // servers, the person's theme, the token file, the diary and page messages.
 #include "Ambiente.h"
+#include "Esperar.h"
 #include "EstadoVarkelo.h"
 #include "Plataforma.h"
 #include "ServidorDeTeste.h"
@@ -36,16 +37,6 @@ void escreverToken(const QByteArray &conteudo)
 }
 
 // Runs a coroutine to completion on the event loop.
-void esperar(QCoro::Task<void> t, int ms = 10000)
-{
-    bool fim = false;
-    auto embrulho = [](QCoro::Task<void> t, bool &fim) -> QCoro::Task<void> {
-        co_await t;
-        fim = true;
-    }(std::move(t), fim);
-    QTRY_VERIFY_WITH_TIMEOUT(fim, ms);
-}
-
 } // namespace
 
 class TesteEstadoVarkelo : public QObject
