@@ -93,6 +93,7 @@ public:
         std::optional<QDateTime> ultimaTentativaEditor;   // last editor sync started
         bool baixandoEditor = false;
         std::optional<QString> resgatadoCom;              // remote build of the last rescue
+        bool sobrasLimpas = false;                        // leftovers of a cut-short update cleared
     };
     static const Estado &estado();
     static void zerarEstado();   // tests only
