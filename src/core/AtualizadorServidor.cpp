@@ -187,13 +187,13 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
 
     Resposta r(Rede::gerenciador()->get(pedido(url, prazo)));
     // Keep Qt from buffering ahead of the disk: at most 1 MiB waits in memory.
-    r->setReadBufferSize(1 << 20);
+    r->setReadBufferSize(4 << 20);
     QTemporaryFile *arquivo = d.arquivo.get();
     QNetworkReply *reply = r.get();
     bool falhaDeEscrita = false;
     auto escrever = [arquivo, reply, &falhaDeEscrita] {
         while (reply->bytesAvailable() > 0 && !falhaDeEscrita) {
-            const QByteArray pedaco = reply->read(256 * 1024);
+            const QByteArray pedaco = reply->read(1 << 20);
             if (arquivo->write(pedaco) != pedaco.size()) {
                 falhaDeEscrita = true;
                 reply->abort();
@@ -265,6 +265,18 @@ std::optional<qint64> tamanhoDeclarado(const QByteArray &linha)
     return n;
 }
 
+// A child whose wait is over or abandoned: no more signals into the waiting
+// frame, killed if it still runs, deleted once control is back in the loop.
+struct EncerrarProcesso {
+    void operator()(QProcess *p) const
+    {
+        QObject::disconnect(p, nullptr, nullptr, nullptr);
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
+        p->deleteLater();
+    }
+};
+
 // Unpacks <arquivo> into the fresh folder <destino> with tar, counting while
 // it runs: tar prints each member's header (flushed) before writing its data,
 // so a member that would take the unpacked total past `limite`, the 200 001st
@@ -281,7 +293,7 @@ QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino, qint64 limite)
     }
     // Owned by the application as well: should this wait never resume (the
     // app quits mid-extraction), tearing the application down kills tar.
-    std::unique_ptr<QProcess, DeleteLater> p(new QProcess(QCoreApplication::instance()));
+    std::unique_ptr<QProcess, EncerrarProcesso> p(new QProcess(QCoreApplication::instance()));
     p->setStandardErrorFile(QProcess::nullDevice());
     const pid_t pai = ::getpid();
     const rlim_t teto = static_cast<rlim_t>(qMax<qint64>(limite, 1));
@@ -749,7 +761,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     if (!s.ok()) {
         // A package we refused reads like one tar refused (tar's own code for
         // a fatal problem is 2): to people it is a package that did not unpack.
-        const int codigo = s.codigo != 0 ? s.codigo : 2;
+        const int codigo = s.recusa.isEmpty() && s.codigo > 0 ? s.codigo : 2;
         if (!s.recusa.isEmpty())
             qWarning("pacote do servidor recusado: %s", qPrintable(s.recusa));
         co_return falha(QStringLiteral("tar falhou ao extrair o pacote (código %1) — provável download incompleto")
