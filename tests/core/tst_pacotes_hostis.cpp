@@ -95,6 +95,12 @@ QByteArray pacote(const QString &script, const QString &fora)
     return ler(d.filePath("p.tar.gz"));
 }
 
+// 5 GiB of zeros in about 5 MB: a tar header for a 5 GiB file, then 80 gzip
+// members of 64 MiB of zeros each (gzip reads one member after the other).
+const char *const kBomba = R"(truncate -s 5G grande; (tar -cf - grande || true) | head -c 512 | gzip -1 > p.tar.gz
+    head -c 64M /dev/zero | gzip -1 > z.gz; for i in $(seq 80); do cat z.gz; done >> p.tar.gz
+    head -c 1024 /dev/zero | gzip -1 >> p.tar.gz; rm grande)";
+
 const QRegularExpression kFalhaTar(QStringLiteral(
     "^tar falhou ao extrair o pacote \\(código [1-9][0-9]*\\) — provável download incompleto$"));
 
@@ -156,8 +162,10 @@ private slots:
         QVERIFY(fora_.isValid());
         escrever(fora_.filePath("segredo.txt"), "não mexa\n");
         nuvem_.aoReceber([this](const ServidorHttpDeTeste::Pedido &p) {
-            if (p.caminho() == "/pacote-servidor-local.tar.gz")
+            if (p.caminho() == "/pacote-servidor-local.tar.gz" || p.caminho() == "/pacote-editor.tar.gz")
                 return ServidorHttpDeTeste::Resposta{200, corpo_, "application/gzip"};
+            if (p.caminho() == "/netinfo")
+                return ServidorHttpDeTeste::Resposta{200, R"({"build":"41","editor":"7"})"};
             return ServidorHttpDeTeste::Resposta{404, "{}"};
         });
         qputenv("QUILVO_NUVEM_URL", nuvem_.base().toString().toUtf8());
@@ -187,12 +195,7 @@ private slots:
         QTest::newRow("nome com ponto-ponto") << R"(mkdir s; echo novo > s/server.js; echo invadido > s/x
             tar -czf p.tar.gz -C s server.js x --transform 's,^x$,../../../x,')";
         QTest::newRow("fifo") << R"(mkdir s; echo novo > s/server.js; mkfifo s/cano; tar -czf p.tar.gz -C s .)";
-        // 5 GiB of zeros in about 5 MB: a tar header for a 5 GiB file, then
-        // 80 gzip members of 64 MiB of zeros each (gzip reads members on end).
-        QTest::newRow("bomba de 5 GiB")
-            << R"(truncate -s 5G grande; (tar -cf - grande || true) | head -c 512 | gzip -1 > p.tar.gz
-            head -c 64M /dev/zero | gzip -1 > z.gz; for i in $(seq 80); do cat z.gz; done >> p.tar.gz
-            head -c 1024 /dev/zero | gzip -1 >> p.tar.gz; rm grande)";
+        QTest::newRow("bomba de 5 GiB") << kBomba;
     }
     void pacoteRuimNaoMexe()
     {
@@ -284,6 +287,41 @@ private slots:
         AtualizadorServidor::instalarSeNecessario();
         QCOMPARE(ler(gerenciada("js/app.js")), QByteArray("// novo\n"));
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
+    }
+
+    void editorRuimNaoMexe_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("link absoluto para fora") << R"(mkdir s; echo novo > s/index.html; ln -s "$FORA" s/assets
+            tar -czf p.tar.gz -C s .)";
+        QTest::newRow("fifo") << R"(mkdir s; echo novo > s/index.html; mkfifo s/cano; tar -czf p.tar.gz -C s .)";
+        QTest::newRow("bomba de 5 GiB") << kBomba;
+    }
+    void editorRuimNaoMexe()
+    {
+        QFETCH(QString, script);
+        corpo_ = pacote(script, fora_.path());
+        const QString antes = retrato(gerenciada());
+        const QString foraAntes = retrato(fora_.path());
+        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor(), 60000).ok());   // silent, as every editor failure
+        QCOMPARE(retrato(gerenciada()), antes);
+        QCOMPARE(retrato(fora_.path()), foraAntes);
+        QCOMPARE(entradasDoPai(), QStringList{"servidor"});
+    }
+
+    void editorBomNaoSegueLinkPlantado()
+    {
+        // A link standing where the staging folder goes is removed, never written through.
+        QVERIFY(QFile::link(fora_.path(), gerenciada("mirelune.novo")));
+        const QString foraAntes = retrato(fora_.path());
+        corpo_ = pacote(R"(mkdir -p s/assets; echo novo > s/index.html; echo js > s/assets/e.js
+            tar -czf p.tar.gz -C s .)",
+                        fora_.path());
+        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("novo\n"));
+        QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
+        QVERIFY(!QFileInfo::exists(gerenciada("mirelune.novo")) && !QFileInfo(gerenciada("mirelune.novo")).isSymLink());
+        QCOMPARE(retrato(fora_.path()), foraAntes);
     }
 
     void extracaoInterrompida_data()
