@@ -21,7 +21,18 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdlib>
 #include <memory>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -176,13 +187,13 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
 
     Resposta r(Rede::gerenciador()->get(pedido(url, prazo)));
     // Keep Qt from buffering ahead of the disk: at most 1 MiB waits in memory.
-    r->setReadBufferSize(1 << 20);
+    r->setReadBufferSize(4 << 20);
     QTemporaryFile *arquivo = d.arquivo.get();
     QNetworkReply *reply = r.get();
     bool falhaDeEscrita = false;
     auto escrever = [arquivo, reply, &falhaDeEscrita] {
         while (reply->bytesAvailable() > 0 && !falhaDeEscrita) {
-            const QByteArray pedaco = reply->read(256 * 1024);
+            const QByteArray pedaco = reply->read(1 << 20);
             if (arquivo->write(pedaco) != pedaco.size()) {
                 falhaDeEscrita = true;
                 reply->abort();
@@ -207,41 +218,194 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
     co_return d;
 }
 
+// What an extraction into a staging folder gave.
 struct SaidaTar {
     bool iniciou = false;
     QString erroDeInicio;
-    int codigo = 0;
-    bool ok() const { return iniciou && codigo == 0; }
+    int codigo = 0;      // tar's exit status (a signal number when it crashed)
+    QString recusa;      // not empty: we stopped tar or refused what it wrote
+    bool ok() const { return iniciou && codigo == 0 && recusa.isEmpty(); }
 };
 
-// tar -xzf <arquivo> -C <destino>, as an awaited child process.
-QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino)
+// The bound on what one package may unpack to: 2 GiB, and never more than
+// leaves 256 MiB free on the disk of the managed folder.
+qint64 limiteDescompactado(const QString &pasta)
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
+    constexpr qint64 kTeto = qint64(2) << 30;
+    constexpr qint64 kReserva = qint64(256) << 20;
+    const QStorageInfo disco(pasta);
+    if (!disco.isValid() || disco.bytesAvailable() < 0)
+        return kTeto;
+    return qBound<qint64>(0, disco.bytesAvailable() - kReserva, kTeto);
+}
+
+constexpr qint64 kLimiteDeEntradas = 200'000;
+
+// One line of `tar -tvv --numeric-owner` ("-rw-r--r-- 0/0  123 2026-01-01 10:00 ./x"):
+// the size the member declares, or nothing for a kind of member a package
+// never needs (devices, fifos, volume labels, multi-volume parts).
+std::optional<qint64> tamanhoDeclarado(const QByteArray &linha)
+{
+    const QList<QByteArray> campos = linha.simplified().split(' ');
+    if (campos.size() < 6 || campos[0].isEmpty())
+        return std::nullopt;
+    switch (campos[0][0]) {
+    case '-':   // regular file (sparse ones too)
+    case 'd':   // folder
+    case 'l':   // symbolic link, checked once on disk
+    case 'h':   // hard link to an earlier member
+        break;
+    default:
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 n = campos[2].toLongLong(&ok);
+    if (!ok || n < 0)
+        return std::nullopt;
+    return n;
+}
+
+// A child whose wait is over or abandoned: no more signals into the waiting
+// frame, killed if it still runs, deleted once control is back in the loop.
+struct EncerrarProcesso {
+    void operator()(QProcess *p) const
+    {
+        QObject::disconnect(p, nullptr, nullptr, nullptr);
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
+        p->deleteLater();
+    }
+};
+
+// Unpacks <arquivo> into the fresh folder <destino> with tar, counting while
+// it runs: tar prints each member's header (flushed) before writing its data,
+// so a member that would take the unpacked total past `limite`, the 200 001st
+// member, or a device or fifo stops tar before its data lands. The child also
+// gets `limite` as its file-size limit, dies with us (parent-death signal)
+// and is killed when the wait is abandoned.
+QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino, qint64 limite)
+{
     SaidaTar s;
     const QString tar = AtualizadorServidor::programaTar();
     if (tar.isEmpty()) {
         s.erroDeInicio = QStringLiteral("tar não encontrado");
         co_return s;
     }
+    // Owned by the application as well: should this wait never resume (the
+    // app quits mid-extraction), tearing the application down kills tar.
+    std::unique_ptr<QProcess, EncerrarProcesso> p(new QProcess(QCoreApplication::instance()));
+    p->setStandardErrorFile(QProcess::nullDevice());
+    const pid_t pai = ::getpid();
+    const rlim_t teto = static_cast<rlim_t>(qMax<qint64>(limite, 1));
+    p->setChildProcessModifier([pai, teto] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != pai)
+            ::_exit(127);
+        const rlimit arquivoMax{teto, teto};
+        ::setrlimit(RLIMIT_FSIZE, &arquivoMax);
+        const rlimit nucleo{0, 0};
+        ::setrlimit(RLIMIT_CORE, &nucleo);
+    });
+
+    qint64 total = 0;
+    qint64 entradas = 0;
+    QByteArray resto;
+    QProcess *processo = p.get();
+    auto contar = [&, processo](bool fim) {
+        resto += processo->readAllStandardOutput();
+        qsizetype inicio = 0;
+        for (;;) {
+            qsizetype nl = resto.indexOf('\n', inicio);
+            if (nl < 0 && fim && inicio < resto.size())
+                nl = resto.size();
+            if (nl < 0)
+                break;
+            const QByteArray linha = resto.mid(inicio, nl - inicio);
+            inicio = nl + 1;
+            if (!s.recusa.isEmpty() || linha.trimmed().isEmpty())
+                continue;
+            const std::optional<qint64> n = tamanhoDeclarado(linha);
+            if (!n)
+                s.recusa = QStringLiteral("o pacote traz uma entrada que não é arquivo, pasta nem link");
+            else if ((total += *n) > limite)
+                s.recusa = QStringLiteral("o pacote descompactado passaria de %1 MiB").arg(limite >> 20);
+            else if (++entradas > kLimiteDeEntradas)
+                s.recusa = QStringLiteral("o pacote traz entradas demais");
+            if (!s.recusa.isEmpty() && processo->state() != QProcess::NotRunning)
+                processo->kill();
+        }
+        resto.remove(0, qMin(inicio, resto.size()));
+    };
+    QObject::connect(processo, &QProcess::readyReadStandardOutput, processo, [&contar] { contar(false); });
+
     QStringList argumentos;
-    argumentos << QStringLiteral("-xzf") << arquivo << QStringLiteral("-C") << destino;
+    argumentos << QStringLiteral("-xzvvf") << arquivo << QStringLiteral("-C") << destino
+               << QStringLiteral("--numeric-owner") << QStringLiteral("--no-same-owner")
+               << QStringLiteral("--no-same-permissions");
     // The awaited wrapper is bound to a local: GCC 12 destroys a temporary
     // whose member coroutine is awaited twice.
-    auto processo = qCoro(p);
-    s.iniciou = co_await processo.start(tar, argumentos, QIODevice::ReadOnly);
+    auto espera = qCoro(*processo);
+    s.iniciou = co_await espera.start(tar, argumentos, QIODevice::ReadOnly);
     if (!s.iniciou) {
-        s.erroDeInicio = p.errorString();
+        s.erroDeInicio = processo->errorString();
         co_return s;
     }
-    if (p.state() != QProcess::NotRunning)
-        co_await processo.waitForFinished(-1);
+    if (processo->state() != QProcess::NotRunning)
+        co_await espera.waitForFinished(-1);
+    QObject::disconnect(processo, nullptr, nullptr, nullptr);
+    contar(true);
     // A tar killed by a signal reports the signal number; never take it for success.
-    s.codigo = p.exitCode();
-    if (p.exitStatus() == QProcess::CrashExit && s.codigo == 0)
+    s.codigo = processo->exitCode();
+    if (processo->exitStatus() == QProcess::CrashExit && s.codigo == 0)
         s.codigo = -1;
+    co_return s;
+}
+
+bool existeSemSeguir(const QString &caminho)
+{
+    const QFileInfo fi(caminho);
+    return fi.isSymLink() || fi.exists();
+}
+
+// What tar wrote into the staging folder, checked without following links:
+// only folders, regular files and links that resolve to something inside the
+// folder. Set-id bits are dropped. The reason for refusing, or nothing.
+std::optional<QString> verificarArvore(const QString &raiz)
+{
+    const QString base = QFileInfo(raiz).canonicalFilePath();
+    if (base.isEmpty())
+        return QStringLiteral("a pasta de preparação sumiu");
+    const QString prefixo = base + QLatin1Char('/');
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString caminho = it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (fi.isSymLink()) {
+            const QString alvo = fi.canonicalFilePath();
+            if (alvo.isEmpty() || !(alvo + QLatin1Char('/')).startsWith(prefixo))
+                return QStringLiteral("o pacote traz um link que aponta para fora dele");
+            continue;
+        }
+        struct stat st{};
+        if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
+            return QStringLiteral("não consegui ler %1").arg(caminho);
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+            return QStringLiteral("o pacote traz uma entrada que não é arquivo, pasta nem link");
+        if (st.st_mode & (S_ISUID | S_ISGID))
+            ::chmod(QFile::encodeName(caminho).constData(), st.st_mode & 0777);
+    }
+    return std::nullopt;
+}
+
+// Unpacks a package into the fresh staging folder and checks what it wrote.
+QCoro::Task<SaidaTar> prepararPacote(QString arquivo, QString preparo)
+{
+    SaidaTar s = co_await extrair(arquivo, preparo, limiteDescompactado(preparo));
+    if (s.ok()) {
+        if (const auto motivo = verificarArvore(preparo))
+            s.recusa = *motivo;
+    }
     co_return s;
 }
 
@@ -275,6 +439,190 @@ bool copiarArvore(const QString &origem, const QString &destino)
             return false;
     }
     return true;
+}
+
+// ---- putting a staged server package in place
+//
+// The managed folder's parent holds, during an update, the staging folder
+// "servidor.novo-XXXXXX" (the unpacked package) and the set-aside folder
+// "servidor.velho-XXXXXX" (the entries being replaced, under "antigo", with
+// the journal "diario": which names are swapped and which existed before).
+// The swap commits when the journal is removed; a journal found at the next
+// start means the swap was cut short and is undone.
+
+const QString kDiario = QStringLiteral("diario");
+const QString kAntigo = QStringLiteral("antigo");
+
+QString pastaPai() { return pastaDeDownloads(); }
+
+bool renomear(const QString &de, const QString &para)
+{
+    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
+}
+
+// True when <raiz>/<rel> can be created without passing through a link or a
+// file standing in the way, and nothing (not even a dangling link) has that
+// name yet.
+bool caminhoLivre(const QString &raiz, const QString &rel)
+{
+    const QStringList partes = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString atual = raiz;
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        atual += QLatin1Char('/') + partes[i];
+        const QFileInfo fi(atual);
+        if (i + 1 == partes.size())
+            return !existeSemSeguir(atual);
+        if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
+            return false;
+    }
+    return false;
+}
+
+// The package's "data": its files go in only where the installation has none.
+// Folders and files of the installation are never replaced, and a link that
+// stands in the installation is never followed. Best effort.
+void mesclarDados(const QString &origem, const QString &pasta)
+{
+    const QFileInfo raiz(origem);
+    if (raiz.isSymLink() || !raiz.isDir())
+        return;
+    QDirIterator it(origem, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString arquivo = it.next();
+        const QString rel = QStringLiteral("data/") + QDir(origem).relativeFilePath(arquivo);
+        if (!caminhoLivre(pasta, rel))
+            continue;
+        const QString alvo = QDir(pasta).filePath(rel);
+        if (QDir().mkpath(QFileInfo(alvo).absolutePath()) && caminhoLivre(pasta, rel))
+            renomear(arquivo, alvo);
+    }
+}
+
+struct ItemDaTroca {
+    QString nome;
+    bool existia = false;
+};
+
+QList<ItemDaTroca> lerDiario(const QString &separada)
+{
+    QFile f(QDir(separada).filePath(kDiario));
+    QList<ItemDaTroca> itens;
+    if (!f.open(QIODevice::ReadOnly))
+        return itens;
+    const QJsonArray a = QJsonDocument::fromJson(f.readAll()).array();
+    for (const QJsonValue &v : a) {
+        const QJsonObject o = v.toObject();
+        const QString nome = o.value(QStringLiteral("nome")).toString();
+        if (!nome.isEmpty() && !nome.contains(QLatin1Char('/')) && nome != QLatin1String(".") &&
+            nome != QLatin1String(".."))
+            itens.append({nome, o.value(QStringLiteral("existia")).toBool()});
+    }
+    return itens;
+}
+
+// Puts back what a cut-short swap had set aside, and takes out what it had
+// already brought in, then forgets the set-aside folder.
+void desfazerTroca(const QString &separada, const QString &pasta)
+{
+    for (const ItemDaTroca &item : lerDiario(separada)) {
+        const QString atual = QDir(pasta).filePath(item.nome);
+        const QString antigo = QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome);
+        if (item.existia) {
+            if (!existeSemSeguir(antigo))
+                continue;   // never moved aside: the installed one is the old one
+            remover(atual);
+            renomear(antigo, atual);
+        } else {
+            remover(atual);
+        }
+    }
+    remover(separada);
+}
+
+// Replaces the managed folder's entries with the staged package's ("js" and
+// "css" always go, so that no stale asset of an older build survives); "data"
+// is merged file by file. On failure everything is put back as it was.
+std::optional<QString> trocarEntradas(const QString &preparo, const QString &pasta)
+{
+    QStringList nomes = QDir(preparo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                QDir::Name);
+    nomes.removeAll(QStringLiteral("data"));
+    for (const char *sempre : {"js", "css"}) {
+        if (!nomes.contains(QLatin1String(sempre)))
+            nomes.append(QLatin1String(sempre));
+    }
+
+    const QString separada =
+        QString::fromLocal8Bit(::mkdtemp(QFile::encodeName(QDir(pastaPai()).filePath(QStringLiteral("servidor.velho-XXXXXX"))).data()));
+    if (separada.isEmpty() || !QDir().mkdir(QDir(separada).filePath(kAntigo)))
+        return QStringLiteral("não consegui criar a pasta de troca ao lado do servidor");
+
+    QJsonArray diario;
+    QList<ItemDaTroca> itens;
+    for (const QString &nome : nomes) {
+        const ItemDaTroca item{nome, existeSemSeguir(QDir(pasta).filePath(nome))};
+        itens.append(item);
+        diario.append(QJsonObject{{QStringLiteral("nome"), nome}, {QStringLiteral("existia"), item.existia}});
+    }
+    if (!gravarAtomico(QDir(separada).filePath(kDiario), QJsonDocument(diario).toJson(QJsonDocument::Compact))) {
+        remover(separada);
+        return QStringLiteral("não consegui gravar o diário da troca");
+    }
+
+    for (const ItemDaTroca &item : itens) {
+        const QString atual = QDir(pasta).filePath(item.nome);
+        const QString novo = QDir(preparo).filePath(item.nome);
+        const bool afastou = !item.existia || renomear(atual, QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome));
+        const bool trouxe = afastou && (!existeSemSeguir(novo) || renomear(novo, atual));
+        if (!trouxe) {
+            desfazerTroca(separada, pasta);
+            return QStringLiteral("não consegui pôr a versão nova no lugar");
+        }
+    }
+    // The commit: from here on the new package is the installation.
+    QFile::remove(QDir(separada).filePath(kDiario));
+    mesclarDados(QDir(preparo).filePath(QStringLiteral("data")), pasta);
+    remover(separada);
+    return std::nullopt;
+}
+
+// What an update cut short by a crash or a kill leaves behind: a swap undone,
+// staging and set-aside folders, temporary downloads, the editor's staging
+// folder (and its set-aside copy put back when the new one never arrived).
+void limparSobras()
+{
+    const QString pasta = pastaGerenciada();
+    const QDir pai(QFileInfo(pasta).absolutePath());
+    if (!pai.exists())
+        return;
+    const auto pastas = pai.entryList({QStringLiteral("servidor.velho-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &nome : pastas) {
+        const QString separada = pai.filePath(nome);
+        if (QFileInfo::exists(QDir(separada).filePath(kDiario)))
+            desfazerTroca(separada, pasta);
+        remover(separada);
+    }
+    const auto sobras = pai.entryList({QStringLiteral("servidor.novo-*"), QStringLiteral("pacote-servidor-*"),
+                                       QStringLiteral("pacote-editor-*")},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &nome : sobras)
+        remover(pai.filePath(nome));
+
+    const QString editor = QDir(pasta).filePath(QStringLiteral("mirelune"));
+    const QString editorVelho = QDir(pasta).filePath(QStringLiteral("mirelune.velho"));
+    if (!existeSemSeguir(editor) && QFileInfo(editorVelho).isDir() && !QFileInfo(editorVelho).isSymLink())
+        renomear(editorVelho, editor);
+    remover(editorVelho);
+    remover(QDir(pasta).filePath(QStringLiteral("mirelune.novo")));
+}
+
+// Once per launch, before the first operation that writes.
+void limparSobrasUmaVez()
+{
+    if (g_estado.sobrasLimpas)
+        return;
+    g_estado.sobrasLimpas = true;
+    limparSobras();
 }
 
 } // namespace
@@ -325,6 +673,7 @@ bool AtualizadorServidor::ehInstalacaoGerenciada(const QString &pasta)
 
 void AtualizadorServidor::instalarSeNecessario()
 {
+    limparSobrasUmaVez();
     const QString destino = pastaGerenciada();
     if (QFileInfo::exists(emGerenciada(QStringLiteral("node_modules"))))
         return;
@@ -364,6 +713,7 @@ void AtualizadorServidor::instalarSeNecessario()
 
 QCoro::Task<ResultadoVazio> AtualizadorServidor::garantirSistemaBaixado()
 {
+    limparSobrasUmaVez();
     if (QFileInfo::exists(emGerenciada(QStringLiteral("server.js"))))
         co_return Nada{};
     co_return co_await baixarEAplicar();
@@ -381,6 +731,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
         Vez *v;
         ~Liberar() { v->liberar(); }
     } liberar{vez};
+    limparSobrasUmaVez();
 
     Download d = co_await baixarParaArquivo(urlNuvem(QStringLiteral("/pacote-servidor-local.tar.gz")),
                                             kPrazoPacoteServidor, QStringLiteral("pacote-servidor-XXXXXX.tar.gz"));
@@ -391,16 +742,33 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     if (!QDir().mkpath(pasta))
         co_return falha(QStringLiteral("Falha ao criar a pasta do servidor: %1").arg(pasta));
 
-    remover(emGerenciada(QStringLiteral("js")));
-    remover(emGerenciada(QStringLiteral("css")));
+    // A fresh folder beside the managed one, on the same disk: the package is
+    // unpacked and checked there, and only renames touch the installation.
+    QTemporaryDir preparo(QDir(pastaPai()).filePath(QStringLiteral("servidor.novo-XXXXXX")));
+    if (!preparo.isValid())
+        co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui criar a pasta de preparação (%1)")
+                            .arg(preparo.errorString()));
 
-    const SaidaTar s = co_await extrair(d.arquivo->fileName(), pasta);
+    SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), preparo.path());
     d.arquivo.reset();
     if (!s.iniciou)
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui rodar o tar (%1)").arg(s.erroDeInicio));
-    if (s.codigo != 0)
+    if (s.ok()) {
+        const QFileInfo servidor(QDir(preparo.path()).filePath(QStringLiteral("server.js")));
+        if (servidor.isSymLink() || !servidor.isFile())
+            s.recusa = QStringLiteral("o pacote não traz server.js");
+    }
+    if (!s.ok()) {
+        // A package we refused reads like one tar refused (tar's own code for
+        // a fatal problem is 2): to people it is a package that did not unpack.
+        const int codigo = s.recusa.isEmpty() && s.codigo > 0 ? s.codigo : 2;
+        if (!s.recusa.isEmpty())
+            qWarning("pacote do servidor recusado: %s", qPrintable(s.recusa));
         co_return falha(QStringLiteral("tar falhou ao extrair o pacote (código %1) — provável download incompleto")
-                            .arg(s.codigo));
+                            .arg(codigo));
+    }
+    if (const auto erro = trocarEntradas(preparo.path(), pasta))
+        co_return falha(QStringLiteral("Falha ao aplicar o pacote: %1").arg(*erro));
     co_return Nada{};
 }
 
@@ -558,6 +926,7 @@ void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
 
 QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
 {
+    limparSobrasUmaVez();
     const Corpo c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
     if (!c.transporteOk)
         co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(c.razao));
@@ -581,27 +950,38 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
     const QString atual = emGerenciada(QStringLiteral("mirelune"));
     const QString velho = emGerenciada(QStringLiteral("mirelune.velho"));
     remover(novo);
-    if (!QDir().mkpath(novo))
+    // A fresh folder: whatever stood under that name (a link included) is gone.
+    if (!QDir().mkpath(pastaGerenciada()) || !QDir().mkdir(novo))
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui criar %1").arg(novo));
 
-    const SaidaTar s = co_await extrair(d.arquivo->fileName(), novo);
+    const SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), novo);
     d.arquivo.reset();
     if (!s.iniciou) {
         remover(novo);
         co_return falha(QStringLiteral("Falha ao extrair o editor: não consegui rodar o tar (%1)").arg(s.erroDeInicio));
     }
-    if (s.codigo != 0 || !QFileInfo(QDir(novo).filePath(QStringLiteral("index.html"))).isFile()) {
+    const QFileInfo indice(QDir(novo).filePath(QStringLiteral("index.html")));
+    if (!s.ok() || indice.isSymLink() || !indice.isFile()) {
+        if (!s.recusa.isEmpty())
+            qWarning("pacote do editor recusado: %s", qPrintable(s.recusa));
         remover(novo);
         co_return Nada{};
     }
-    if (!gravarAtomico(QDir(novo).filePath(QStringLiteral(".versao")), editor.toUtf8()))
+    if (!gravarAtomico(QDir(novo).filePath(QStringLiteral(".versao")), editor.toUtf8())) {
+        remover(novo);
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui gravar a versão"));
+    }
 
     remover(velho);
-    if (QFileInfo::exists(atual) && !QDir().rename(atual, velho))
+    if (existeSemSeguir(atual) && !renomear(atual, velho)) {
+        remover(novo);
         co_return falha(QStringLiteral("Falha ao trocar o editor: não consegui afastar a versão atual"));
-    if (!QDir().rename(novo, atual))
+    }
+    if (!renomear(novo, atual)) {
+        renomear(velho, atual);   // the current one goes back
+        remover(novo);
         co_return falha(QStringLiteral("Falha ao trocar o editor: não consegui pôr a versão nova no lugar"));
+    }
     remover(velho);
     co_return Nada{};
 }

@@ -9,6 +9,11 @@
 // ehInstalacaoGerenciada first. Nothing here shows anything; callers put the
 // outcome into the app's notice.
 //
+// Leftovers of an update cut short by a crash or a kill (a swap half done,
+// staging folders, temporary downloads, the editor's staging copy) are put
+// right by the first operation of a launch that writes. tar runs with a
+// parent-death signal, so it never outlives the app.
+//
 // Static operations with a little process-wide state (reset at launch).
 // Everything runs on the main thread; waits are coroutines.
 #include "Resultado.h"
@@ -78,7 +83,15 @@ public:
     // ---- internal steps (public for tests and the benchmark)
     static QCoro::Task<Resultado<NetinfoVPS>> buscarNetinfoVPS();
     // Downloads "/pacote-servidor-local.tar.gz" to a temporary file next to
-    // the managed folder and extracts it over the folder with tar.
+    // the managed folder, unpacks it with tar into a fresh staging folder
+    // beside it (at most 2 GiB unpacked and 200 000 members, counted from
+    // tar's listing while it runs; only files, folders and links that stay
+    // inside), requires "server.js", then swaps the package's entries (and
+    // always "js" and "css") into the managed folder by renames. "data" is
+    // never replaced: its files go in only where the installation has none.
+    // Any failure leaves the installation as it was; a package that tar or
+    // these checks refuse fails with "tar falhou ao extrair o pacote (código
+    // N) — provável download incompleto" (N = 2 for our own refusals).
     static QCoro::Task<ResultadoVazio> baixarEAplicar();
     static QCoro::Task<ResultadoVazio> sincronizarEditor();
     // "mirelune/.versao", trimmed; none when it cannot be read.
@@ -93,9 +106,10 @@ public:
         std::optional<QDateTime> ultimaTentativaEditor;   // last editor sync started
         bool baixandoEditor = false;
         std::optional<QString> resgatadoCom;              // remote build of the last rescue
+        bool sobrasLimpas = false;                        // leftovers of a cut-short update cleared
     };
     static const Estado &estado();
-    static void zerarEstado();   // tests only
+    static void zerarEstado();   // tests only (also: the next launch's cleanup runs again)
 
     // Decoders of the "/netinfo" body (lenient: unknown keys ignored).
     static Resultado<NetinfoVPS> decodificarNetinfoVPS(const QByteArray &corpo);

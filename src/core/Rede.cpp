@@ -1,20 +1,60 @@
 #include "Rede.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 
+namespace {
+
+// The set's own servers are local: a desktop proxy must never swallow
+// loopback traffic. Everything else asks the system.
+class FabricaDeProxy : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &consulta) override
+    {
+        const QString host = consulta.peerHostName().isEmpty() ? consulta.url().host() : consulta.peerHostName();
+        if (host.isEmpty() || Rede::ehLoopback(host))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        QList<QNetworkProxy> lista = QNetworkProxyFactory::systemProxyForQuery(consulta);
+        if (lista.isEmpty())
+            lista.append(QNetworkProxy(QNetworkProxy::NoProxy));
+        return lista;
+    }
+};
+
+} // namespace
+
 namespace Rede {
+
+bool ehLoopback(const QString &host)
+{
+    QString h = host.trimmed().toLower();
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    while (h.endsWith(QLatin1Char('.')))
+        h.chop(1);
+    if (h == QLatin1String("localhost") || h.endsWith(QLatin1String(".localhost")))
+        return true;
+    QHostAddress endereco;
+    if (!endereco.setAddress(h))
+        return false;
+    bool mapeado = false;
+    const quint32 v4 = endereco.toIPv4Address(&mapeado);   // also ::ffff:127.x.y.z
+    if (mapeado)
+        return (v4 >> 24) == 127;
+    return endereco.isLoopback();
+}
 
 QNetworkAccessManager *gerenciador()
 {
     static QPointer<QNetworkAccessManager> nam;
     if (!nam) {
         nam = new QNetworkAccessManager(QCoreApplication::instance());
-        // Requests go straight to their hosts: the set's servers are local and
-        // a desktop proxy must not swallow loopback traffic.
-        nam->setProxy(QNetworkProxy::NoProxy);
+        // The manager takes ownership of the factory.
+        nam->setProxyFactory(new FabricaDeProxy);
     }
     return nam;
 }

@@ -1,0 +1,397 @@
+// Broken and hostile server packages against a working installation: each one
+// is served over loopback, applied with the real tar, and must leave the
+// installation byte for byte as it was, write nothing outside it and leave
+// nothing behind. A good package still goes in (program replaced, data kept),
+// a swap cut short is undone at the next start, and a Quilvo killed during
+// the extraction takes its tar with it.
+#include "Ambiente.h"
+#include "AtualizadorServidor.h"
+#include "Esperar.h"
+#include "Plataforma.h"
+#include "ServidorHttpDeTeste.h"
+#include "SinaisDeSaida.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+QString gerenciada(const QString &rel = {})
+{
+    return rel.isEmpty() ? Plataforma::pastaServidorGerenciada()
+                         : QDir(Plataforma::pastaServidorGerenciada()).filePath(rel);
+}
+QString pai() { return QFileInfo(gerenciada()).absolutePath(); }
+
+void escrever(const QString &caminho, const QByteArray &dados)
+{
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(caminho));
+    f.write(dados);
+}
+
+QByteArray ler(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every entry of a tree, links not followed: path, kind, mode, size, content
+// hash or link target. Two equal texts mean two byte-identical trees.
+QString retrato(const QString &raiz)
+{
+    QStringList linhas;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString c = it.next();
+        const QFileInfo fi = it.fileInfo();
+        struct stat st{};
+        ::lstat(QFile::encodeName(c).constData(), &st);
+        QString linha = QDir(raiz).relativeFilePath(c) + QStringLiteral(" %1").arg(st.st_mode, 0, 8);
+        if (fi.isSymLink())
+            linha += " -> " + fi.symLinkTarget();
+        else if (fi.isFile())
+            linha += QStringLiteral(" %1 ").arg(fi.size()) +
+                     QCryptographicHash::hash(ler(c), QCryptographicHash::Sha256).toHex();
+        linhas << linha;
+    }
+    linhas.sort();
+    return linhas.join('\n');
+}
+
+QStringList entradasDoPai()
+{
+    QStringList l = QDir(pai()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    l.sort();
+    return l;
+}
+
+// A package built by a shell script in a fresh folder: the script leaves
+// p.tar.gz there. FORA names the folder outside the installation.
+QByteArray pacote(const QString &script, const QString &fora)
+{
+    QTemporaryDir d;
+    QProcess sh;
+    sh.setWorkingDirectory(d.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FORA", fora);
+    sh.setProcessEnvironment(env);
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start("bash", {"-euo", "pipefail", "-c", script});
+    if (!sh.waitForFinished(60000) || sh.exitCode() != 0)
+        qWarning("script do pacote falhou: %s", sh.readAll().constData());
+    return ler(d.filePath("p.tar.gz"));
+}
+
+// 5 GiB of zeros in about 5 MB: a tar header for a 5 GiB file, then 80 gzip
+// members of 64 MiB of zeros each (gzip reads one member after the other).
+const char *const kBomba = R"(truncate -s 5G grande; (tar -cf - grande || true) | head -c 512 | gzip -1 > p.tar.gz
+    head -c 64M /dev/zero | gzip -1 > z.gz; for i in $(seq 80); do cat z.gz; done >> p.tar.gz
+    head -c 1024 /dev/zero | gzip -1 >> p.tar.gz; rm grande)";
+
+const QRegularExpression kFalhaTar(QStringLiteral(
+    "^tar falhou ao extrair o pacote \\(código [1-9][0-9]*\\) — provável download incompleto$"));
+
+// The installation that every bad package must leave alone.
+void instalar()
+{
+    QDir(gerenciada()).removeRecursively();
+    escrever(gerenciada("server.js"), "console.log('velho')\n");
+    escrever(gerenciada("BUILD"), "40\n");
+    escrever(gerenciada("js/app.js"), "// velho\n");
+    escrever(gerenciada("css/app.css"), "/* velho */\n");
+    escrever(gerenciada("node_modules/dep/index.js"), "dep\n");
+    escrever(gerenciada("data/pessoas.json"), "{\"ana\":{\"nome\":\"Ana\"}}");
+    escrever(gerenciada("data/tokens.json"), "{\"t\":{\"pessoa\":\"ana\"}}");
+    escrever(gerenciada("mirelune/index.html"), "editor\n");
+    escrever(gerenciada("mirelune/.versao"), "6\n");
+}
+
+// tar processes whose parent is `pai`.
+QList<qint64> filhosTar(qint64 paiPid)
+{
+    QList<qint64> r;
+    const auto pids = QDir("/proc").entryList(QDir::Dirs);
+    for (const QString &p : pids) {
+        bool ok = false;
+        const qint64 pid = p.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QByteArray st = ler("/proc/" + p + "/stat");
+        const int fim = st.lastIndexOf(')');
+        if (fim < 0 || !st.mid(st.indexOf('(') + 1, fim - st.indexOf('(') - 1).startsWith("tar"))
+            continue;
+        const QList<QByteArray> campos = st.mid(fim + 2).split(' ');
+        if (campos.size() > 1 && campos[1].toLongLong() == paiPid)
+            r << pid;
+    }
+    return r;
+}
+
+bool vivo(qint64 pid)
+{
+    const QByteArray st = ler(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int fim = st.lastIndexOf(')');
+    return fim >= 0 && st.size() > fim + 2 && st[fim + 2] != 'Z';
+}
+
+} // namespace
+
+class TestePacotesHostis : public QObject {
+    Q_OBJECT
+
+    ServidorHttpDeTeste nuvem_;
+    QTemporaryDir fora_;   // a folder outside the installation that nothing may touch
+    QByteArray corpo_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fora_.isValid());
+        escrever(fora_.filePath("segredo.txt"), "não mexa\n");
+        nuvem_.aoReceber([this](const ServidorHttpDeTeste::Pedido &p) {
+            if (p.caminho() == "/pacote-servidor-local.tar.gz" || p.caminho() == "/pacote-editor.tar.gz")
+                return ServidorHttpDeTeste::Resposta{200, corpo_, "application/gzip"};
+            if (p.caminho() == "/netinfo")
+                return ServidorHttpDeTeste::Resposta{200, R"({"build":"41","editor":"7"})"};
+            return ServidorHttpDeTeste::Resposta{404, "{}"};
+        });
+        qputenv("QUILVO_NUVEM_URL", nuvem_.base().toString().toUtf8());
+    }
+
+    void init()
+    {
+        AtualizadorServidor::zerarEstado();
+        QDir(pai()).removeRecursively();
+        instalar();
+    }
+
+    void pacoteRuimNaoMexe_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("página HTML") << R"(printf '<!doctype html><h1>Manutenção</h1>' > p.tar.gz)";
+        QTest::newRow("truncado") << R"(mkdir s; echo novo > s/server.js; head -c 300000 /dev/urandom > s/lastro
+            tar -czf c.tgz -C s .; head -c $(( $(stat -c%s c.tgz) / 2 )) c.tgz > p.tar.gz)";
+        QTest::newRow("sem server.js") << R"(mkdir -p s/js; echo novo > s/js/app.js; tar -czf p.tar.gz -C s .)";
+        QTest::newRow("link absoluto para fora") << R"(mkdir s; echo novo > s/server.js; ln -s "$FORA" s/js
+            tar -czf p.tar.gz -C s .)";
+        QTest::newRow("link relativo que escapa") << R"(mkdir -p s/lib; echo novo > s/server.js
+            ln -s ../../../.. s/lib/saida; tar -czf p.tar.gz -C s .)";
+        QTest::newRow("link seguido de arquivo escrito por ele")
+            << R"(mkdir -p a b/js; ln -s "$FORA" a/js; echo novo > b/server.js; echo invadido > b/js/segredo.txt
+            tar -cf p.tar -C a js; tar -rf p.tar -C b server.js js/segredo.txt; gzip -c p.tar > p.tar.gz)";
+        QTest::newRow("nome com ponto-ponto") << R"(mkdir s; echo novo > s/server.js; echo invadido > s/x
+            tar -czf p.tar.gz -C s server.js x --transform 's,^x$,../../../x,')";
+        QTest::newRow("fifo") << R"(mkdir s; echo novo > s/server.js; mkfifo s/cano; tar -czf p.tar.gz -C s .)";
+        QTest::newRow("bomba de 5 GiB") << kBomba;
+    }
+    void pacoteRuimNaoMexe()
+    {
+        QFETCH(QString, script);
+        corpo_ = pacote(script, fora_.path());
+        QVERIFY(!corpo_.isEmpty());
+        const QString antes = retrato(gerenciada());
+        const QString foraAntes = retrato(fora_.path());
+        const QStringList paiAntes = entradasDoPai();
+
+        QElapsedTimer t;
+        t.start();
+        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar(), 60000);
+        QVERIFY(!r.ok());
+        QVERIFY2(kFalhaTar.match(r.falha().descricao()).hasMatch(), qPrintable(r.falha().descricao()));
+        QCOMPARE(retrato(gerenciada()), antes);
+        QCOMPARE(retrato(fora_.path()), foraAntes);
+        QCOMPARE(entradasDoPai(), paiAntes);   // no staging folder or download left
+        qInfo("recusado em %lld ms", t.elapsed());
+    }
+
+    void pacoteBomEntraEDadosFicam()
+    {
+        // An older build let links into the installation: the next package
+        // must neither write through them nor follow them when replacing.
+        QDir(gerenciada("js")).removeRecursively();
+        QVERIFY(QFile::link(fora_.path(), gerenciada("js")));
+        QVERIFY(QFile::link(fora_.path(), gerenciada("data/sub")));
+        const QString foraAntes = retrato(fora_.path());
+        const QByteArray pessoas = ler(gerenciada("data/pessoas.json"));
+        const QByteArray tokens = ler(gerenciada("data/tokens.json"));
+        const QStringList paiAntes = entradasDoPai();
+
+        corpo_ = pacote(R"(mkdir -p s/js s/css s/lib s/data/sub s/data/novos s/node_modules/x s/node_modules/.bin
+            echo novo > s/server.js; echo 41 > s/BUILD; echo '// novo' > s/js/app.js; echo '/* novo */' > s/css/app.css
+            echo m > s/lib/m.js; echo '{}' > s/data/pessoas.json; echo '{}' > s/data/tokens.json
+            echo '{"n":1}' > s/data/novos/padrao.json; echo invadido > s/data/sub/segredo.txt
+            echo bin > s/node_modules/x/bin.js; ln -s ../x/bin.js s/node_modules/.bin/x
+            tar -czf p.tar.gz -C s .)",
+                        fora_.path());
+        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar());
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.falha().descricao()));
+
+        QCOMPARE(ler(gerenciada("server.js")), QByteArray("novo\n"));
+        QVERIFY(!QFileInfo(gerenciada("js")).isSymLink());
+        QCOMPARE(ler(gerenciada("js/app.js")), QByteArray("// novo\n"));
+        QCOMPARE(QDir(gerenciada("js")).entryList(QDir::Files), QStringList{"app.js"});
+        QCOMPARE(ler(gerenciada("css/app.css")), QByteArray("/* novo */\n"));
+        QCOMPARE(ler(gerenciada("lib/m.js")), QByteArray("m\n"));
+        QCOMPARE(ler(gerenciada("node_modules/.bin/x")), QByteArray("bin\n"));   // a link inside the package
+        QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep")));             // replaced whole
+        QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("editor\n"));  // not in the package
+        // Data: what exists stays, what is new comes in, links stay unfollowed.
+        QCOMPARE(ler(gerenciada("data/pessoas.json")), pessoas);
+        QCOMPARE(ler(gerenciada("data/tokens.json")), tokens);
+        QCOMPARE(ler(gerenciada("data/novos/padrao.json")), QByteArray("{\"n\":1}\n"));
+        QVERIFY(QFileInfo(gerenciada("data/sub")).isSymLink());
+        QCOMPARE(retrato(fora_.path()), foraAntes);
+        QCOMPARE(entradasDoPai(), paiAntes);
+    }
+
+    void trocaInterrompidaDesfeitaNoProximoInicio()
+    {
+        const QString antes = retrato(gerenciada());
+        // What a kill in the middle of a swap leaves: "js" already swapped
+        // (the old one set aside), "lib" brought in, "server.js" not reached;
+        // a staging folder, a download and a half-swapped editor.
+        const QString separada = QDir(pai()).filePath("servidor.velho-abc123");
+        QVERIFY(QDir().mkpath(separada + "/antigo"));
+        escrever(separada + "/diario",
+                 R"([{"nome":"js","existia":true},{"nome":"lib","existia":false},{"nome":"server.js","existia":true}])");
+        QVERIFY(QDir().rename(gerenciada("js"), separada + "/antigo/js"));
+        escrever(gerenciada("js/app.js"), "// novo\n");
+        escrever(gerenciada("lib/m.js"), "novo\n");
+        escrever(QDir(pai()).filePath("servidor.novo-xyz789/server.js"), "novo\n");
+        escrever(QDir(pai()).filePath("pacote-servidor-q1w2e3.tar.gz"), "meio download");
+        QVERIFY(QDir().rename(gerenciada("mirelune"), gerenciada("mirelune.velho")));
+        escrever(gerenciada("mirelune.novo/index.html"), "editor novo\n");
+
+        AtualizadorServidor::zerarEstado();   // the next start
+        AtualizadorServidor::instalarSeNecessario();
+        QCOMPARE(retrato(gerenciada()), antes);
+        QCOMPARE(entradasDoPai(), QStringList{"servidor"});
+
+        // A swap that had committed (no journal) keeps the new package.
+        QVERIFY(QDir().mkpath(separada + "/antigo/js"));
+        escrever(gerenciada("js/app.js"), "// novo\n");
+        AtualizadorServidor::zerarEstado();
+        AtualizadorServidor::instalarSeNecessario();
+        QCOMPARE(ler(gerenciada("js/app.js")), QByteArray("// novo\n"));
+        QCOMPARE(entradasDoPai(), QStringList{"servidor"});
+    }
+
+    void editorRuimNaoMexe_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("link absoluto para fora") << R"(mkdir s; echo novo > s/index.html; ln -s "$FORA" s/assets
+            tar -czf p.tar.gz -C s .)";
+        QTest::newRow("fifo") << R"(mkdir s; echo novo > s/index.html; mkfifo s/cano; tar -czf p.tar.gz -C s .)";
+        QTest::newRow("bomba de 5 GiB") << kBomba;
+    }
+    void editorRuimNaoMexe()
+    {
+        QFETCH(QString, script);
+        corpo_ = pacote(script, fora_.path());
+        const QString antes = retrato(gerenciada());
+        const QString foraAntes = retrato(fora_.path());
+        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor(), 60000).ok());   // silent, as every editor failure
+        QCOMPARE(retrato(gerenciada()), antes);
+        QCOMPARE(retrato(fora_.path()), foraAntes);
+        QCOMPARE(entradasDoPai(), QStringList{"servidor"});
+    }
+
+    void editorBomNaoSegueLinkPlantado()
+    {
+        // A link standing where the staging folder goes is removed, never written through.
+        QVERIFY(QFile::link(fora_.path(), gerenciada("mirelune.novo")));
+        const QString foraAntes = retrato(fora_.path());
+        corpo_ = pacote(R"(mkdir -p s/assets; echo novo > s/index.html; echo js > s/assets/e.js
+            tar -czf p.tar.gz -C s .)",
+                        fora_.path());
+        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("novo\n"));
+        QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
+        QVERIFY(!QFileInfo::exists(gerenciada("mirelune.novo")) && !QFileInfo(gerenciada("mirelune.novo")).isSymLink());
+        QCOMPARE(retrato(fora_.path()), foraAntes);
+    }
+
+    void extracaoInterrompida_data()
+    {
+        QTest::addColumn<int>("sinal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void extracaoInterrompida()
+    {
+        QFETCH(int, sinal);
+        // Many small files: long enough an extraction to stop tar midway.
+        corpo_ = pacote(R"(mkdir -p s/js; echo novo > s/server.js; (cd s/js && seq -f 'f%g.js' 1 20000 | xargs touch)
+            tar -czf p.tar.gz -C s .)",
+                        fora_.path());
+        const QString antes = retrato(gerenciada());
+
+        QProcess filho;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_FILHO_APLICAR", "1");
+        filho.setProcessEnvironment(env);
+        filho.setProcessChannelMode(QProcess::ForwardedChannels);
+        filho.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(filho.waitForStarted());
+
+        // Serve the download and catch the child's tar; freeze it mid-way.
+        QList<qint64> tars;
+        QElapsedTimer t;
+        t.start();
+        while (tars.isEmpty() && t.elapsed() < 30000 && filho.state() == QProcess::Running) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            tars = filhosTar(filho.processId());
+        }
+        QVERIFY2(!tars.isEmpty(), "o tar do filho não apareceu");
+        ::kill(tars.first(), SIGSTOP);
+        ::kill(filho.processId(), sinal);
+        QVERIFY(filho.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!vivo(tars.first()), 5000);   // tar went with it
+
+        QCOMPARE(retrato(gerenciada()), antes);
+        AtualizadorServidor::zerarEstado();   // the next start cleans up
+        AtualizadorServidor::instalarSeNecessario();
+        QCOMPARE(retrato(gerenciada()), antes);
+        QCOMPARE(entradasDoPai(), QStringList{"servidor"});
+    }
+};
+
+// The child of extracaoInterrompida: a Quilvo-like process that applies the
+// package and quits on SIGTERM through the ordinary quit path.
+int aplicarComoFilho(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
+    auto tarefa = []() -> QCoro::Task<> {
+        co_await AtualizadorServidor::baixarEAplicar();
+        QCoreApplication::exit(3);   // the test kills us before this
+    };
+    auto t = tarefa();
+    return app.exec();
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("QV_FILHO_APLICAR"))
+        return aplicarComoFilho(argc, argv);
+    Ambiente::isolar();
+    QCoreApplication app(argc, argv);
+    TestePacotesHostis t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_pacotes_hostis.moc"
