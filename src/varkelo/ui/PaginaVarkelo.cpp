@@ -1,5 +1,6 @@
 #include "PaginaVarkelo.h"
 
+#include "PastaPrivada.h"
 #include "Roteiros.h"
 #include "VistaSemCromo.h"
 
@@ -188,8 +189,19 @@ MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
 
 void MensageiroFraco::postar(const QString &nome, const QString &json)
 {
-    if (!alvo_)
+    if (!alvo_ || !pagina_)
         return; // the coordinator is gone: the message is dropped
+    // The page's address as the engine knows it, checked as each message
+    // arrives: a page cannot forge it, and a window sent elsewhere by a
+    // script or a redirect loses the bridges with its first foreign load.
+    if (!alvo_->podeUsarAsPontes(pagina_)) {
+        alvo_->recusar(pagina_);
+        return;
+    }
+    if (json.size() > Coordenador::maxJson(nome)) {
+        alvo_->grandeDemais(nome, json, pagina_);
+        return;
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + "]");
     if (!doc.isArray())
         return;
@@ -226,10 +238,14 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     pagina->setWebChannel(canal, QWebEngineScript::MainWorld);
 
     QWebEngineScriptCollection &c = pagina->scripts();
-    c.insert(roteiro(QStringLiteral("varkelo-ponte"), Roteiros::ponte(), true));
-    c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::diario(), true));
-    c.insert(roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::imprimir(), true));
-    c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, roteiroDaAcessibilidade(), true));
+    c.insert(roteiro(QStringLiteral("varkelo-ponte"),
+                     Roteiros::ponte(maxBase64DaCopia, maxJson(QStringLiteral("varkeloArquivo")), maxJsonDaMensagem),
+                     true));
+    // The other scripts serve the app's own pages only.
+    const QString dominio = EstadoVarkelo::dominioDaNuvem();
+    c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::soEmCasa(Roteiros::diario(), origem_, dominio), true));
+    c.insert(roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::soEmCasa(Roteiros::imprimir(), origem_, dominio), true));
+    c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, Roteiros::soEmCasa(roteiroDaAcessibilidade(), origem_, dominio), true));
     if (estado_) {
         if (const std::optional<QString> t = estado_->tokenDoQuilvo())
             if (const std::optional<QString> r = Roteiros::token(origem_, *t))
@@ -237,6 +253,10 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     }
 
     QPointer<PaginaWeb> p(pagina);
+    connect(pagina, &QWebEnginePage::loadStarted, this, [p] {
+        if (p)
+            p->recusaAnotada = false;
+    });
     connect(pagina, &QWebEnginePage::loadFinished, this, [this, p](bool ok) { aoTerminar(p, ok); });
     connect(pagina, &QWebEnginePage::renderProcessTerminated, this, [p](auto, int) {
         // A crashed renderer is answered with a reload, without a word.
@@ -246,7 +266,7 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
         });
     });
     connect(pagina, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &r) { novaJanela(r); });
+            [this, p](QWebEngineNewWindowRequest &r) { novaJanela(r, p); });
     connect(pagina, &QWebEnginePage::featurePermissionRequested, this,
             [this, p](const QUrl &o, QWebEnginePage::Feature f) { permissao(p, o, f); });
     connect(pagina, &QWebEnginePage::fullScreenRequested, this, [p](QWebEngineFullScreenRequest r) {
@@ -306,7 +326,69 @@ void Coordenador::receber(const QJsonValue &corpo)
     if (corpo.isObject())
         estado_->receber(corpo.toObject().toVariantMap());
     else if (corpo.isString())
-        estado_->anotar(corpo.toString());
+        estado_->anotar(linhaDoDiario(corpo.toString()));
+}
+
+QString Coordenador::linhaDoDiario(const QString &texto)
+{
+    // The diary script's shape: a tag ("ERRO", "PROMESSA"...), one space,
+    // then at most 1200 characters.
+    const int espaco = texto.indexOf(QLatin1Char(' '));
+    const int inicio = espaco >= 1 && espaco <= 16 ? espaco + 1 : 0;
+    return texto.size() > inicio + 1200 ? texto.left(inicio + 1200) : texto;
+}
+
+qint64 Coordenador::maxJson(const QString &nome)
+{
+    // The file request's JSON: the Base64 text plus room for the name.
+    return nome == QLatin1String("varkeloArquivo") ? maxBase64DaCopia + maxJsonDaMensagem : maxJsonDaMensagem;
+}
+
+bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina) const
+{
+    if (!pagina)
+        return false;
+    QUrl u = pagina->url();
+    // A blob: or filesystem: document belongs to the address that made it.
+    if (u.scheme() == QLatin1String("blob") || u.scheme() == QLatin1String("filesystem"))
+        u = QUrl(u.path());
+    // data: documents have an origin of their own, never the app's.
+    if (u.scheme() == QLatin1String("data"))
+        return false;
+    if (u.host().isEmpty()) {
+        auto *p = qobject_cast<PaginaWeb *>(pagina);
+        return p && p->abertaDeCasa;
+    }
+    return daCasa(u);
+}
+
+void Coordenador::recusar(QWebEnginePage *pagina)
+{
+    auto *p = qobject_cast<PaginaWeb *>(pagina);
+    if (p && !p->recusaAnotada && estado_) {
+        p->recusaAnotada = true;
+        // The page's origin only: its path or query may carry anything.
+        const QUrl u = pagina->url();
+        const QString onde = u.host().isEmpty() ? u.scheme() + QLatin1Char(':')
+                                                : u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                                             | QUrl::RemoveUserInfo)
+                                                      .toString();
+        estado_->anotar(QStringLiteral("RECUSADA mensagem de página de fora: ") + onde);
+    }
+    Q_EMIT mensagemRecusada();
+}
+
+void Coordenador::grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina)
+{
+    if (nome == QLatin1String("varkeloArquivo")) {
+        // Only the start is looked at: the page's own request reads
+        // {"acao":"copiar",... as JSON.stringify writes it.
+        const bool copia = json.startsWith(QLatin1String(R"({"acao":"copiar")"));
+        responderArquivo(copia ? QStringLiteral("copiar") : QString(), false, pagina);
+        return;
+    }
+    if (estado_)
+        estado_->anotar(QStringLiteral("RECUSADA mensagem de %1 caracteres em %2").arg(json.size()).arg(nome.left(32)));
 }
 
 // --- navigation ------------------------------------------------------------
@@ -321,7 +403,9 @@ bool Coordenador::daCasa(const QUrl &url, const QUrl &origem)
     if (host == QLatin1String("localhost"))
         return true;
     const QString dominio = EstadoVarkelo::dominioDaNuvem();
-    if (!dominio.isEmpty() && host.endsWith(dominio))
+    // The cloud's domain itself or a host under it; "xvarkelo.com.br" is
+    // someone else's.
+    if (!dominio.isEmpty() && (host == dominio || host.endsWith(QLatin1Char('.') + dominio)))
         return true;
     return host.endsWith(QLatin1String(".local"));
 }
@@ -390,7 +474,7 @@ std::optional<QPoint> Coordenador::posicaoDoPopup(const QRect &pedido, const QLi
     return std::nullopt;
 }
 
-void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido)
+void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido, QWebEnginePage *abridora)
 {
     const QUrl url = pedido.requestedUrl();
     if (!url.isEmpty() && !daCasa(url)) {
@@ -405,6 +489,9 @@ void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido)
     auto *vista = new QWebEngineView(janela);
     layout->addWidget(vista);
     auto *pagina = new PaginaWeb(perfilVarkelo(estado_ && estado_->bancada()), this, vista);
+    // A popup without an address of its own (about:blank) is as trusted as
+    // the page that opened it was at that moment.
+    pagina->abertaDeCasa = podeUsarAsPontes(abridora);
     configurar(pagina, false);
     vista->setPage(pagina);
 
@@ -549,19 +636,43 @@ void Coordenador::imprimir(QWebEnginePage *pagina)
 
 // --- file bridge -----------------------------------------------------------
 
-QString Coordenador::pastaDaCopia() { return QDir(QDir::tempPath()).filePath(QStringLiteral("Varkelo-copia")); }
+QString Coordenador::pastaDaCopia() { return PastaPrivada::caminho(QStringLiteral("Varkelo-copia")); }
 
 std::optional<QString> Coordenador::destinoDaCopia(const QString &pasta, const QString &nome)
 {
     QString n = nome;
     n.replace(QLatin1Char('/'), QLatin1Char('-'));
     n = QFileInfo(n).fileName();
-    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QChar(0)))
+    if (pasta.isEmpty() || n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QChar(0)))
         return std::nullopt;
     const QString alvo = QDir::cleanPath(QDir(pasta).filePath(n));
     if (QFileInfo(alvo).absolutePath() != QDir::cleanPath(QFileInfo(pasta).absoluteFilePath()))
         return std::nullopt;
     return alvo;
+}
+
+bool Coordenador::copiar(const QString &nome, const QByteArray &bytes)
+{
+    const QString pasta = pastaDaCopia();
+    const std::optional<QString> alvo = destinoDaCopia(pasta, nome);
+    // Only one copied file at a time. The folder is the user's own; a link
+    // planted in its place is replaced, never followed, and emptying it
+    // never leaves it.
+    if (!alvo || !PastaPrivada::preparar(pasta) || !PastaPrivada::esvaziar(pasta))
+        return false;
+    QSaveFile f(*alvo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return false;
+    QClipboard *cb = QGuiApplication::clipboard();
+    const QUrl url = QUrl::fromLocalFile(*alvo);
+    auto *mime = new QMimeData;
+    mime->setUrls({url});
+    mime->setText(url.toString());
+    mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+    cb->clear();
+    cb->setMimeData(mime);
+    const QMimeData *lido = cb->mimeData();
+    return lido && lido->hasUrls() && lido->urls().value(0) == url;
 }
 
 void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
@@ -574,34 +685,22 @@ void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
     if (acao == QLatin1String("copiar")) {
         const QJsonValue dados = pedido.value(QStringLiteral("dados"));
         std::optional<QByteArray> bytes;
-        if (dados.isString()) {
-            const auto r = QByteArray::fromBase64Encoding(dados.toString().toLatin1(),
+        // The length is checked before anything is decoded.
+        const QString texto = dados.isString() ? dados.toString() : QString();
+        if (dados.isString() && texto.size() <= maxBase64DaCopia) {
+            const auto r = QByteArray::fromBase64Encoding(texto.toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
             // toLatin1 turns anything beyond Latin-1 into '?', which is no Base64 either.
-            if (r)
+            if (r && r.decoded.size() <= maxBytesDaCopia)
                 bytes = *r;
         }
-        const bool base64 = bytes.has_value();
-        const QString pasta = pastaDaCopia();
-        const std::optional<QString> alvo = destinoDaCopia(pasta, nome);
-        if (base64 && alvo) {
-            QDir(pasta).removeRecursively();
-            QDir().mkpath(pasta);
-            QSaveFile f(*alvo);
-            if (f.open(QIODevice::WriteOnly) && f.write(*bytes) == bytes->size() && f.commit()) {
-                QClipboard *cb = QGuiApplication::clipboard();
-                const QUrl url = QUrl::fromLocalFile(*alvo);
-                auto *mime = new QMimeData;
-                mime->setUrls({url});
-                mime->setText(url.toString());
-                mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
-                cb->clear();
-                cb->setMimeData(mime);
-                const QMimeData *lido = cb->mimeData();
-                ok = lido && lido->hasUrls() && lido->urls().value(0) == url;
-            }
-        }
+        ok = bytes && copiar(nome, *bytes);
     }
+    responderArquivo(acao, ok, pagina);
+}
+
+void Coordenador::responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina)
+{
     if (pagina) {
         pagina->runJavaScript(QStringLiteral("window.dispatchEvent(new CustomEvent('varkelo-arquivo', { detail: { acao: '")
                               + (acao == QLatin1String("copiar") ? QStringLiteral("copiar") : QStringLiteral("?"))
@@ -623,7 +722,7 @@ void Coordenador::acompanharAcessibilidade()
 
 void Coordenador::acessibilidadeMudou()
 {
-    const QString js = roteiroDaAcessibilidade();
+    const QString js = Roteiros::soEmCasa(roteiroDaAcessibilidade(), origem_, EstadoVarkelo::dominioDaNuvem());
     for (const QPointer<PaginaWeb> &p : std::as_const(paginas_)) {
         if (!p)
             continue;
@@ -632,8 +731,14 @@ void Coordenador::acessibilidadeMudou()
         for (const QWebEngineScript &s : c.find(nomeDoRoteiroDeAcessibilidade))
             c.remove(s);
         c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, js, true));
-        p->runJavaScript(js);
+        rodarEmCasa(p, js);
     }
+}
+
+void Coordenador::rodarEmCasa(PaginaWeb *pagina, const QString &js)
+{
+    if (pagina && podeUsarAsPontes(pagina))
+        pagina->runJavaScript(js);
 }
 
 // --- the view --------------------------------------------------------------

@@ -12,9 +12,9 @@ QStringList manipuladores()
             QStringLiteral("varkeloArquivo")};
 }
 
-QString ponte()
+QString ponte(qint64 maxBase64, qint64 maxJsonArquivo, qint64 maxJson)
 {
-    static const QString texto = [] {
+    static const QString modelo = [] {
         // The channel's client library ships inside Qt's resources; wrapped
         // in a function so that it adds nothing to the page's globals.
         QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -28,12 +28,25 @@ QString ponte()
     return QWebChannel; })();
   var fila = [], ponte = null;
   function enviar(nome, json) { try { ponte.postar(nome, json); } catch (e) {} }
+  // Bounds: a file request too large for the app goes on without its data
+  // (the app answers it with ok false); other oversized messages stay here.
+  var MAX_BASE64 = @MAX_BASE64@, MAX_JSON_ARQUIVO = @MAX_JSON_ARQUIVO@, MAX_JSON = @MAX_JSON@;
+  function semDados(corpo) {
+    return JSON.stringify({ acao: typeof corpo.acao === 'string' && corpo.acao.length < 64 ? corpo.acao : null });
+  }
   var manipuladores = {};
   [%2].forEach(function (nome) {
     var m = {};
     Object.defineProperty(m, 'postMessage', { value: function (corpo) {
-      var json = JSON.stringify(corpo === undefined ? null : corpo);
+      var arquivo = nome === 'varkeloArquivo' && corpo !== null && typeof corpo === 'object';
+      var json;
+      if (arquivo && typeof corpo.dados === 'string' && corpo.dados.length > MAX_BASE64) json = semDados(corpo);
+      else json = JSON.stringify(corpo === undefined ? null : corpo);
       if (json === undefined) json = 'null';
+      if (json.length > (nome === 'varkeloArquivo' ? MAX_JSON_ARQUIVO : MAX_JSON)) {
+        if (!arquivo) return;
+        json = semDados(corpo);
+      }
       if (ponte) enviar(nome, json); else fila.push([nome, json]);
     } });
     manipuladores[nome] = Object.freeze(m);
@@ -60,7 +73,36 @@ QString ponte()
 })();)JS")
             .arg(biblioteca, nomes, nomeDaPonte());
     }();
-    return texto;
+    QString texto = modelo;
+    return texto.replace(QStringLiteral("@MAX_BASE64@"), QString::number(maxBase64))
+        .replace(QStringLiteral("@MAX_JSON_ARQUIVO@"), QString::number(maxJsonArquivo))
+        .replace(QStringLiteral("@MAX_JSON@"), QString::number(maxJson));
+}
+
+QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio)
+{
+    const auto json = [](const QString &v) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+    };
+    // The engine's hosts are lower-case ASCII (IDN in its ACE form).
+    const QString casa = origem.host(QUrl::EncodeUnicode).toLower();
+    const QString d = QString::fromLatin1(QUrl::toAce(dominio)).toLower();
+    return QStringLiteral(R"JS((function () {
+  var emCasa = (function () {
+    try {
+      var o = location.protocol === 'about:' ? self.origin : location.origin;
+      if (!o || o === 'null') return false;
+      var h = new URL(o).hostname.toLowerCase().replace(/^\[|\]$/g, '');
+      var casa = %1, dominio = %2;
+      return h === '' || h === casa || h === 'localhost' ||
+        (dominio !== '' && (h === dominio || h.slice(-dominio.length - 1) === '.' + dominio)) ||
+        h.slice(-6) === '.local';
+    } catch (e) { return false; }
+  })();
+  if (!emCasa) return;
+%3
+})();)JS")
+        .arg(json(casa), json(d), corpo);
 }
 
 QString diario()

@@ -16,8 +16,17 @@ inline QString nomeDaPonte() { return QStringLiteral("varkeloPonte"); }
 
 // Defines window.webkit.messageHandlers.<name>.postMessage for the four
 // handlers at document creation and carries each message to the app over
-// the channel, queuing what is posted before the channel is up.
-QString ponte();
+// the channel, queuing what is posted before the channel is up. A file
+// request whose text passes `maxBase64` (or any message whose JSON passes
+// `maxJsonArquivo`/`maxJson`) never leaves the page: the file request goes
+// on without its data, so the app still answers it (with ok false).
+QString ponte(qint64 maxBase64, qint64 maxJsonArquivo, qint64 maxJson);
+// Wraps `corpo` so it runs only in a document of the app's own hosts, by the
+// same rule as the app's: no host, the host of `origem`, "localhost", the
+// cloud `dominio` or a host under it, a host ending in ".local". Decided from
+// the document's origin when the script starts (about:blank by the origin it
+// inherited; opaque origins are outside).
+QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio);
 QString diario();     // "varkeloDiario": errors, rejections, console.error/warn
 QString imprimir();   // "varkeloImprimir": window.print
 QString acessibilidade(const PreferenciasDoSistema &p);
