@@ -272,7 +272,8 @@ private Q_SLOTS:
               token: localStorage.getItem('qlv_access_token'),
               sistema: typeof window.varkeloSistema,
               print: /native code/.test(window.print.toString()),
-              console: /native code/.test(console.error.toString())
+              console: /native code/.test(console.error.toString()),
+              canal: typeof qt
             });
             var h = window.webkit.messageHandlers;
             h.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'planta.txt', dados: btoa('de fora') });
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
         // The other scripts did nothing there, and the token stayed home.
         QCOMPARE(js(page(), QStringLiteral("window.relato")).toString(),
-                 QStringLiteral(R"({"token":null,"sistema":"undefined","print":true,"console":true})"));
+                 QStringLiteral(R"({"token":null,"sistema":"undefined","print":true,"console":true,"canal":"undefined"})"));
 
         // Back home, the bridges and the token work again.
         casa.definir("/", 200, casaPagina, "text/html");
@@ -361,8 +362,9 @@ private Q_SLOTS:
     }
 
     // An oversized file request is answered ok false without the app's
-    // memory following it: the page keeps it, and one that gets past the page
-    // is refused by its length before anything is decoded.
+    // memory following it: the handlers keep its data in the page, the
+    // channel's side keeps an oversized message there too, and one that
+    // reaches the app anyway is refused by its length before it is decoded.
     void arquivoGrandeDemais()
     {
         casa.definir("/grande", 200, pagina(R"(<script>
@@ -380,6 +382,15 @@ private Q_SLOTS:
         QCOMPARE(js(page(), QStringLiteral("respostas[0]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
         const qint64 picoPelaPagina = memoria("VmHWM:") - antes;
 
+        // Past the handlers, straight to the channel's side: still bounded.
+        zerarPico();
+        const qint64 antesDoEvento = memoria("VmRSS:");
+        js(page(), QStringLiteral("document.dispatchEvent(new CustomEvent('varkelo-ponte', { detail: ['varkeloArquivo', "
+                                  "'{\"acao\":\"copiar\",\"dados\":\"' + 'QUFB'.repeat(12 * 1024 * 1024) + '\"}'] }))"));
+        QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 2, espera);
+        QCOMPARE(js(page(), QStringLiteral("respostas[1]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        const qint64 picoPeloEvento = memoria("VmHWM:") - antesDoEvento;
+
         auto *mensageiro = page()->findChild<MensageiroFraco *>();
         QVERIFY(mensageiro);
         QSignalSpy respostas(host->coordenador(), &Coordenador::respostaDeArquivo);
@@ -392,11 +403,13 @@ private Q_SLOTS:
         const qint64 picoDireto = memoria("VmHWM:") - comTexto;
         QCOMPARE(respostas.size(), 1);
         QCOMPARE(respostas.first().first().toBool(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 2, espera);
-        QCOMPARE(js(page(), QStringLiteral("respostas[1]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
-        qInfo("pico de memória: %lld KiB pela página (96 MiB de texto), %lld KiB direto (%lld KiB de texto)",
-              picoPelaPagina, picoDireto, qint64(json.size()) * 2 / 1024);
+        QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 3, espera);
+        QCOMPARE(js(page(), QStringLiteral("respostas[2]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        qInfo("pico de memória: %lld KiB pela página (96 MiB de texto), %lld KiB pelo evento (48 MiB), "
+              "%lld KiB direto (%lld KiB de texto)",
+              picoPelaPagina, picoPeloEvento, picoDireto, qint64(json.size()) * 2 / 1024);
         QVERIFY2(picoPelaPagina < 32 * 1024, qPrintable(QString::number(picoPelaPagina)));
+        QVERIFY2(picoPeloEvento < 32 * 1024, qPrintable(QString::number(picoPeloEvento)));
         QVERIFY2(picoDireto < 8 * 1024, qPrintable(QString::number(picoDireto)));
         QVERIFY(QDir(Coordenador::pastaDaCopia()).entryList(QDir::Files).isEmpty());
     }

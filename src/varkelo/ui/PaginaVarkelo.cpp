@@ -39,13 +39,14 @@ namespace {
 
 const QString nomeDoRoteiroDeAcessibilidade = QStringLiteral("varkelo-acessibilidade");
 
-QWebEngineScript roteiro(const QString &nome, const QString &fonte, bool todosOsQuadros)
+QWebEngineScript roteiro(const QString &nome, const QString &fonte, bool todosOsQuadros,
+                         quint32 mundo = QWebEngineScript::MainWorld)
 {
     QWebEngineScript s;
     s.setName(nome);
     s.setSourceCode(fonte);
     s.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setWorldId(mundo);
     s.setRunsOnSubFrames(todosOsQuadros);
     return s;
 }
@@ -202,10 +203,17 @@ void MensageiroFraco::postar(const QString &nome, const QString &json)
         alvo_->grandeDemais(nome, json, pagina_);
         return;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + "]");
-    if (!doc.isArray())
-        return;
-    alvo_->mensagem(nome, doc.array().first(), pagina_);
+    // Objects (file requests among them) are read as they are; other values
+    // go inside an array. The UTF-8 copy is gone before the message is acted on.
+    QJsonValue corpo;
+    {
+        const bool objeto = json.startsWith(QLatin1Char('{'));
+        const QJsonDocument doc = QJsonDocument::fromJson(objeto ? json.toUtf8() : QByteArray("[" + json.toUtf8() + "]"));
+        if (objeto ? !doc.isObject() : !doc.isArray())
+            return;
+        corpo = objeto ? QJsonValue(doc.object()) : doc.array().first();
+    }
+    alvo_->mensagem(nome, corpo, pagina_);
 }
 
 // --- coordinator -----------------------------------------------------------
@@ -235,12 +243,16 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
 
     auto *canal = new QWebChannel(pagina);
     canal->registerObject(Roteiros::nomeDaPonte(), new MensageiroFraco(this, pagina));
-    pagina->setWebChannel(canal, QWebEngineScript::MainWorld);
+    // The channel lives in a world of its own: the page's scripts never see
+    // its transport, only the handlers the shim gives them, and every message
+    // passes the bounds on the way.
+    pagina->setWebChannel(canal, QWebEngineScript::ApplicationWorld);
 
     QWebEngineScriptCollection &c = pagina->scripts();
-    c.insert(roteiro(QStringLiteral("varkelo-ponte"),
-                     Roteiros::ponte(maxBase64DaCopia, maxJson(QStringLiteral("varkeloArquivo")), maxJsonDaMensagem),
-                     true));
+    c.insert(roteiro(QStringLiteral("varkelo-canal"),
+                     Roteiros::canal(maxJson(QStringLiteral("varkeloArquivo")), maxJsonDaMensagem), true,
+                     QWebEngineScript::ApplicationWorld));
+    c.insert(roteiro(QStringLiteral("varkelo-ponte"), Roteiros::ponte(maxBase64DaCopia), true));
     // The other scripts serve the app's own pages only.
     const QString dominio = EstadoVarkelo::dominioDaNuvem();
     c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::soEmCasa(Roteiros::diario(), origem_, dominio), true));
@@ -685,14 +697,21 @@ void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
     if (acao == QLatin1String("copiar")) {
         const QJsonValue dados = pedido.value(QStringLiteral("dados"));
         std::optional<QByteArray> bytes;
-        // The length is checked before anything is decoded.
-        const QString texto = dados.isString() ? dados.toString() : QString();
-        if (dados.isString() && texto.size() <= maxBase64DaCopia) {
-            const auto r = QByteArray::fromBase64Encoding(texto.toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+        // The length is checked before anything is decoded, and the text's
+        // UTF-16 copy is gone before the bytes are.
+        QByteArray latin1;
+        bool cabe = false;
+        if (dados.isString()) {
+            const QString texto = dados.toString();
+            cabe = texto.size() <= maxBase64DaCopia;
+            if (cabe)
+                latin1 = texto.toLatin1();
+        }
+        if (cabe) {
+            auto r = QByteArray::fromBase64Encoding(std::move(latin1), QByteArray::AbortOnBase64DecodingErrors);
             // toLatin1 turns anything beyond Latin-1 into '?', which is no Base64 either.
             if (r && r.decoded.size() <= maxBytesDaCopia)
-                bytes = *r;
+                bytes = std::move(r.decoded);
         }
         ok = bytes && copiar(nome, *bytes);
     }
