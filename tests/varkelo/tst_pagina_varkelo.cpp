@@ -345,6 +345,43 @@ private Q_SLOTS:
         QCOMPARE(estado->diario().filter(QStringLiteral("RECUSADA")).size(), 1);
     }
 
+    // A document without a host of its own goes by its origin: an about:blank
+    // popup that a foreign frame inside the home page made and scripts is
+    // refused, one the home page made keeps the bridges.
+    void popupEmBrancoPelaOrigem()
+    {
+        const QByteArray popup = R"(
+            var w = window.open('about:blank');
+            setTimeout(function () { w.location.href = 'about:blank?novo'; }, 300);
+            (function postar() {
+              try { if (w.location.href === 'about:blank?novo' && w.document.readyState === 'complete') {
+                w.webkit.messageHandlers.varkelo.postMessage(MENSAGEM);
+                return;
+              } } catch (e) {}
+              setTimeout(postar, 50);
+            })();
+          )";
+        fora.definir("/abre-branco", 200,
+                     pagina("<script>" + QByteArray(popup).replace("MENSAGEM", "{ tema: 'theme-ocean', rec: true }")
+                            + "</script>"),
+                     "text/html");
+        casa.definir("/com-quadro", 200,
+                     pagina("<iframe src='" + fora.base().toLatin1() + "abre-branco'></iframe><script>"
+                            + QByteArray(popup).replace("MENSAGEM", "'popup da casa ' + self.origin") + "</script>"),
+                     "text/html");
+        QVERIFY(abrir("/com-quadro"));
+        QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        const QString temaAntes = estado->temaId();
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("popup da casa ") + casa.base().chopped(1)), espera);
+        QTRY_VERIFY_WITH_TIMEOUT(recusas.size() >= 1, espera);
+        QCOMPARE(estado->temaId(), temaAntes);
+        QVERIFY(!estado->noAr().algum());
+        const QStringList notas = estado->diario().filter(QStringLiteral("RECUSADA"));
+        QCOMPARE(notas.size(), 1);
+        QVERIFY2(notas.first().endsWith(QStringLiteral("(documento de ") + fora.base().chopped(1) + QLatin1Char(')')),
+                 qPrintable(notas.first()));
+    }
+
     void linhaDoDiario_data()
     {
         QTest::addColumn<QString>("linha");
@@ -399,7 +436,7 @@ private Q_SLOTS:
         json += QStringLiteral("\"}");
         zerarPico();
         const qint64 comTexto = memoria("VmRSS:");
-        mensageiro->postar(QStringLiteral("varkeloArquivo"), json);
+        mensageiro->postar(QStringLiteral("varkeloArquivo"), json, casa.base().chopped(1));
         const qint64 picoDireto = memoria("VmHWM:") - comTexto;
         QCOMPARE(respostas.size(), 1);
         QCOMPARE(respostas.first().first().toBool(), false);

@@ -188,15 +188,15 @@ MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
 {
 }
 
-void MensageiroFraco::postar(const QString &nome, const QString &json)
+void MensageiroFraco::postar(const QString &nome, const QString &json, const QString &origem)
 {
     if (!alvo_ || !pagina_)
         return; // the coordinator is gone: the message is dropped
     // The page's address as the engine knows it, checked as each message
     // arrives: a page cannot forge it, and a window sent elsewhere by a
     // script or a redirect loses the bridges with its first foreign load.
-    if (!alvo_->podeUsarAsPontes(pagina_)) {
-        alvo_->recusar(pagina_);
+    if (!alvo_->podeUsarAsPontes(pagina_, origem)) {
+        alvo_->recusar(pagina_, origem);
         return;
     }
     if (json.size() > Coordenador::maxJson(nome)) {
@@ -278,7 +278,7 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
         });
     });
     connect(pagina, &QWebEnginePage::newWindowRequested, this,
-            [this, p](QWebEngineNewWindowRequest &r) { novaJanela(r, p); });
+            [this](QWebEngineNewWindowRequest &r) { novaJanela(r); });
     connect(pagina, &QWebEnginePage::featurePermissionRequested, this,
             [this, p](const QUrl &o, QWebEnginePage::Feature f) { permissao(p, o, f); });
     connect(pagina, &QWebEnginePage::fullScreenRequested, this, [p](QWebEngineFullScreenRequest r) {
@@ -356,7 +356,7 @@ qint64 Coordenador::maxJson(const QString &nome)
     return nome == QLatin1String("varkeloArquivo") ? maxBase64DaCopia + maxJsonDaMensagem : maxJsonDaMensagem;
 }
 
-bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina) const
+bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const
 {
     if (!pagina)
         return false;
@@ -365,26 +365,29 @@ bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina) const
     if (u.scheme() == QLatin1String("blob") || u.scheme() == QLatin1String("filesystem"))
         u = QUrl(u.path());
     // data: documents have an origin of their own, never the app's.
-    if (u.scheme() == QLatin1String("data"))
+    if (u.scheme() == QLatin1String("data") || !daCasa(u))
         return false;
-    if (u.host().isEmpty()) {
-        auto *p = qobject_cast<PaginaWeb *>(pagina);
-        return p && p->abertaDeCasa;
-    }
-    return daCasa(u);
+    // The document's own origin: "null" (opaque) is nobody's; about:blank
+    // carries the origin of the page that made it, which a frame of another
+    // host inside the app's page could be.
+    const QUrl o(origem);
+    return !origem.isEmpty() && origem != QLatin1String("null") && o.isValid() && daCasa(o);
 }
 
-void Coordenador::recusar(QWebEnginePage *pagina)
+void Coordenador::recusar(QWebEnginePage *pagina, const QString &origem)
 {
     auto *p = qobject_cast<PaginaWeb *>(pagina);
     if (p && !p->recusaAnotada && estado_) {
         p->recusaAnotada = true;
-        // The page's origin only: its path or query may carry anything.
+        // Origins only: a page's path or query may carry anything.
         const QUrl u = pagina->url();
-        const QString onde = u.host().isEmpty() ? u.scheme() + QLatin1Char(':')
-                                                : u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                                             | QUrl::RemoveUserInfo)
-                                                      .toString();
+        QString onde = u.host().isEmpty() ? u.scheme() + QLatin1Char(':')
+                                          : u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                                       | QUrl::RemoveUserInfo)
+                                                .toString();
+        const QString o = origem.left(200);
+        if (!o.isEmpty() && o != onde)
+            onde += QStringLiteral(" (documento de ") + o + QLatin1Char(')');
         estado_->anotar(QStringLiteral("RECUSADA mensagem de página de fora: ") + onde);
     }
     Q_EMIT mensagemRecusada();
@@ -486,7 +489,7 @@ std::optional<QPoint> Coordenador::posicaoDoPopup(const QRect &pedido, const QLi
     return std::nullopt;
 }
 
-void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido, QWebEnginePage *abridora)
+void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido)
 {
     const QUrl url = pedido.requestedUrl();
     if (!url.isEmpty() && !daCasa(url)) {
@@ -501,9 +504,6 @@ void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido, QWebEnginePage 
     auto *vista = new QWebEngineView(janela);
     layout->addWidget(vista);
     auto *pagina = new PaginaWeb(perfilVarkelo(estado_ && estado_->bancada()), this, vista);
-    // A popup without an address of its own (about:blank) is as trusted as
-    // the page that opened it was at that moment.
-    pagina->abertaDeCasa = podeUsarAsPontes(abridora);
     configurar(pagina, false);
     vista->setPage(pagina);
 
@@ -756,7 +756,9 @@ void Coordenador::acessibilidadeMudou()
 
 void Coordenador::rodarEmCasa(PaginaWeb *pagina, const QString &js)
 {
-    if (pagina && podeUsarAsPontes(pagina))
+    // The page's own document, by its address: a document without a host
+    // waits for its next load.
+    if (pagina && !pagina->url().host().isEmpty() && podeUsarAsPontes(pagina, pagina->url().toString()))
         pagina->runJavaScript(js);
 }
 

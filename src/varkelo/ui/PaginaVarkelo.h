@@ -33,10 +33,6 @@ class PaginaWeb : public QWebEnginePage
 public:
     PaginaWeb(QWebEngineProfile *perfil, Coordenador *coordenador, QObject *parent = nullptr);
 
-    // Whoever opened this page was inside: the app itself for the main
-    // page, the opener's address at the time for a popup. Documents without
-    // a host of their own (about:blank) are trusted only then.
-    bool abertaDeCasa = true;
     // The refusal of a foreign page's messages is noted once per load.
     bool recusaAnotada = false;
 
@@ -59,7 +55,9 @@ class MensageiroFraco : public QObject
     Q_OBJECT
 public:
     MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina);
-    Q_INVOKABLE void postar(const QString &nome, const QString &json);
+    // `origem` is the sending document's origin as the channel's side of
+    // the page reads it, in a world the page's scripts cannot reach.
+    Q_INVOKABLE void postar(const QString &nome, const QString &json, const QString &origem);
 
 private:
     QPointer<Coordenador> alvo_;
@@ -82,14 +80,17 @@ public:
     void configurar(PaginaWeb *pagina, bool principal);
     void definirWeb(QWebEngineView *web);
 
-    // Whether the page's current document may use the bridges: its address
-    // is inside (blob: documents by the address that made them; data: never;
-    // about:blank by `abertaDeCasa`). Sub-frames never reach the bridges:
-    // the engine takes channel messages from a page's main frame only.
-    bool podeUsarAsPontes(QWebEnginePage *pagina) const;
+    // Whether the page's current document may use the bridges: the page's
+    // address as the engine knows it is inside (blob: documents by the
+    // address that made them; data: never), and so is the document's
+    // `origem` (which decides alone for documents without a host, such as
+    // about:blank, whose origin is whoever made them). Sub-frames never
+    // reach the bridges: the engine takes channel messages from a page's
+    // main frame only.
+    bool podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const;
     // Drops a message of a page that may not use the bridges, noting it in
     // the diary once per load.
-    void recusar(QWebEnginePage *pagina);
+    void recusar(QWebEnginePage *pagina, const QString &origem);
     // A message whose JSON text is longer than its bound, refused before it
     // is decoded; the file bridge still answers, with ok false.
     void grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina);
@@ -142,7 +143,7 @@ Q_SIGNALS:
 
 private:
     void aoTerminar(QWebEnginePage *pagina, bool ok);
-    void novaJanela(QWebEngineNewWindowRequest &pedido, QWebEnginePage *abridora);
+    void novaJanela(QWebEngineNewWindowRequest &pedido);
     void responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina);
     void baixar(QWebEngineDownloadRequest *d);
     void permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEnginePage::Feature recurso);

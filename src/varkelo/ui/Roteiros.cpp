@@ -76,7 +76,10 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
   var MAX_JSON_ARQUIVO = @MAX_JSON_ARQUIVO@, MAX_JSON = @MAX_JSON@;
   var nomes = [%2];
   var fila = [], ponte = null;
-  function enviar(nome, json) { try { ponte.postar(nome, json); } catch (e) {} }
+  // The document's origin as this world sees it; the page's scripts cannot
+  // change what this world reads.
+  function origem() { try { return String(self.origin); } catch (e) { return 'null'; } }
+  function enviar(nome, json) { try { ponte.postar(nome, json, origem()); } catch (e) {} }
   document.addEventListener(%3, function (ev) {
     var d = ev.detail;
     if (!Array.isArray(d) || nomes.indexOf(d[0]) < 0 || typeof d[1] !== 'string') return;
