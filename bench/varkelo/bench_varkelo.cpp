@@ -1,6 +1,9 @@
 // Prints: launch to opening screen painted and to page loaded (median of
-// runs, against the stand-in web app), and the share of one core the whole
-// process tree uses for 10 s while the ring glows and while idle.
+// runs, against the stand-in web app), the share of one core the whole
+// process tree uses for 10 s while the ring glows and while idle, and what
+// the file bridge costs: time and peak memory of the app for a 30 MiB copy
+// and for a 500 MiB request it refuses. `bench_varkelo ponte` runs only the
+// last part.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,8 +55,10 @@ public:
 QProcessEnvironment ambiente(const QString &raiz, quint16 porta, const QString &js = {})
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const char *sub : {"home", "config", "state", "data", "cache"})
+    for (const char *sub : {"home", "config", "state", "data", "cache", "runtime"})
         QDir(raiz).mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(raiz + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    e.insert("XDG_RUNTIME_DIR", raiz + "/runtime");
     e.insert("HOME", raiz + "/home");
     e.insert("XDG_CONFIG_HOME", raiz + "/config");
     e.insert("XDG_STATE_HOME", raiz + "/state");
@@ -153,13 +158,95 @@ double cpu(quint16 porta, const QString &js)
     return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
 }
 
+// A status line of the app's process ("VmRSS:", "VmHWM:"), in KiB.
+long long memoria(qint64 pid, const char *campo)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith(campo))
+            return l.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void zerarPico(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The page copies a 30 MiB file through the file bridge, then (3 s after the
+// answer) asks to copy 500 MiB of Base64; each answer comes back as a diary
+// line "RESPOSTA <step> <ok> <ms>" on the app's standard error.
+void ponte(quint16 porta)
+{
+    const QString js = QStringLiteral(R"JS((function () {
+  var h = window.webkit.messageHandlers, passo = 0, t0 = 0;
+  window.addEventListener('varkelo-arquivo', function (e) {
+    h.varkelo.postMessage('RESPOSTA ' + passo + ' ' + e.detail.ok + ' ' + Math.round(performance.now() - t0));
+    if (passo === 1) setTimeout(grande, 3000);
+  });
+  function grande() {
+    var d = 'QUFB'.repeat(125 * 1024 * 1024);
+    passo = 2; t0 = performance.now();
+    h.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'grande.bin', dados: d });
+  }
+  var d = btoa('x'.repeat(30 * 1024 * 1024));
+  passo = 1; t0 = performance.now();
+  h.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'relatorio.pdf', dados: d });
+  return 1;
+})())JS");
+    QTemporaryDir d;
+    QProcess p;
+    p.setProcessEnvironment(ambiente(d.path(), porta, js));
+    p.start(QStringLiteral(QV_VARKELO_EXE));
+    const qint64 pid = p.processId();
+    medir(p, "pagina-carregada", 30000);
+    long long base = memoria(pid, "VmRSS:");
+    zerarPico(pid);
+    QElapsedTimer t;
+    t.start();
+    QByteArray saida;
+    int passo = 1;
+    while (t.elapsed() < 120000 && passo <= 2) {
+        QCoreApplication::processEvents();
+        p.waitForReadyRead(20);
+        saida += p.readAllStandardError();
+        const QByteArray marco = "PAGINA RESPOSTA " + QByteArray::number(passo) + ' ';
+        const int i = saida.indexOf(marco);
+        const int fim = i < 0 ? -1 : saida.indexOf('\n', i);
+        if (fim < 0)
+            continue;
+        const QList<QByteArray> campos = saida.mid(i + marco.size(), fim - i - marco.size()).split(' ');
+        const long long pico = memoria(pid, "VmHWM:") - base;
+        std::printf("varkelo: ponte de arquivo, %s: ok %s em %s ms, pico de memoria +%lld MiB (base %lld MiB)\n",
+                    passo == 1 ? "copia de 30 MiB" : "pedido de 500 MiB recusado", campos.value(0).constData(),
+                    campos.value(1).constData(), pico / 1024, base / 1024);
+        std::fflush(stdout);
+        saida = saida.mid(fim);
+        base = memoria(pid, "VmRSS:");
+        zerarPico(pid);
+        ++passo;
+    }
+    if (passo <= 2)
+        std::printf("varkelo: ponte de arquivo sem resposta ao passo %d\n", passo);
+    p.terminate();
+    p.waitForFinished(5000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rodadas = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
     Servidor s;
+    if (argc > 1 && QByteArray(argv[1]) == "ponte") {
+        ponte(s.serverPort());
+        return 0;
+    }
+    const int rodadas = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
     QList<double> abrindo, pagina;
     for (int i = 0; i < rodadas; ++i) {
         QTemporaryDir d;
@@ -194,5 +281,6 @@ int main(int argc, char **argv)
     std::printf("varkelo: CPU com o anel aceso 10 s: %.1f%% de um nucleo\n",
                 cpu(s.serverPort(), QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({rec:true}); 1")));
     std::printf("varkelo: CPU parado 10 s: %.1f%% de um nucleo\n", cpu(s.serverPort(), {}));
+    ponte(s.serverPort());
     return 0;
 }

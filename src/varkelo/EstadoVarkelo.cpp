@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,7 +110,11 @@ QString EstadoVarkelo::dominioDaNuvem()
 {
     // The web app lives on a host of the product's domain: the last two
     // labels of the cloud host, or three for a ".com.br"-style suffix.
-    const QStringList partes = nuvemPadrao().host().split(QLatin1Char('.'));
+    const QString host = nuvemPadrao().host();
+    // An address is a host of its own, not a domain.
+    if (!QHostAddress(host).isNull())
+        return host;
+    const QStringList partes = host.split(QLatin1Char('.'));
     int n = 2;
     if (partes.size() >= 3 && partes.last().size() == 2 && partes[partes.size() - 2].size() <= 3)
         n = 3;

@@ -31,9 +31,18 @@ public:
         });
     }
 
-    bool ouvir(quint16 porta = 0) { return servidor_.listen(QHostAddress::LocalHost, porta); }
+    // Another loopback address (127.0.0.2) gives a host of its own.
+    bool ouvir(quint16 porta = 0, const QHostAddress &endereco = QHostAddress(QHostAddress::LocalHost))
+    {
+        return servidor_.listen(endereco, porta);
+    }
     quint16 porta() const { return servidor_.serverPort(); }
-    QString base() const { return QStringLiteral("http://localhost:%1/").arg(porta()); }
+    QString base() const
+    {
+        const QHostAddress a = servidor_.serverAddress();
+        const QString host = a == QHostAddress(QHostAddress::LocalHost) ? QStringLiteral("localhost") : a.toString();
+        return QStringLiteral("http://%1:%2/").arg(host).arg(porta());
+    }
 
     // The answer for a path (without query); unknown paths get 404.
     void definir(const QByteArray &caminho, Resposta r) { respostas_.insert(caminho, std::move(r)); }

@@ -1,6 +1,6 @@
 // The page host with the real engine: the message-handler contract, the token
-// script, navigation rules, the file bridge, downloads, popups and the
-// accessibility script.
+// script, navigation rules, the bridges kept from foreign pages, the file
+// bridge and its bounds, downloads, popups and the accessibility script.
 #include "Acessibilidade.h"
 #include "Ambiente.h"
 #include "EstadoVarkelo.h"
@@ -9,11 +9,14 @@
 #include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QWebEngineView>
 
@@ -36,6 +39,24 @@ public Q_SLOTS:
 QByteArray pagina(const QByteArray &corpo)
 {
     return "<!doctype html><html><head><meta charset=utf-8></head><body>" + corpo + "</body></html>";
+}
+
+// This process's resident memory and its peak since the last reset, in KiB.
+qint64 memoria(const char *campo)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith(campo))
+            return l.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+void zerarPico()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 void escreverToken(const QByteArray &conteudo)
@@ -78,7 +99,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(casa.ouvir());
-        QVERIFY(fora.ouvir());
+        // Another host than the home one, on loopback.
+        QVERIFY(fora.ouvir(0, QHostAddress(QStringLiteral("127.0.0.2"))));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &navegador, "abrir");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &navegador, "abrir");
         fora.definir("/", 200, pagina("fora"), "text/html");
@@ -173,7 +195,7 @@ private Q_SLOTS:
 
     void linkDeForaVaiProNavegador()
     {
-        const QByteArray foraUrl = QStringLiteral("http://127.0.0.1:%1/").arg(fora.porta()).toLatin1();
+        const QByteArray foraUrl = fora.base().toLatin1();
         casa.definir("/links", 200, pagina("<a id=f href='" + foraUrl + "'>fora</a><a id=c href='/dentro'>dentro</a>"),
                      "text/html");
         casa.definir("/dentro", 200, pagina("dentro"), "text/html");
@@ -202,9 +224,14 @@ private Q_SLOTS:
         QTest::newRow("host da origem") << "http://servidor-do-set:1440/x" << true;
         QTest::newRow("localhost") << "http://localhost:9/" << true;
         QTest::newRow(".local") << "https://estudio.local:1441/" << true;
-        QTest::newRow("domínio da nuvem") << "https://painel." + EstadoVarkelo::dominioDaNuvem() + "/" << true;
+        const QString dominio = EstadoVarkelo::dominioDaNuvem();
+        QTest::newRow("domínio da nuvem") << "https://" + dominio + "/" << true;
+        QTest::newRow("subdomínio da nuvem") << "https://painel." + dominio + "/" << true;
+        QTest::newRow("parecido com a nuvem") << "https://x" + dominio + "/" << false;
+        QTest::newRow("nuvem como prefixo") << "https://" + dominio + ".example.org/" << false;
         QTest::newRow("outro") << "https://example.org/" << false;
         QTest::newRow("parecido com local") << "https://localxyz/" << false;
+        QTest::newRow("outro endereço de loopback") << "http://127.0.0.2:1440/" << false;
     }
 
     void daCasa()
@@ -212,6 +239,258 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, dentro);
         QCOMPARE(Coordenador::daCasa(QUrl(url), QUrl(QStringLiteral("http://servidor-do-set:1440/"))), dentro);
+    }
+
+    void pontesSoParaCasa_data()
+    {
+        QTest::addColumn<bool>("redireciona"); // the home server sends the window away, not its page
+        QTest::newRow("a página da casa leva para fora") << false;
+        QTest::newRow("o servidor da casa redireciona para fora") << true;
+    }
+
+    // A foreign page shown in the window finds the handlers but every message
+    // is refused, noted once, while the home page's bridges keep working.
+    void pontesSoParaCasa()
+    {
+        QFETCH(bool, redireciona);
+        const QString token = QStringLiteral("segredo-da-casa");
+        escreverToken(token.toUtf8());
+        // A foreign frame inside the home page, and the home page itself.
+        fora.definir("/quadro", 200, pagina(R"(<script>
+            var h = window.webkit.messageHandlers;
+            h.varkelo.postMessage({ tema: 'theme-ocean', rec: true });
+            h.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'quadro.txt', dados: btoa('do quadro') });
+            h.varkelo.postMessage('linha do quadro');
+          </script>)"),
+                     "text/html");
+        const QByteArray casaPagina = pagina("<iframe src='" + fora.base().toLatin1() + "quadro'></iframe><script>"
+            "window.webkit.messageHandlers.varkelo.postMessage('casa viva');"
+            "window.webkit.messageHandlers.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'casa.txt', dados: btoa('casa') });"
+            "</script>");
+        fora.definir("/hostil", 200, pagina(R"(<script>
+            window.relato = JSON.stringify({
+              token: localStorage.getItem('qlv_access_token'),
+              sistema: typeof window.varkeloSistema,
+              print: /native code/.test(window.print.toString()),
+              console: /native code/.test(console.error.toString()),
+              canal: typeof qt
+            });
+            var h = window.webkit.messageHandlers;
+            h.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'planta.txt', dados: btoa('de fora') });
+            h.varkelo.postMessage({ tema: 'theme-ocean', rec: true });
+            h.varkelo.postMessage('linha de fora');
+            h.varkeloDiario.postMessage('diario de fora');
+            h.varkeloImprimir.postMessage('imprimir');
+            console.error('erro de fora');
+          </script>)"),
+                     "text/html");
+        ServidorDeTeste::Resposta redirecao{302, {}, "text/plain", {{"Location", fora.base().toLatin1() + "hostil"}}};
+        if (redireciona)
+            casa.definir("/", redirecao);
+        else
+            casa.definir("/", 200, casaPagina, "text/html");
+
+        const QString pasta = Coordenador::pastaDaCopia();
+        QDir(pasta).removeRecursively();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+
+        // Home first (the page host's origin is the home server's "/").
+        host = nullptr;
+        janela.reset();
+        estado = std::make_unique<EstadoVarkelo>(EstadoVarkelo::Enderecos{}, std::nullopt);
+        const QString temaAntes = estado->temaId();
+        janela = std::make_unique<QWidget>();
+        janela->resize(800, 600);
+        host = new PaginaVarkelo(estado.get(), QUrl(casa.base()), janela.get());
+        host->resize(800, 600);
+        QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        janela->show();
+        if (!redireciona) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(pasta).filePath(QStringLiteral("casa.txt"))), espera);
+            QVERIFY(estado->diario().contains(QStringLiteral("casa viva")));
+            QDir(pasta).removeRecursively();
+            QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+            js(page(), QStringLiteral("location.href = '%1hostil'").arg(fora.base()));
+        }
+
+        // Five messages of the foreign page are refused, noted once.
+        QTRY_COMPARE_WITH_TIMEOUT(page()->url().host(), QStringLiteral("127.0.0.2"), espera);
+        QTRY_VERIFY_WITH_TIMEOUT(recusas.size() >= 5, espera);
+        const QStringList notas = estado->diario().filter(QStringLiteral("RECUSADA"));
+        QCOMPARE(notas, QStringList{QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1)});
+        for (const QString &l : estado->diario())
+            QVERIFY2(!l.contains(QStringLiteral("fora")) || l.startsWith(QStringLiteral("RECUSADA")), qPrintable(l));
+        QVERIFY(!estado->diario().contains(QStringLiteral("linha do quadro")));
+        QCOMPARE(estado->temaId(), temaAntes);
+        QVERIFY(!estado->noAr().algum());
+        QVERIFY(!QDir(pasta).exists() || QDir(pasta).entryList(QDir::Files).isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
+        // The other scripts did nothing there, and the token stayed home.
+        QCOMPARE(js(page(), QStringLiteral("window.relato")).toString(),
+                 QStringLiteral(R"({"token":null,"sistema":"undefined","print":true,"console":true,"canal":"undefined"})"));
+
+        // Back home, the bridges and the token work again.
+        casa.definir("/", 200, casaPagina, "text/html");
+        page()->load(QUrl(casa.base()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(pasta).filePath(QStringLiteral("casa.txt"))), espera);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->urls().value(0),
+                 QUrl::fromLocalFile(QDir(pasta).filePath(QStringLiteral("casa.txt"))));
+        QCOMPARE(js(page(), QStringLiteral("localStorage.getItem('qlv_access_token')")).toString(), token);
+        QCOMPARE(js(page(), QStringLiteral("typeof window.varkeloSistema")).toString(), QStringLiteral("object"));
+        // The foreign frame inside the home page never reached the bridges.
+        QCOMPARE(estado->temaId(), temaAntes);
+        QVERIFY(!estado->noAr().algum());
+        QVERIFY(!estado->diario().contains(QStringLiteral("linha do quadro")));
+        QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("casa.txt")});
+        QCOMPARE(estado->diario().filter(QStringLiteral("RECUSADA")).size(), 1);
+    }
+
+    // A document without a host of its own goes by its origin: an about:blank
+    // popup that a foreign frame inside the home page made and scripts is
+    // refused, one the home page made keeps the bridges.
+    void popupEmBrancoPelaOrigem()
+    {
+        const QByteArray popup = R"(
+            var w = window.open('about:blank');
+            setTimeout(function () { w.location.href = 'about:blank?novo'; }, 300);
+            (function postar() {
+              try { if (w.location.href === 'about:blank?novo' && w.document.readyState === 'complete') {
+                w.webkit.messageHandlers.varkelo.postMessage(MENSAGEM);
+                return;
+              } } catch (e) {}
+              setTimeout(postar, 50);
+            })();
+          )";
+        fora.definir("/abre-branco", 200,
+                     pagina("<script>" + QByteArray(popup).replace("MENSAGEM", "{ tema: 'theme-ocean', rec: true }")
+                            + "</script>"),
+                     "text/html");
+        casa.definir("/com-quadro", 200,
+                     pagina("<iframe src='" + fora.base().toLatin1() + "abre-branco'></iframe><script>"
+                            + QByteArray(popup).replace("MENSAGEM", "'popup da casa ' + self.origin") + "</script>"),
+                     "text/html");
+        QVERIFY(abrir("/com-quadro"));
+        QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        const QString temaAntes = estado->temaId();
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("popup da casa ") + casa.base().chopped(1)), espera);
+        QTRY_VERIFY_WITH_TIMEOUT(recusas.size() >= 1, espera);
+        QCOMPARE(estado->temaId(), temaAntes);
+        QVERIFY(!estado->noAr().algum());
+        const QStringList notas = estado->diario().filter(QStringLiteral("RECUSADA"));
+        QCOMPARE(notas.size(), 1);
+        QVERIFY2(notas.first().endsWith(QStringLiteral("(documento de ") + fora.base().chopped(1) + QLatin1Char(')')),
+                 qPrintable(notas.first()));
+    }
+
+    void linhaDoDiario_data()
+    {
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<int>("tamanho");
+        QTest::newRow("curta") << QStringLiteral("fim") << 3;
+        QTest::newRow("com etiqueta") << QStringLiteral("ERRO ") + QString(3000, QLatin1Char('x')) << 5 + 1200;
+        QTest::newRow("sem etiqueta") << QString(3000, QLatin1Char('x')) << 1200;
+    }
+
+    void linhaDoDiario()
+    {
+        QFETCH(QString, linha);
+        QFETCH(int, tamanho);
+        QCOMPARE(Coordenador::linhaDoDiario(linha), linha.left(tamanho));
+    }
+
+    // An oversized file request is answered ok false without the app's
+    // memory following it: the handlers keep its data in the page, the
+    // channel's side keeps an oversized message there too, and one that
+    // reaches the app anyway is refused by its length before it is decoded.
+    void arquivoGrandeDemais()
+    {
+        casa.definir("/grande", 200, pagina(R"(<script>
+            window.respostas = [];
+            window.addEventListener('varkelo-arquivo', function (e) { respostas.push(JSON.stringify(e.detail)); });
+          </script>)"),
+                     "text/html");
+        QVERIFY(abrir("/grande"));
+        QDir(Coordenador::pastaDaCopia()).removeRecursively();
+        zerarPico();
+        const qint64 antes = memoria("VmRSS:");
+        js(page(), QStringLiteral("window.webkit.messageHandlers.varkeloArquivo.postMessage("
+                                  "{ acao: 'copiar', nome: 'grande.bin', dados: 'QUFB'.repeat(24 * 1024 * 1024) })"));
+        QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 1, espera);
+        QCOMPARE(js(page(), QStringLiteral("respostas[0]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        const qint64 picoPelaPagina = memoria("VmHWM:") - antes;
+
+        // Past the handlers, straight to the channel's side: still bounded.
+        zerarPico();
+        const qint64 antesDoEvento = memoria("VmRSS:");
+        js(page(), QStringLiteral("document.dispatchEvent(new CustomEvent('varkelo-ponte', { detail: ['varkeloArquivo', "
+                                  "'{\"acao\":\"copiar\",\"dados\":\"' + 'QUFB'.repeat(12 * 1024 * 1024) + '\"}'] }))"));
+        QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 2, espera);
+        QCOMPARE(js(page(), QStringLiteral("respostas[1]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        const qint64 picoPeloEvento = memoria("VmHWM:") - antesDoEvento;
+
+        auto *mensageiro = page()->findChild<MensageiroFraco *>();
+        QVERIFY(mensageiro);
+        QSignalSpy respostas(host->coordenador(), &Coordenador::respostaDeArquivo);
+        QString json = QStringLiteral("{\"acao\":\"copiar\",\"nome\":\"g.bin\",\"dados\":\"");
+        json += QString(int(Coordenador::maxJson(QStringLiteral("varkeloArquivo"))), QLatin1Char('A'));
+        json += QStringLiteral("\"}");
+        zerarPico();
+        const qint64 comTexto = memoria("VmRSS:");
+        mensageiro->postar(QStringLiteral("varkeloArquivo"), json, casa.base().chopped(1));
+        const qint64 picoDireto = memoria("VmHWM:") - comTexto;
+        QCOMPARE(respostas.size(), 1);
+        QCOMPARE(respostas.first().first().toBool(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 3, espera);
+        QCOMPARE(js(page(), QStringLiteral("respostas[2]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        qInfo("pico de memória: %lld KiB pela página (96 MiB de texto), %lld KiB pelo evento (48 MiB), "
+              "%lld KiB direto (%lld KiB de texto)",
+              picoPelaPagina, picoPeloEvento, picoDireto, qint64(json.size()) * 2 / 1024);
+        QVERIFY2(picoPelaPagina < 32 * 1024, qPrintable(QString::number(picoPelaPagina)));
+        QVERIFY2(picoPeloEvento < 32 * 1024, qPrintable(QString::number(picoPeloEvento)));
+        QVERIFY2(picoDireto < 8 * 1024, qPrintable(QString::number(picoDireto)));
+        QVERIFY(QDir(Coordenador::pastaDaCopia()).entryList(QDir::Files).isEmpty());
+    }
+
+    // The copy folder is the user's own; a link planted in its place or
+    // inside it is never followed, and emptying it never leaves it.
+    void pastaDaCopiaNaoSegueLinks()
+    {
+        const QString pasta = Coordenador::pastaDaCopia();
+        QVERIFY(!pasta.isEmpty());
+        // In the user's runtime folder (here the test's own), else the cache;
+        // never in the shared temporary folder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString base = !runtime.isEmpty() ? runtime
+                                                : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QCOMPARE(pasta, QDir(base).filePath(QStringLiteral("Varkelo-copia")));
+        QVERIFY(QFileInfo(pasta).absolutePath() != QDir::tempPath());
+        QTemporaryDir alheia;
+        QVERIFY(alheia.isValid());
+        const QString vitima = alheia.filePath(QStringLiteral("vitima.txt"));
+        QFile v(vitima);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("intacta");
+        v.close();
+
+        QDir(pasta).removeRecursively();
+        QFile::remove(pasta);
+        QVERIFY(QFile::link(alheia.path(), pasta));
+        QVERIFY(Coordenador::copiar(QStringLiteral("a.txt"), "primeira"));
+        QVERIFY(!QFileInfo(pasta).isSymLink());
+        QVERIFY(QFileInfo(pasta).isDir());
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(pasta).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0700);
+        QCOMPARE(QDir(alheia.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("vitima.txt")});
+        QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+
+        // A link to the foreign folder inside the copy folder goes as a link.
+        QVERIFY(QFile::link(alheia.path(), QDir(pasta).filePath(QStringLiteral("atalho"))));
+        QVERIFY(Coordenador::copiar(QStringLiteral("b.txt"), "segunda"));
+        QCOMPARE(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+                 QStringList{QStringLiteral("b.txt")});
+        QVERIFY(QFile::exists(vitima));
+        QCOMPARE(QDir(alheia.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("vitima.txt")});
     }
 
     void pontesDeArquivo_data()
@@ -318,7 +597,7 @@ private Q_SLOTS:
 
     void popups()
     {
-        const QString foraUrl = QStringLiteral("http://127.0.0.1:%1/").arg(fora.porta());
+        const QString foraUrl = fora.base();
         casa.definir("/popup", 200, pagina("<p>popup</p>"), "text/html");
         casa.definir("/abre", 200, pagina("<p>abre</p>"), "text/html");
         QVERIFY(abrir("/abre"));

@@ -1,5 +1,6 @@
 #include "PaginaVarkelo.h"
 
+#include "PastaPrivada.h"
 #include "Roteiros.h"
 #include "VistaSemCromo.h"
 
@@ -38,13 +39,14 @@ namespace {
 
 const QString nomeDoRoteiroDeAcessibilidade = QStringLiteral("varkelo-acessibilidade");
 
-QWebEngineScript roteiro(const QString &nome, const QString &fonte, bool todosOsQuadros)
+QWebEngineScript roteiro(const QString &nome, const QString &fonte, bool todosOsQuadros,
+                         quint32 mundo = QWebEngineScript::MainWorld)
 {
     QWebEngineScript s;
     s.setName(nome);
     s.setSourceCode(fonte);
     s.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setWorldId(mundo);
     s.setRunsOnSubFrames(todosOsQuadros);
     return s;
 }
@@ -186,14 +188,32 @@ MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
 {
 }
 
-void MensageiroFraco::postar(const QString &nome, const QString &json)
+void MensageiroFraco::postar(const QString &nome, const QString &json, const QString &origem)
 {
-    if (!alvo_)
+    if (!alvo_ || !pagina_)
         return; // the coordinator is gone: the message is dropped
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + json.toUtf8() + "]");
-    if (!doc.isArray())
+    // The page's address as the engine knows it, checked as each message
+    // arrives: a page cannot forge it, and a window sent elsewhere by a
+    // script or a redirect loses the bridges with its first foreign load.
+    if (!alvo_->podeUsarAsPontes(pagina_, origem)) {
+        alvo_->recusar(pagina_, origem);
         return;
-    alvo_->mensagem(nome, doc.array().first(), pagina_);
+    }
+    if (json.size() > Coordenador::maxJson(nome)) {
+        alvo_->grandeDemais(nome, json, pagina_);
+        return;
+    }
+    // Objects (file requests among them) are read as they are; other values
+    // go inside an array. The UTF-8 copy is gone before the message is acted on.
+    QJsonValue corpo;
+    {
+        const bool objeto = json.startsWith(QLatin1Char('{'));
+        const QJsonDocument doc = QJsonDocument::fromJson(objeto ? json.toUtf8() : QByteArray("[" + json.toUtf8() + "]"));
+        if (objeto ? !doc.isObject() : !doc.isArray())
+            return;
+        corpo = objeto ? QJsonValue(doc.object()) : doc.array().first();
+    }
+    alvo_->mensagem(nome, corpo, pagina_);
 }
 
 // --- coordinator -----------------------------------------------------------
@@ -223,13 +243,21 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
 
     auto *canal = new QWebChannel(pagina);
     canal->registerObject(Roteiros::nomeDaPonte(), new MensageiroFraco(this, pagina));
-    pagina->setWebChannel(canal, QWebEngineScript::MainWorld);
+    // The channel lives in a world of its own: the page's scripts never see
+    // its transport, only the handlers the shim gives them, and every message
+    // passes the bounds on the way.
+    pagina->setWebChannel(canal, QWebEngineScript::ApplicationWorld);
 
     QWebEngineScriptCollection &c = pagina->scripts();
-    c.insert(roteiro(QStringLiteral("varkelo-ponte"), Roteiros::ponte(), true));
-    c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::diario(), true));
-    c.insert(roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::imprimir(), true));
-    c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, roteiroDaAcessibilidade(), true));
+    c.insert(roteiro(QStringLiteral("varkelo-canal"),
+                     Roteiros::canal(maxJson(QStringLiteral("varkeloArquivo")), maxJsonDaMensagem), true,
+                     QWebEngineScript::ApplicationWorld));
+    c.insert(roteiro(QStringLiteral("varkelo-ponte"), Roteiros::ponte(maxBase64DaCopia), true));
+    // The other scripts serve the app's own pages only.
+    const QString dominio = EstadoVarkelo::dominioDaNuvem();
+    c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::soEmCasa(Roteiros::diario(), origem_, dominio), true));
+    c.insert(roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::soEmCasa(Roteiros::imprimir(), origem_, dominio), true));
+    c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, Roteiros::soEmCasa(roteiroDaAcessibilidade(), origem_, dominio), true));
     if (estado_) {
         if (const std::optional<QString> t = estado_->tokenDoQuilvo())
             if (const std::optional<QString> r = Roteiros::token(origem_, *t))
@@ -237,6 +265,10 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     }
 
     QPointer<PaginaWeb> p(pagina);
+    connect(pagina, &QWebEnginePage::loadStarted, this, [p] {
+        if (p)
+            p->recusaAnotada = false;
+    });
     connect(pagina, &QWebEnginePage::loadFinished, this, [this, p](bool ok) { aoTerminar(p, ok); });
     connect(pagina, &QWebEnginePage::renderProcessTerminated, this, [p](auto, int) {
         // A crashed renderer is answered with a reload, without a word.
@@ -306,7 +338,72 @@ void Coordenador::receber(const QJsonValue &corpo)
     if (corpo.isObject())
         estado_->receber(corpo.toObject().toVariantMap());
     else if (corpo.isString())
-        estado_->anotar(corpo.toString());
+        estado_->anotar(linhaDoDiario(corpo.toString()));
+}
+
+QString Coordenador::linhaDoDiario(const QString &texto)
+{
+    // The diary script's shape: a tag ("ERRO", "PROMESSA"...), one space,
+    // then at most 1200 characters.
+    const int espaco = texto.indexOf(QLatin1Char(' '));
+    const int inicio = espaco >= 1 && espaco <= 16 ? espaco + 1 : 0;
+    return texto.size() > inicio + 1200 ? texto.left(inicio + 1200) : texto;
+}
+
+qint64 Coordenador::maxJson(const QString &nome)
+{
+    // The file request's JSON: the Base64 text plus room for the name.
+    return nome == QLatin1String("varkeloArquivo") ? maxBase64DaCopia + maxJsonDaMensagem : maxJsonDaMensagem;
+}
+
+bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const
+{
+    if (!pagina)
+        return false;
+    QUrl u = pagina->url();
+    // A blob: or filesystem: document belongs to the address that made it.
+    if (u.scheme() == QLatin1String("blob") || u.scheme() == QLatin1String("filesystem"))
+        u = QUrl(u.path());
+    // data: documents have an origin of their own, never the app's.
+    if (u.scheme() == QLatin1String("data") || !daCasa(u))
+        return false;
+    // The document's own origin: "null" (opaque) is nobody's; about:blank
+    // carries the origin of the page that made it, which a frame of another
+    // host inside the app's page could be.
+    const QUrl o(origem);
+    return !origem.isEmpty() && origem != QLatin1String("null") && o.isValid() && daCasa(o);
+}
+
+void Coordenador::recusar(QWebEnginePage *pagina, const QString &origem)
+{
+    auto *p = qobject_cast<PaginaWeb *>(pagina);
+    if (p && !p->recusaAnotada && estado_) {
+        p->recusaAnotada = true;
+        // Origins only: a page's path or query may carry anything.
+        const QUrl u = pagina->url();
+        QString onde = u.host().isEmpty() ? u.scheme() + QLatin1Char(':')
+                                          : u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                                       | QUrl::RemoveUserInfo)
+                                                .toString();
+        const QString o = origem.left(200);
+        if (!o.isEmpty() && o != onde)
+            onde += QStringLiteral(" (documento de ") + o + QLatin1Char(')');
+        estado_->anotar(QStringLiteral("RECUSADA mensagem de página de fora: ") + onde);
+    }
+    Q_EMIT mensagemRecusada();
+}
+
+void Coordenador::grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina)
+{
+    if (nome == QLatin1String("varkeloArquivo")) {
+        // Only the start is looked at: the page's own request reads
+        // {"acao":"copiar",... as JSON.stringify writes it.
+        const bool copia = json.startsWith(QLatin1String(R"({"acao":"copiar")"));
+        responderArquivo(copia ? QStringLiteral("copiar") : QString(), false, pagina);
+        return;
+    }
+    if (estado_)
+        estado_->anotar(QStringLiteral("RECUSADA mensagem de %1 caracteres em %2").arg(json.size()).arg(nome.left(32)));
 }
 
 // --- navigation ------------------------------------------------------------
@@ -321,7 +418,9 @@ bool Coordenador::daCasa(const QUrl &url, const QUrl &origem)
     if (host == QLatin1String("localhost"))
         return true;
     const QString dominio = EstadoVarkelo::dominioDaNuvem();
-    if (!dominio.isEmpty() && host.endsWith(dominio))
+    // The cloud's domain itself or a host under it; "xvarkelo.com.br" is
+    // someone else's.
+    if (!dominio.isEmpty() && (host == dominio || host.endsWith(QLatin1Char('.') + dominio)))
         return true;
     return host.endsWith(QLatin1String(".local"));
 }
@@ -549,19 +648,43 @@ void Coordenador::imprimir(QWebEnginePage *pagina)
 
 // --- file bridge -----------------------------------------------------------
 
-QString Coordenador::pastaDaCopia() { return QDir(QDir::tempPath()).filePath(QStringLiteral("Varkelo-copia")); }
+QString Coordenador::pastaDaCopia() { return PastaPrivada::caminho(QStringLiteral("Varkelo-copia")); }
 
 std::optional<QString> Coordenador::destinoDaCopia(const QString &pasta, const QString &nome)
 {
     QString n = nome;
     n.replace(QLatin1Char('/'), QLatin1Char('-'));
     n = QFileInfo(n).fileName();
-    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QChar(0)))
+    if (pasta.isEmpty() || n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QChar(0)))
         return std::nullopt;
     const QString alvo = QDir::cleanPath(QDir(pasta).filePath(n));
     if (QFileInfo(alvo).absolutePath() != QDir::cleanPath(QFileInfo(pasta).absoluteFilePath()))
         return std::nullopt;
     return alvo;
+}
+
+bool Coordenador::copiar(const QString &nome, const QByteArray &bytes)
+{
+    const QString pasta = pastaDaCopia();
+    const std::optional<QString> alvo = destinoDaCopia(pasta, nome);
+    // Only one copied file at a time. The folder is the user's own; a link
+    // planted in its place is replaced, never followed, and emptying it
+    // never leaves it.
+    if (!alvo || !PastaPrivada::preparar(pasta) || !PastaPrivada::esvaziar(pasta))
+        return false;
+    QSaveFile f(*alvo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return false;
+    QClipboard *cb = QGuiApplication::clipboard();
+    const QUrl url = QUrl::fromLocalFile(*alvo);
+    auto *mime = new QMimeData;
+    mime->setUrls({url});
+    mime->setText(url.toString());
+    mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+    cb->clear();
+    cb->setMimeData(mime);
+    const QMimeData *lido = cb->mimeData();
+    return lido && lido->hasUrls() && lido->urls().value(0) == url;
 }
 
 void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
@@ -574,34 +697,29 @@ void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
     if (acao == QLatin1String("copiar")) {
         const QJsonValue dados = pedido.value(QStringLiteral("dados"));
         std::optional<QByteArray> bytes;
+        // The length is checked before anything is decoded, and the text's
+        // UTF-16 copy is gone before the bytes are.
+        QByteArray latin1;
+        bool cabe = false;
         if (dados.isString()) {
-            const auto r = QByteArray::fromBase64Encoding(dados.toString().toLatin1(),
-                                                          QByteArray::AbortOnBase64DecodingErrors);
+            const QString texto = dados.toString();
+            cabe = texto.size() <= maxBase64DaCopia;
+            if (cabe)
+                latin1 = texto.toLatin1();
+        }
+        if (cabe) {
+            auto r = QByteArray::fromBase64Encoding(std::move(latin1), QByteArray::AbortOnBase64DecodingErrors);
             // toLatin1 turns anything beyond Latin-1 into '?', which is no Base64 either.
-            if (r)
-                bytes = *r;
+            if (r && r.decoded.size() <= maxBytesDaCopia)
+                bytes = std::move(r.decoded);
         }
-        const bool base64 = bytes.has_value();
-        const QString pasta = pastaDaCopia();
-        const std::optional<QString> alvo = destinoDaCopia(pasta, nome);
-        if (base64 && alvo) {
-            QDir(pasta).removeRecursively();
-            QDir().mkpath(pasta);
-            QSaveFile f(*alvo);
-            if (f.open(QIODevice::WriteOnly) && f.write(*bytes) == bytes->size() && f.commit()) {
-                QClipboard *cb = QGuiApplication::clipboard();
-                const QUrl url = QUrl::fromLocalFile(*alvo);
-                auto *mime = new QMimeData;
-                mime->setUrls({url});
-                mime->setText(url.toString());
-                mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
-                cb->clear();
-                cb->setMimeData(mime);
-                const QMimeData *lido = cb->mimeData();
-                ok = lido && lido->hasUrls() && lido->urls().value(0) == url;
-            }
-        }
+        ok = bytes && copiar(nome, *bytes);
     }
+    responderArquivo(acao, ok, pagina);
+}
+
+void Coordenador::responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina)
+{
     if (pagina) {
         pagina->runJavaScript(QStringLiteral("window.dispatchEvent(new CustomEvent('varkelo-arquivo', { detail: { acao: '")
                               + (acao == QLatin1String("copiar") ? QStringLiteral("copiar") : QStringLiteral("?"))
@@ -623,7 +741,7 @@ void Coordenador::acompanharAcessibilidade()
 
 void Coordenador::acessibilidadeMudou()
 {
-    const QString js = roteiroDaAcessibilidade();
+    const QString js = Roteiros::soEmCasa(roteiroDaAcessibilidade(), origem_, EstadoVarkelo::dominioDaNuvem());
     for (const QPointer<PaginaWeb> &p : std::as_const(paginas_)) {
         if (!p)
             continue;
@@ -632,8 +750,16 @@ void Coordenador::acessibilidadeMudou()
         for (const QWebEngineScript &s : c.find(nomeDoRoteiroDeAcessibilidade))
             c.remove(s);
         c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, js, true));
-        p->runJavaScript(js);
+        rodarEmCasa(p, js);
     }
+}
+
+void Coordenador::rodarEmCasa(PaginaWeb *pagina, const QString &js)
+{
+    // The page's own document, by its address: a document without a host
+    // waits for its next load.
+    if (pagina && !pagina->url().host().isEmpty() && podeUsarAsPontes(pagina, pagina->url().toString()))
+        pagina->runJavaScript(js);
 }
 
 // --- the view --------------------------------------------------------------

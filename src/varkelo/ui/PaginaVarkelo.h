@@ -33,6 +33,9 @@ class PaginaWeb : public QWebEnginePage
 public:
     PaginaWeb(QWebEngineProfile *perfil, Coordenador *coordenador, QObject *parent = nullptr);
 
+    // The refusal of a foreign page's messages is noted once per load.
+    bool recusaAnotada = false;
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType tipo, bool principal) override;
     void javaScriptAlert(const QUrl &origem, const QString &msg) override;
@@ -52,7 +55,9 @@ class MensageiroFraco : public QObject
     Q_OBJECT
 public:
     MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina);
-    Q_INVOKABLE void postar(const QString &nome, const QString &json);
+    // `origem` is the sending document's origin as the channel's side of
+    // the page reads it, in a world the page's scripts cannot reach.
+    Q_INVOKABLE void postar(const QString &nome, const QString &json, const QString &origem);
 
 private:
     QPointer<Coordenador> alvo_;
@@ -74,6 +79,31 @@ public:
     // Sets up a page (the main one or a popup): channel, scripts, signals.
     void configurar(PaginaWeb *pagina, bool principal);
     void definirWeb(QWebEngineView *web);
+
+    // Whether the page's current document may use the bridges: the page's
+    // address as the engine knows it is inside (blob: documents by the
+    // address that made them; data: never), and so is the document's
+    // `origem` (which decides alone for documents without a host, such as
+    // about:blank, whose origin is whoever made them). Sub-frames never
+    // reach the bridges: the engine takes channel messages from a page's
+    // main frame only.
+    bool podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const;
+    // Drops a message of a page that may not use the bridges, noting it in
+    // the diary once per load.
+    void recusar(QWebEnginePage *pagina, const QString &origem);
+    // A message whose JSON text is longer than its bound, refused before it
+    // is decoded; the file bridge still answers, with ok false.
+    void grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina);
+
+    // Bounds of the bridges. The copy takes files up to 32 MiB (reports and
+    // photos), that is Base64 text up to 44,739,244 characters; other
+    // messages carry diary lines or state and stay under 64 KiB of JSON.
+    static constexpr qint64 maxBytesDaCopia = 32 * 1024 * 1024;
+    static constexpr qint64 maxBase64DaCopia = (maxBytesDaCopia + 2) / 3 * 4;
+    static constexpr qint64 maxJsonDaMensagem = 64 * 1024;
+    static qint64 maxJson(const QString &nome);
+    // A diary line of the page: at most 1200 characters after its tag.
+    static QString linhaDoDiario(const QString &texto);
 
     // One message of the page, already decoded from JSON.
     void mensagem(const QString &nome, const QJsonValue &corpo, QWebEnginePage *pagina);
@@ -97,7 +127,11 @@ public:
     // The file the copy action writes, or absent when `nome` would leave the
     // copy folder.
     static std::optional<QString> destinoDaCopia(const QString &pasta, const QString &nome);
+    // "Varkelo-copia" in the user's private runtime (or cache) folder.
     static QString pastaDaCopia();
+    // Writes `bytes` as the one file of the copy folder and puts it on the
+    // clipboard.
+    static bool copiar(const QString &nome, const QByteArray &bytes);
 
     void acompanharAcessibilidade();
 
@@ -105,13 +139,18 @@ Q_SIGNALS:
     // For the workbench follow-ups and tests.
     void navegacaoTerminou(bool ok);
     void respostaDeArquivo(bool ok);
+    void mensagemRecusada();
 
 private:
     void aoTerminar(QWebEnginePage *pagina, bool ok);
     void novaJanela(QWebEngineNewWindowRequest &pedido);
+    void responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina);
     void baixar(QWebEngineDownloadRequest *d);
     void permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEnginePage::Feature recurso);
     void seguimentosDaBancada();
+    // Runs `js` (one of the scripts that serve only the app's own pages)
+    // when the page may use the bridges.
+    void rodarEmCasa(PaginaWeb *pagina, const QString &js);
     void acessibilidadeMudou();
     bool eventFilter(QObject *o, QEvent *e) override;
 

@@ -12,29 +12,29 @@ QStringList manipuladores()
             QStringLiteral("varkeloArquivo")};
 }
 
-QString ponte()
+QString ponte(qint64 maxBase64)
 {
-    static const QString texto = [] {
-        // The channel's client library ships inside Qt's resources; wrapped
-        // in a function so that it adds nothing to the page's globals.
-        QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-        const QString biblioteca = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    static const QString modelo = [] {
         QString nomes;
         for (const QString &n : manipuladores())
             nomes += QStringLiteral("'%1',").arg(n);
         return QStringLiteral(R"JS((function () {
   if (window.__varkeloPonte) return;
-  var QWebChannel = (function () { var module = {}; %1
-    return QWebChannel; })();
-  var fila = [], ponte = null;
-  function enviar(nome, json) { try { ponte.postar(nome, json); } catch (e) {} }
+  var evento = %1, MAX_BASE64 = @MAX_BASE64@;
+  var disparar = EventTarget.prototype.dispatchEvent, Evento = CustomEvent, doc = document;
   var manipuladores = {};
   [%2].forEach(function (nome) {
     var m = {};
     Object.defineProperty(m, 'postMessage', { value: function (corpo) {
-      var json = JSON.stringify(corpo === undefined ? null : corpo);
+      var json;
+      // Data too large for the app stays here; the request goes on without it.
+      if (nome === 'varkeloArquivo' && corpo !== null && typeof corpo === 'object' &&
+          typeof corpo.dados === 'string' && corpo.dados.length > MAX_BASE64)
+        json = JSON.stringify({ acao: typeof corpo.acao === 'string' && corpo.acao.length < 64 ? corpo.acao : null });
+      else
+        json = JSON.stringify(corpo === undefined ? null : corpo);
       if (json === undefined) json = 'null';
-      if (ponte) enviar(nome, json); else fila.push([nome, json]);
+      try { disparar.call(doc, new Evento(evento, { detail: [nome, json] })); } catch (e) {}
     } });
     manipuladores[nome] = Object.freeze(m);
   });
@@ -48,19 +48,91 @@ QString ponte()
     var a = ev.target && ev.target.closest ? ev.target.closest('a[href], area[href]') : null;
     if (a) window.__varkeloClique = { href: a.href, quando: Date.now() };
   }, true);
+})();)JS")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]"),
+                 nomes);
+    }();
+    QString texto = modelo;
+    return texto.replace(QStringLiteral("@MAX_BASE64@"), QString::number(maxBase64));
+}
+
+QString canal(qint64 maxJsonArquivo, qint64 maxJson)
+{
+    static const QString modelo = [] {
+        // The channel's client library ships inside Qt's resources; wrapped
+        // in a function so that it adds nothing to this world's globals.
+        QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        const QString biblioteca = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        QString nomes;
+        for (const QString &n : manipuladores())
+            nomes += QStringLiteral("'%1',").arg(n);
+        const QString evento = QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact))
+                               + QStringLiteral("[0]");
+        return QStringLiteral(R"JS((function () {
+  if (window.__varkeloCanal) return;
+  window.__varkeloCanal = true;
+  var QWebChannel = (function () { var module = {}; %1
+    return QWebChannel; })();
+  var MAX_JSON_ARQUIVO = @MAX_JSON_ARQUIVO@, MAX_JSON = @MAX_JSON@;
+  var nomes = [%2];
+  var fila = [], ponte = null;
+  // The document's origin as this world sees it; the page's scripts cannot
+  // change what this world reads.
+  function origem() { try { return String(self.origin); } catch (e) { return 'null'; } }
+  function enviar(nome, json) { try { ponte.postar(nome, json, origem()); } catch (e) {} }
+  document.addEventListener(%3, function (ev) {
+    var d = ev.detail;
+    if (!Array.isArray(d) || nomes.indexOf(d[0]) < 0 || typeof d[1] !== 'string') return;
+    var nome = d[0], json = d[1];
+    if (json.length > (nome === 'varkeloArquivo' ? MAX_JSON_ARQUIVO : MAX_JSON)) {
+      if (nome !== 'varkeloArquivo') return;
+      // Too large for the app: the request goes on without its data, as
+      // JSON.stringify starts the page's own one.
+      json = json.lastIndexOf('{"acao":"copiar"', 0) === 0 ? '{"acao":"copiar"}' : '{"acao":null}';
+    }
+    if (ponte) enviar(nome, json); else fila.push([nome, json]);
+  });
   function ligar() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(ligar, 5); return; }
-    new QWebChannel(qt.webChannelTransport, function (canal) {
-      ponte = canal.objects.%3;
+    new QWebChannel(qt.webChannelTransport, function (c) {
+      ponte = c.objects.%4;
       var pendentes = fila; fila = [];
       pendentes.forEach(function (m) { enviar(m[0], m[1]); });
     });
   }
   ligar();
 })();)JS")
-            .arg(biblioteca, nomes, nomeDaPonte());
+            .arg(biblioteca, nomes, evento, nomeDaPonte());
     }();
-    return texto;
+    QString texto = modelo;
+    return texto.replace(QStringLiteral("@MAX_JSON_ARQUIVO@"), QString::number(maxJsonArquivo))
+        .replace(QStringLiteral("@MAX_JSON@"), QString::number(maxJson));
+}
+
+QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio)
+{
+    const auto json = [](const QString &v) {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+    };
+    // The engine's hosts are lower-case ASCII (IDN in its ACE form).
+    const QString casa = origem.host(QUrl::EncodeUnicode).toLower();
+    const QString d = QString::fromLatin1(QUrl::toAce(dominio)).toLower();
+    return QStringLiteral(R"JS((function () {
+  var emCasa = (function () {
+    try {
+      var o = location.protocol === 'about:' ? self.origin : location.origin;
+      if (!o || o === 'null') return false;
+      var h = new URL(o).hostname.toLowerCase().replace(/^\[|\]$/g, '');
+      var casa = %1, dominio = %2;
+      return h === '' || h === casa || h === 'localhost' ||
+        (dominio !== '' && (h === dominio || h.slice(-dominio.length - 1) === '.' + dominio)) ||
+        h.slice(-6) === '.local';
+    } catch (e) { return false; }
+  })();
+  if (!emCasa) return;
+%3
+})();)JS")
+        .arg(json(casa), json(d), corpo);
 }
 
 QString diario()

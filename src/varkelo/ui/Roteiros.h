@@ -11,13 +11,31 @@
 namespace Roteiros {
 // The four handler names, in registration order.
 QStringList manipuladores();
-// Object name of the bridge on the channel.
 inline QString nomeDaPonte() { return QStringLiteral("varkeloPonte"); }
 
-// Defines window.webkit.messageHandlers.<name>.postMessage for the four
-// handlers at document creation and carries each message to the app over
-// the channel, queuing what is posted before the channel is up.
-QString ponte();
+// Object name of the bridge on the channel, and the event by which the
+// page's handlers hand a message to the channel's side.
+inline QString eventoDaPonte() { return QStringLiteral("varkelo-ponte"); }
+
+// The page's side (main world): defines
+// window.webkit.messageHandlers.<name>.postMessage for the four handlers at
+// document creation; each message goes, as JSON text, to the channel's side
+// by an event on the document. A file request whose data passes `maxBase64`
+// goes on without its data, so the app still answers it (with ok false).
+QString ponte(qint64 maxBase64);
+// The channel's side, in a world of its own that the page's scripts cannot
+// reach (so they never see the channel's transport): takes the handlers'
+// messages, queues them until QWebChannel connects, then hands them over in
+// order. A message whose JSON passes `maxJsonArquivo` (file requests) or
+// `maxJson` (others) never leaves the page; a file request goes on as one
+// without data.
+QString canal(qint64 maxJsonArquivo, qint64 maxJson);
+// Wraps `corpo` so it runs only in a document of the app's own hosts, by the
+// same rule as the app's: no host, the host of `origem`, "localhost", the
+// cloud `dominio` or a host under it, a host ending in ".local". Decided from
+// the document's origin when the script starts (about:blank by the origin it
+// inherited; opaque origins are outside).
+QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio);
 QString diario();     // "varkeloDiario": errors, rejections, console.error/warn
 QString imprimir();   // "varkeloImprimir": window.print
 QString acessibilidade(const PreferenciasDoSistema &p);
