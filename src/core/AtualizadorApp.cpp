@@ -190,7 +190,20 @@ const QString &programaTar()
 
 } // namespace
 
-AtualizadorApp::AtualizadorApp(QObject *parent) : AtualizadorApp(Opcoes{}, parent) {}
+namespace {
+// QUILVO_ATUALIZACAO_ESPERA (seconds) moves the first check, for the demo.
+AtualizadorApp::Opcoes opcoesDoAmbiente()
+{
+    AtualizadorApp::Opcoes o;
+    bool ok = false;
+    const int s = qEnvironmentVariableIntValue("QUILVO_ATUALIZACAO_ESPERA", &ok);
+    if (ok && s >= 0)
+        o.primeiraVerificacao = std::chrono::seconds(s);
+    return o;
+}
+} // namespace
+
+AtualizadorApp::AtualizadorApp(QObject *parent) : AtualizadorApp(opcoesDoAmbiente(), parent) {}
 
 AtualizadorApp::AtualizadorApp(Opcoes opcoes, QObject *parent) : QObject(parent), opcoes_(std::move(opcoes)) {}
 
