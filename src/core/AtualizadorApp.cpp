@@ -1,5 +1,6 @@
 #include "AtualizadorApp.h"
 
+#include "AjustesQuilvo.h"
 #include "AppState.h"
 #include "AssinaturaDoApp.h"
 #include "AtualizadorServidor.h"
@@ -582,7 +583,7 @@ void AtualizadorApp::instalar(AppState *estado)
 
     // 4.
     {
-        QSettings s;
+        AjustesQuilvo s;
         s.setValue(QStringLiteral("subirServidorAposAtualizar"), estado && estado->processo()->rodando());
         s.sync();
     }

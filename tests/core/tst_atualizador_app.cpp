@@ -1,6 +1,7 @@
 // The self-updater against the cloud stand-in with real archives made by
 // scripts/publicar: the check's outcomes, the refusals, the staged build
 // across restarts, the swap script end to end.
+#include "AjustesQuilvo.h"
 #include "Ambiente.h"
 #include "AssinaturaDoApp.h"
 #include "AtualizadorApp.h"
@@ -319,7 +320,7 @@ private slots:
         o.pid = velho.processId();
         bool saiu = false;
         o.sair = [&] { saiu = true; };
-        QSettings().remove("subirServidorAposAtualizar");
+        AjustesQuilvo().remove("subirServidorAposAtualizar");
 
         AtualizadorApp a(o);
         esperar(a.verificar(), 60000);
@@ -327,7 +328,7 @@ private slots:
         a.instalar(nullptr);
         QCOMPARE(a.etapa().caso, Etapa::Caso::instalando);
         QCOMPARE(QString::fromUtf8(ler(a.scriptDeTroca())), AtualizadorApp::textoDoScript());
-        QCOMPARE(QSettings().value("subirServidorAposAtualizar").toString(), QString("false"));
+        QCOMPARE(AjustesQuilvo().value("subirServidorAposAtualizar").toString(), QString("false"));
         QTRY_VERIFY_WITH_TIMEOUT(saiu, 5000);
         // The script waits for the old process.
         QTest::qWait(400);
