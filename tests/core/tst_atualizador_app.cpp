@@ -52,9 +52,11 @@ void criarApp(const QString &pasta, int versao)
     gravar(pasta + "/recursos/servidor/server.js", "console.log('oi')\n");
     QFile::link("Fontes/Inter.txt", pasta + "/recursos/fonte-atual.txt");
     gravar(pasta + "/info.json",
-           QString(R"J({"versao": "%1", "nome": "2.%1 (%1)", "identificador": "app.quilvo.local", "executavel": "quilvo"})J")
-               .arg(versao)
-               .toUtf8());
+           QJsonDocument(QJsonObject{{"versao", QString::number(versao)},
+                                     {"nome", QString("2.%1 (%1)").arg(versao)},
+                                     {"identificador", "app.quilvo.local"},
+                                     {"executavel", "quilvo"}})
+               .toJson());
 }
 
 } // namespace
@@ -187,9 +189,86 @@ private slots:
             QVERIFY(AssinaturaDoApp::pastaConfere(a.appEmEspera()));
             QVERIFY(QFileInfo(a.appEmEspera() + "/recursos/fonte-atual.txt").isSymLink());
             QVERIFY(QFileInfo(a.appEmEspera() + "/quilvo").isExecutable());
+            // The program lists a folder exactly as the publishing script does.
+            QCOMPARE(AssinaturaDoApp::manifestoDe(a.appEmEspera()).value_or("?"), ler(a.appEmEspera() + "/MANIFESTO"));
         }
         // The running app is never touched by a check.
         QCOMPARE(AtualizadorApp::versaoDoApp(a.pastaDoApp()), std::optional<qint64>(5));
+    }
+
+    // Archives that would write outside the folder they are unpacked into,
+    // or stage a link that leaves the app folder, are refused before any
+    // signature is looked at; nothing lands outside.
+    void arquivoPerigoso_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("membro ..") << "ponto-ponto" << "não consegui abrir o instalador baixado";
+        QTest::newRow("membro absoluto") << "absoluto" << "não consegui abrir o instalador baixado";
+        QTest::newRow("link para fora") << "link" << "não consegui copiar o app novo do instalador";
+    }
+    void arquivoPerigoso()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, texto);
+        const QString base = pasta("perigoso-" + tipo);
+        criarApp(base + "/dentro/Quilvo", 6);
+        gravar(base + "/fora.txt", "fora\n");
+        QStringList args{"-czPf", downloads_ + "/Quilvo-6-x86_64.tar.gz", "-C", base + "/dentro", "Quilvo"};
+        if (tipo == "ponto-ponto")
+            args << "../fora.txt";
+        else if (tipo == "absoluto")
+            args << base + "/fora.txt";
+        else
+            QFile::link("../../../../../../../../etc/passwd", base + "/dentro/Quilvo/recursos/senhas");
+        QProcess tar;
+        tar.start("tar", args);
+        QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
+        QFile::remove(base + "/fora.txt");
+        QProcess h;
+        h.start("sha256sum", {downloads_ + "/Quilvo-6-x86_64.tar.gz"});
+        QVERIFY(h.waitForFinished());
+        const QByteArray resumo = h.readAllStandardOutput().left(64);
+        const QJsonObject variante{{"caminho", "/downloads/Quilvo-6-x86_64.tar.gz"}, {"tamanho", 1}, {"sha256", QString(resumo)}};
+        const QJsonObject manifesto{{"versao", 6}, {"nome", "2.6 (6)"}, {"variantes", QJsonObject{{"x86_64", variante}}}};
+        gravar(downloads_ + "/quilvo.json", QJsonDocument(manifesto).toJson());
+        nuvem_.controlar("downloads", {{"modo", "normal"}});
+
+        AtualizadorApp a(opcoes("perigoso-" + tipo));
+        esperar(a.verificar(), 30000);
+        QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::falhou, texto}));
+        QVERIFY(!QFileInfo::exists(a.appEmEspera()));
+        QVERIFY(!QFileInfo::exists(base + "/fora.txt"));
+        QVERIFY(!QFileInfo::exists(QDir::temp().filePath("fora.txt")));
+    }
+
+    void versaoDoApp_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<std::optional<qint64>>("esperado");
+        QTest::newRow("simples") << "42" << std::optional<qint64>(42);
+        QTest::newRow("mais") << "+7" << std::optional<qint64>(7);
+        QTest::newRow("menos") << "-3" << std::optional<qint64>(-3);
+        QTest::newRow("letra") << "7a" << std::optional<qint64>();
+        QTest::newRow("espaco") << " 7" << std::optional<qint64>();
+        QTest::newRow("vazio") << "" << std::optional<qint64>();
+        QTest::newRow("so sinal") << "+" << std::optional<qint64>();
+        QTest::newRow("transborda") << "9223372036854775808" << std::optional<qint64>();
+        QTest::newRow("maior") << "9223372036854775807" << std::optional<qint64>(9223372036854775807LL);
+    }
+    void versaoDoApp()
+    {
+        QFETCH(QString, texto);
+        QFETCH(std::optional<qint64>, esperado);
+        const QString p = pasta("versao/Quilvo");
+        gravar(p + "/info.json", QJsonDocument(QJsonObject{{"versao", texto}}).toJson());
+        QCOMPARE(AtualizadorApp::versaoDoApp(p), esperado);
+        // The running app counts a missing number as build 1, its name as "1.0".
+        auto o = opcoes("versao-instalada");
+        o.pastaDoApp = p;
+        AtualizadorApp a(o);
+        QCOMPARE(a.versaoInstalada(), esperado.value_or(1));
+        QCOMPARE(a.nomeInstalado(), QString("1.0"));
     }
 
     void manifestoRuim_data()
