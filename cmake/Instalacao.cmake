@@ -44,6 +44,12 @@ install(TARGETS quilvo RUNTIME DESTINATION "${QV_APP}")
 install(FILES "${QV_GERADOS}/quilvo/info.json" DESTINATION "${QV_APP}")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/recursos/Fontes" "${CMAKE_SOURCE_DIR}/recursos/icones"
         DESTINATION "${QV_APP}/recursos")
+# The Node runtime and the server seed travel along when the tree has them.
+foreach(opcional runtime servidor)
+  if(EXISTS "${CMAKE_SOURCE_DIR}/recursos/${opcional}")
+    install(DIRECTORY "${CMAKE_SOURCE_DIR}/recursos/${opcional}" DESTINATION "${QV_APP}/recursos" USE_SOURCE_PERMISSIONS)
+  endif()
+endforeach()
 if(TARGET varkelo)
   install(TARGETS varkelo RUNTIME DESTINATION "${QV_VARKELO}")
   install(FILES "${QV_GERADOS}/varkelo/info.json" DESTINATION "${QV_VARKELO}")

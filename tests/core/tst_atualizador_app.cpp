@@ -242,6 +242,43 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::temp().filePath("fora.txt")));
     }
 
+    // The minisign signature itself: the pre-hashed signature over the
+    // message and the global signature over the trusted comment.
+    void assinatura_data()
+    {
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<bool>("confere");
+        QTest::newRow("intacta") << "" << true;
+        QTest::newRow("mensagem") << "mensagem" << false;
+        QTest::newRow("comentario confiavel") << "comentario" << false;
+        QTest::newRow("assinatura") << "assinatura" << false;
+        QTest::newRow("sem comentario") << "semComentario" << false;
+    }
+    void assinatura()
+    {
+        QFETCH(QString, mudanca);
+        QFETCH(bool, confere);
+        const QString m = pasta("assinado.txt");
+        gravar(m, "f\t0644\tabc\tquilvo\n");
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start("minisign", {"-S", "-s", Ambiente::servicos("nuvem/chave-demo/quilvo-demo.key"), "-m", m, "-t", "Quilvo 6 2.6 (6)"});
+        QVERIFY(p.waitForFinished(20000) && p.exitCode() == 0);
+        QByteArray mensagem = ler(m), sig = ler(m + ".minisig");
+        QList<QByteArray> linhas = sig.split('\n');
+        if (mudanca == "mensagem")
+            mensagem.replace("0644", "0755");
+        else if (mudanca == "comentario")
+            linhas[2] = "trusted comment: Quilvo 9 2.9 (9)";
+        else if (mudanca == "assinatura")
+            linhas[1][20] = linhas[1][20] == 'A' ? 'B' : 'A';
+        else if (mudanca == "semComentario")
+            linhas.remove(2, 2);
+        sig = linhas.join('\n');
+        QCOMPARE(AssinaturaDoApp::assinaturaConfere(mensagem, sig, AssinaturaDoApp::chaveEmbutida()), confere);
+        QCOMPARE(AssinaturaDoApp::idDaChave(AssinaturaDoApp::chaveEmbutida()), QString("131FFC89BA37909B"));
+    }
+
     void versaoDoApp_data()
     {
         QTest::addColumn<QString>("texto");
