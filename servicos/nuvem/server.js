@@ -16,6 +16,9 @@
 //                                        announced build in BUILD
 //                                        (second line: buildReal, if any)
 //   GET /pacote-editor.tar.gz            tar.gz holding index.html
+//   GET /downloads/<file>                the published app builds (--downloads
+//                                        DIR, default a fresh temporary folder):
+//                                        quilvo.json, proxima.json, archives
 //   GET /api/admin/bootstrap-pessoa?token=T   {chave, pessoa, tokenDados} for
 //                                        the demo token (--token-demo, default
 //                                        token-demo-gestao, with its person
@@ -31,6 +34,12 @@
 //   voltar    answers again
 //   bootstrap token=, chave=, pessoa= (JSON), tokenDados= (JSON); the value
 //             "ausente" leaves chave, pessoa or tokenDados out of the answer
+//   publicar  versao=, nome=, app= (folder; default a small demo app folder),
+//             chave= (minisign secret key; default the demo key),
+//             proxima= {versao, nome, etapa?}, adulterar=byte|extra|modo,
+//             versaoNoManifesto=N: runs scripts/publicar into the downloads
+//   proxima   versao=, nome=, etapa= (versao null removes proxima.json)
+//   downloads modo=normal|corrompido|manifesto404|semX86_64
 //   estado    the current settings and a count of requests per public path
 //   zerar     back to the settings at start; counts cleared
 'use strict';
@@ -59,6 +68,7 @@ function lerArgumentos(argv) {
       case '--host': a.host = v; i++; break;
       case '--fonte': a.fonte = path.resolve(v); i++; break;
       case '--token-demo': a.tokenDemo = v; i++; break;
+      case '--downloads': a.downloads = path.resolve(v); i++; break;
       case '--sair-com-stdin': a.sairComStdin = true; break;
       default:
         console.error(`argumento desconhecido: ${argv[i]}`);
@@ -116,6 +126,7 @@ function estadoInicial() {
     lastroMB: 0,
     modoEditor: 'normal',
     atrasoMs: 0,
+    modoDownloads: 'normal',
     sumido: null,              // null | 'mudo' | 'fechado'
     bootstrap: bootstrapInicial(),
     contagem: {},
@@ -139,6 +150,9 @@ if (args.sairComStdin) {
   process.stdin.on('error', () => process.exit(0));
   process.stdin.resume();
 }
+
+const pastaDownloads = args.downloads || path.join(pastaTrabalho, 'downloads');
+fs.mkdirSync(pastaDownloads, { recursive: true });
 
 const TAR = fs.existsSync('/usr/bin/tar') ? '/usr/bin/tar' : 'tar';
 let contadorPacotes = 0;
@@ -246,6 +260,65 @@ async function servirPacote(res, modo, fabricar) {
   fs.createReadStream(arquivo, { start: 0, end: enviar - 1 }).pipe(res);
 }
 
+// ---------------------------------------------------------------- app builds
+
+const SCRIPT_PUBLICAR = path.join(__dirname, '..', '..', 'scripts', 'publicar');
+
+// A small app folder standing in for Quilvo: an executable that says which
+// build it is, a resource folder with a few files and a link.
+async function appDemo() {
+  const app = path.join(pastaTrabalho, 'app-demo');
+  if (fs.existsSync(app)) return app;
+  await fsp.mkdir(path.join(app, 'recursos', 'Fontes'), { recursive: true });
+  await fsp.writeFile(path.join(app, 'quilvo'),
+    '#!/bin/sh\nd=$(dirname "$0")\necho "Quilvo de demonstração: $(cat "$d/info.json")"\n', { mode: 0o755 });
+  await fsp.writeFile(path.join(app, 'recursos', 'LEIA.txt'), 'App de demonstração publicado pela nuvem de teste.\n');
+  await fsp.writeFile(path.join(app, 'recursos', 'Fontes', 'nota.txt'), 'fontes\n');
+  await fsp.symlink('Fontes/nota.txt', path.join(app, 'recursos', 'nota-das-fontes.txt'));
+  return app;
+}
+
+async function publicarApp(p) {
+  if (!/^[0-9]+$/.test(String(p.versao ?? ''))) throw new Error('publicar: versao (inteiro) é obrigatória');
+  const lista = [SCRIPT_PUBLICAR, '--versao', String(p.versao), '--nome', String(p.nome || `build ${p.versao}`),
+    '--saida', pastaDownloads, '--app', p.app ? String(p.app) : await appDemo()];
+  if (p.chave) lista.push('--chave', String(p.chave));
+  if (p.adulterar) lista.push('--adulterar', String(p.adulterar));
+  if (p.versaoNoManifesto !== undefined) lista.push('--versao-no-manifesto', String(p.versaoNoManifesto));
+  const prox = valorJSON(p.proxima);
+  if (prox && typeof prox === 'object') {
+    lista.push('--proxima', String(prox.versao), String(prox.nome || ''));
+    if (prox.etapa) lista.push(String(prox.etapa));
+  }
+  await new Promise((resolve, reject) => {
+    execFile('bash', lista, { maxBuffer: 1 << 20 }, (err, _out, stderr) => {
+      if (err) reject(new Error(`publicar falhou: ${stderr || err.message}`));
+      else resolve();
+    });
+  });
+}
+
+async function servirDownload(res, nome) {
+  const arquivo = path.resolve(pastaDownloads, decodeURIComponent(nome));
+  if (!arquivo.startsWith(pastaDownloads + path.sep)) return json(res, 404, { erro: 'não encontrado' });
+  const modo = estado.modoDownloads;
+  if (nome === 'quilvo.json' && modo === 'manifesto404') return json(res, 404, { erro: 'não encontrado' });
+  let dados;
+  try { dados = await fsp.readFile(arquivo); } catch (_) { return json(res, 404, { erro: 'não encontrado' }); }
+  if (nome === 'quilvo.json' && modo === 'semX86_64') {
+    const m = JSON.parse(dados.toString('utf8'));
+    if (m.variantes && m.variantes.x86_64) { m.variantes.arm64 = m.variantes.x86_64; delete m.variantes.x86_64; }
+    dados = Buffer.from(JSON.stringify(m));
+  }
+  if (nome.endsWith('.tar.gz') && modo === 'corrompido' && dados.length > 0) {
+    dados = Buffer.from(dados);
+    dados[Math.floor(dados.length / 2)] ^= 0xff;
+  }
+  const tipo = nome.endsWith('.json') ? 'application/json; charset=utf-8' : 'application/gzip';
+  res.writeHead(200, { 'Content-Type': tipo, 'Content-Length': dados.length });
+  res.end(dados);
+}
+
 // ---------------------------------------------------------------- HTTP
 
 function json(res, status, corpo) {
@@ -290,6 +363,7 @@ function inteiro(v, padrao) {
 }
 
 const MODOS_PACOTE = ['normal', 'truncado', 'html', '404'];
+const MODOS_DOWNLOADS = ['normal', 'corrompido', 'manifesto404', 'semX86_64'];
 const MODOS_EDITOR = ['normal', 'semIndex', 'truncado', 'html', '404'];
 
 async function controle(req, res, url) {
@@ -334,6 +408,22 @@ async function controle(req, res, url) {
         else estado.bootstrap[k] = k === 'chave' ? p[k] : valorJSON(p[k]);
       }
       break;
+    case 'publicar':
+      try { await publicarApp(p); } catch (e) { return json(res, 500, { erro: e.message }); }
+      break;
+    case 'proxima':
+      if (p.versao === null || p.versao === undefined) {
+        await fsp.rm(path.join(pastaDownloads, 'proxima.json'), { force: true });
+      } else {
+        const corpo = { versao: Number(p.versao), nome: String(p.nome || '') };
+        if (p.etapa !== undefined && p.etapa !== null) corpo.etapa = String(p.etapa);
+        await fsp.writeFile(path.join(pastaDownloads, 'proxima.json'), JSON.stringify(corpo));
+      }
+      break;
+    case 'downloads':
+      if (!MODOS_DOWNLOADS.includes(p.modo)) return json(res, 400, { erro: `modo desconhecido: ${p.modo}` });
+      estado.modoDownloads = p.modo;
+      break;
     case 'estado':
       break;
     case 'preparar':
@@ -370,6 +460,8 @@ async function publico(req, res, url) {
   if (estado.atrasoMs > 0) await new Promise((r) => setTimeout(r, estado.atrasoMs));
 
   if (req.method !== 'GET' && req.method !== 'HEAD') return json(res, 405, { erro: 'método não aceito' });
+
+  if (caminho.startsWith('/downloads/')) return servirDownload(res, caminho.slice('/downloads/'.length));
 
   switch (caminho) {
     case '/netinfo': {

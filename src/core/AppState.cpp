@@ -1,4 +1,5 @@
 #include "AppState.h"
+#include "InstaladorVarkelo.h"
 
 #include "AjustesQuilvo.h"
 #include "Ajustes.h"
@@ -151,6 +152,7 @@ AppState::AppState(QObject *parent)
             temaId_ = qEnvironmentVariable("QUILVO_BANCADA_TEMA");
         iniciarPolling(10);
     } else {
+        InstaladorVarkelo::sincronizar(false);
         atualizadorApp_->iniciar();
     }
 

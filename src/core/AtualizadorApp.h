@@ -1,9 +1,20 @@
 #pragma once
-// Quilvo's own updater. For now it only carries its observable stage and the
-// announced next build; checking, downloading and swapping come later, and
-// until then nothing is ever ready to install.
+// Quilvo's own updater. Every ten minutes it asks the cloud for
+// "/downloads/quilvo.json", downloads the archive of a newer build for this
+// processor, checks it (digest, build number inside, signature and manifest),
+// stages the new app folder under "VarkeloLocal/atualizacao" and waits: the
+// swap happens when nothing runs on the set, or on the person's button, by a
+// small script that waits for this process to end, swaps the folders and
+// starts the new app. "/downloads/proxima.json" announces the coming build.
+#include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -25,29 +36,64 @@ struct PorVir {
 class AtualizadorApp : public QObject {
     Q_OBJECT
 public:
-    explicit AtualizadorApp(QObject *parent = nullptr) : QObject(parent) {}
+    // Where things are; every field left empty takes the running program's
+    // own value. Tests point them at throw-away folders.
+    struct Opcoes {
+        QString pastaDoApp;   // the running app folder (default: the executable's, when it is one)
+        QString espera;       // the staging folder (default: <data home>/VarkeloLocal/atualizacao)
+        QUrl nuvem;           // the cloud's base address (default: QUILVO_NUVEM_URL or built in)
+        qint64 pid = 0;       // the process the swap waits for (default: this one)
+        std::function<void()> sair;   // how the app quits after starting the swap (default: quit)
+        std::chrono::milliseconds primeiraVerificacao{60000};
+        std::chrono::milliseconds intervalo{600000};
+    };
 
+    explicit AtualizadorApp(QObject *parent = nullptr);
+    AtualizadorApp(Opcoes opcoes, QObject *parent = nullptr);
+
+    // Observable state (every change emits mudou()).
     const Etapa &etapa() const { return etapa_; }
     const std::optional<PorVir> &porVir() const { return porVir_; }
+    const std::optional<QDateTime> &ultimaVerificacao() const { return ultimaVerificacao_; }
+    // The verified archive of this run, once there is one ("Abrir o instalador").
+    const QString &dmgBaixado() const { return dmgBaixado_; }
 
-    // Starts the check schedule (first check after 60 s, then every 600 s).
-    void iniciar() {}
+    // The running app's build number (1 when unreadable) and display name.
+    qint64 versaoInstalada() const;
+    QString nomeInstalado() const;
+
+    // Drops a stale staging folder, then checks after 60 s and every 600 s.
+    void iniciar();
+    // One check; returns at once while another runs or an update is ready.
+    QCoro::Task<> verificar();
     // Installs a ready update; does nothing unless the stage is `pronta`.
-    void instalar(AppState *)
-    {
-        if (etapa_.caso == Etapa::Caso::pronta)
-            ++pedidosDeInstalacao;
-    }
+    void instalar(AppState *estado);
+
+    // The folder that would be replaced can be written and is not a
+    // package-managed or read-only place.
+    bool podeEscreverNaPastaDoApp() const;
+
+    QString pastaDoApp() const;
+    QString espera() const;
+    QString appEmEspera() const;       // <espera>/Quilvo
+    QString arquivoEmEspera() const;   // <espera>/Quilvo.tar.gz (the "disk image")
+    QString scriptDeTroca() const;     // <espera>/trocar.sh
+
+    // The swap script for this platform (13 lines, no final line feed).
+    static QString textoDoScript();
+
+    // The build number of an app folder, none when unreadable.
+    static std::optional<qint64> versaoDoApp(const QString &pasta);
+
     // How often a ready update was asked to install (seen by tests).
     int pedidosDeInstalacao = 0;
 
-    // For tests of the callers: put the updater in a given stage.
+    // For tests of the callers: put the updater in a given stage. A stage put
+    // by hand has nothing staged behind it, so `instalar` then only counts.
     void definirEtapa(const Etapa &e)
     {
-        if (etapa_ == e)
-            return;
-        etapa_ = e;
-        emit mudou();
+        etapaPostaAMao_ = true;
+        mudarEtapa(e);
     }
     void definirPorVir(const std::optional<PorVir> &p)
     {
@@ -61,6 +107,22 @@ signals:
     void mudou();
 
 private:
+    void mudarEtapa(const Etapa &e);
+    void falhar(const QString &texto) { mudarEtapa({Etapa::Caso::falhou, texto}); }
+    void agendarVerificacao();
+    QCoro::Task<> conferirPorVir(qint64 publicada);
+    // Unpacks the archive and copies its app folder into the staging folder;
+    // the failure's text, or none.
+    QCoro::Task<std::optional<QString>> extrairApp(QString arquivo);
+    QUrl urlNuvem(const QString &caminho) const;
+    void prontaOuSemPermissao(const QString &nome);
+
+    Opcoes opcoes_;
     Etapa etapa_;
     std::optional<PorVir> porVir_;
+    std::optional<QDateTime> ultimaVerificacao_;
+    QString dmgBaixado_;
+    QPointer<QTimer> timer_;
+    bool trabalhando_ = false;
+    bool etapaPostaAMao_ = false;
 };

@@ -33,6 +33,9 @@ QString pastaRecursos()
         return env;
     if (QCoreApplication::instance()) {
         const QDir exe(QCoreApplication::applicationDirPath());
+        // An app folder (info.json beside the executable) carries "recursos".
+        if (QFileInfo::exists(exe.filePath(QStringLiteral("info.json"))))
+            return exe.filePath(QStringLiteral("recursos"));
         const QString instalada = exe.filePath(QStringLiteral("../share/quilvo/recursos"));
         if (QFileInfo(instalada).isDir())
             return QDir::cleanPath(instalada);

@@ -16,8 +16,9 @@ QString arquivoToken();
 QString pastaServidorGerenciada();
 
 // The folder with the app's resources (runtime/, servidor/, Fontes/).
-// QUILVO_RECURSOS overrides it; otherwise it is found next to the executable
-// (installed tree) or in the source tree the build came from.
+// QUILVO_RECURSOS overrides it; otherwise it is "recursos" of the app folder
+// the executable lives in (one with "info.json"), else found next to the
+// executable (installed tree) or in the source tree the build came from.
 QString pastaRecursos();
 
 QString pastaHome();

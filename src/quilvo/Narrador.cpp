@@ -74,6 +74,17 @@ void acompanhar(AppState *e)
     QObject::connect(e, &AppState::servidorAdotadoChanged, e, [e] {
         dizer(e->servidorAdotado() ? QStringLiteral("[quilvo] servidor adotado") : QStringLiteral("[quilvo] servidor próprio"));
     });
+    // The self-updater's stage, once per change.
+    auto etapaVista = std::make_shared<std::optional<Etapa>>();
+    QObject::connect(e->atualizadorApp(), &AtualizadorApp::mudou, e, [e, etapaVista] {
+        const Etapa &et = e->atualizadorApp()->etapa();
+        if (*etapaVista == et)
+            return;
+        *etapaVista = et;
+        static const char *nomes[] = {"emDia", "verificando", "baixando", "pronta", "instalando", "semPermissao", "falhou"};
+        dizer(QStringLiteral("[atualização] ") + QLatin1String(nomes[int(et.caso)])
+              + (et.texto.isEmpty() ? QString() : QStringLiteral(": ") + et.texto));
+    });
     QObject::connect(e, &AppState::temaIdChanged, e, [e] { dizer(QStringLiteral("[tema] ") + e->temaId()); });
     QObject::connect(e, &AppState::atualizandoAgoraChanged, e, conferirIcone);
     // Log lines are echoed once each: the log is a window of the last 200.

@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
 
 #include "AppState.h"
+#include "AssinaturaDoApp.h"
+#include "PastaDoApp.h"
 #include "Narrador.h"
 #include "OndrelFontes.h"
 #include "Secoes.h"
@@ -11,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <cstdio>
 
 VarkeloLocalApp::VarkeloLocalApp()
 {
@@ -46,8 +50,43 @@ void AppDelegate::vaiTerminar()
     laco.exec();
 }
 
+namespace {
+
+// "--version" and "--help" answer on standard output and end: no window, no
+// server, no settings touched.
+int respostaDeLinhaDeComando(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--version" || a == "-v") {
+            QCoreApplication nucleo(argc, argv);
+            const QString pasta = PastaDoApp::doProcessoAtual();
+            const QString build = pasta.isEmpty() ? QStringLiteral("1 (compilação de desenvolvimento)")
+                                                  : QString::number(PastaDoApp::versao(pasta).value_or(1));
+            const QString nome = pasta.isEmpty() ? QStringLiteral("1.0") : PastaDoApp::nome(pasta);
+            std::printf("Quilvo %s\nbuild %s\nchave de atualização %s\n", qPrintable(nome), qPrintable(build),
+                        qPrintable(AssinaturaDoApp::idDaChave(AssinaturaDoApp::chaveEmbutida())));
+            return 0;
+        }
+        if (a == "--help" || a == "-h") {
+            std::printf("uso: quilvo [opções]\n"
+                        "  --painel[=secao]  abre a janela principal (na seção dada)\n"
+                        "  --bolso           mostra o painel da bandeja numa janela comum\n"
+                        "  --narrar          conta no terminal o que o supervisor faz\n"
+                        "  --version         mostra a versão, o build e a chave que assina as atualizações\n"
+                        "  --help            mostra esta ajuda\n");
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (const int r = respostaDeLinhaDeComando(argc, argv); r >= 0)
+        return r;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quilvo"));
     QApplication::setApplicationName(QStringLiteral("Quilvo"));

@@ -1,0 +1,467 @@
+// The self-updater against the cloud stand-in with real archives made by
+// scripts/publicar: the check's outcomes, the refusals, the staged build
+// across restarts, the swap script end to end.
+#include "AjustesQuilvo.h"
+#include "Ambiente.h"
+#include "AssinaturaDoApp.h"
+#include "AtualizadorApp.h"
+#include "Esperar.h"
+#include "NuvemDeTeste.h"
+#include "PastaDoApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+void gravar(const QString &caminho, const QByteArray &dados, QFile::Permissions modo = {})
+{
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(dados);
+    f.close();
+    if (modo)
+        f.setPermissions(modo);
+}
+
+QByteArray ler(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An app folder whose executable appends "<its folder> <its build>" to the
+// file named by QV_MARCADOR when started.
+void criarApp(const QString &pasta, int versao)
+{
+    const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    gravar(pasta + "/quilvo",
+           "#!/bin/sh\nd=$(cd \"$(dirname \"$0\")\" && pwd)\n"
+           "v=$(sed -n 's/.*\"versao\": *\"\\([0-9]*\\)\".*/\\1/p' \"$d/info.json\")\n"
+           "echo \"$d $v\" >> \"$QV_MARCADOR\"\n",
+           exe);
+    gravar(pasta + "/recursos/Fontes/Inter.txt", "fonte de mentira\n");
+    gravar(pasta + "/recursos/servidor/server.js", "console.log('oi')\n");
+    QFile::link("Fontes/Inter.txt", pasta + "/recursos/fonte-atual.txt");
+    gravar(pasta + "/info.json",
+           QJsonDocument(QJsonObject{{"versao", QString::number(versao)},
+                                     {"nome", QString("2.%1 (%1)").arg(versao)},
+                                     {"identificador", "app.quilvo.local"},
+                                     {"executavel", "quilvo"}})
+               .toJson());
+}
+
+} // namespace
+
+class TesteAtualizadorApp : public QObject {
+    Q_OBJECT
+
+    NuvemDeTeste nuvem_;
+    QTemporaryDir tmp_;
+    QString downloads_, modelo_;
+    int n_ = 0;
+
+    QString pasta(const QString &rel) const { return QDir(tmp_.path()).filePath(rel); }
+
+    // A fresh installed app (build 5) and staging folder for one case.
+    AtualizadorApp::Opcoes opcoes(const QString &nome)
+    {
+        AtualizadorApp::Opcoes o;
+        o.pastaDoApp = pasta(nome + "/instalado/Quilvo");
+        o.espera = pasta(nome + "/dados/VarkeloLocal/atualizacao");
+        o.nuvem = QUrl(nuvem_.url());
+        o.primeiraVerificacao = std::chrono::hours(1);
+        o.intervalo = std::chrono::hours(1);
+        if (!QFileInfo::exists(o.pastaDoApp))
+            criarApp(o.pastaDoApp, 5);
+        return o;
+    }
+
+    bool publicar(QJsonObject corpo)
+    {
+        if (!corpo.contains("app"))
+            corpo["app"] = modelo_;
+        QFile::remove(downloads_ + "/proxima.json");
+        nuvem_.controlar("downloads", {{"modo", "normal"}});
+        return nuvem_.controlar("publicar", corpo).value("ok").toBool(true) && QFile::exists(downloads_ + "/quilvo.json");
+    }
+    int baixados() { return nuvem_.contagem("/downloads/Quilvo-6-x86_64.tar.gz"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(tmp_.isValid());
+        downloads_ = pasta("downloads");
+        modelo_ = pasta("modelo/Quilvo");
+        criarApp(modelo_, 0);
+        QFile::remove(modelo_ + "/info.json");   // publicar writes it
+        QVERIFY(nuvem_.iniciar({"--downloads", downloads_}));
+        qputenv("QV_MARCADOR", pasta("marcador").toUtf8());
+    }
+
+    void conferencia_data()
+    {
+        QTest::addColumn<QJsonObject>("publicacao");
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("arquivoFica");
+        using C = Etapa::Caso;
+        const QJsonObject v6{{"versao", 6}, {"nome", "2.6 (6)"}};
+        auto com = [&](const char *k, QJsonValue v) {
+            QJsonObject o = v6;
+            o[k] = v;
+            return o;
+        };
+        const QString digest = "o arquivo baixado não confere com o publicado — tento de novo mais tarde";
+        const QString assinatura = "a assinatura do app novo não confere";
+        QTest::newRow("nova") << v6 << "normal" << int(C::pronta) << "2.6 (6)" << true;
+        QTest::newRow("igual") << QJsonObject{{"versao", 5}, {"nome", "2.5 (5)"}} << "normal" << int(C::emDia) << "" << false;
+        QTest::newRow("404") << v6 << "manifesto404" << int(C::emDia) << "" << false;
+        QTest::newRow("sem x86_64") << v6 << "semX86_64" << int(C::emDia) << "" << false;
+        QTest::newRow("digest maiusculo") << com("digestMaiusculo", true) << "normal" << int(C::pronta) << "2.6 (6)" << true;
+        QTest::newRow("arquivo corrompido") << v6 << "corrompido" << int(C::falhou) << digest << false;
+        QTest::newRow("versao diferente dentro") << com("versaoNoManifesto", 7) << "normal" << int(C::falhou)
+                                                 << "o app dentro do instalador não é a versão anunciada" << true;
+        QTest::newRow("um byte") << com("adulterar", "byte") << "normal" << int(C::falhou) << assinatura << true;
+        QTest::newRow("arquivo a mais") << com("adulterar", "extra") << "normal" << int(C::falhou) << assinatura << true;
+        QTest::newRow("outro modo") << com("adulterar", "modo") << "normal" << int(C::falhou) << assinatura << true;
+        QTest::newRow("outra chave") << com("chave", "OUTRA") << "normal" << int(C::falhou) << assinatura << true;
+    }
+
+    void conferencia()
+    {
+        QFETCH(QJsonObject, publicacao);
+        QFETCH(QString, modo);
+        QFETCH(int, caso);
+        QFETCH(QString, texto);
+        QFETCH(bool, arquivoFica);
+
+        if (publicacao.value("chave") == "OUTRA") {
+            const QString chave = pasta("outra.key");
+            if (!QFile::exists(chave)) {
+                QProcess g;
+                g.setStandardOutputFile(QProcess::nullDevice());
+                g.start("minisign", {"-G", "-W", "-p", pasta("outra.pub"), "-s", chave});
+                QVERIFY(g.waitForFinished(20000) && g.exitCode() == 0);
+            }
+            publicacao["chave"] = chave;
+        }
+        const bool maiusculo = publicacao.take("digestMaiusculo").toBool();
+        const int versaoPublicada = publicacao.value("versaoNoManifesto").toInt(publicacao.value("versao").toInt());
+        publicacao["proxima"] = QJsonObject{{"versao", 9}, {"nome", "2.9 (9)"}};
+        QVERIFY(publicar(publicacao));
+        if (maiusculo) {
+            QJsonObject m = QJsonDocument::fromJson(ler(downloads_ + "/quilvo.json")).object();
+            QJsonObject vs = m["variantes"].toObject(), v = vs["x86_64"].toObject();
+            v["sha256"] = v["sha256"].toString().toUpper();
+            vs["x86_64"] = v;
+            m["variantes"] = vs;
+            gravar(downloads_ + "/quilvo.json", QJsonDocument(m).toJson());
+        }
+        nuvem_.controlar("downloads", {{"modo", modo}});
+
+        AtualizadorApp a(opcoes(QString("c%1").arg(++n_)));
+        const QString arquivoBaixado = "/downloads/Quilvo-" + QString::number(publicacao.value("versao").toInt()) + "-x86_64.tar.gz";
+        const int antes = nuvem_.contagem(arquivoBaixado);
+        esperar(a.verificar(), 60000);
+
+        QCOMPARE(int(a.etapa().caso), caso);
+        QCOMPARE(a.etapa().texto, texto);
+        QVERIFY(a.ultimaVerificacao().has_value());
+        // The announcement is refreshed on every answered manifest.
+        if (modo != "manifesto404")
+            QCOMPARE(a.porVir(), (std::optional<PorVir>{PorVir{"2.9 (9)", "rotina"}}));
+        QCOMPARE(QFile::exists(a.arquivoEmEspera()), arquivoFica);
+        const bool baixou = caso != int(Etapa::Caso::emDia);
+        QCOMPARE(nuvem_.contagem(arquivoBaixado) - antes, baixou ? 1 : 0);
+        if (caso == int(Etapa::Caso::pronta)) {
+            QCOMPARE(a.dmgBaixado(), a.arquivoEmEspera());
+            QCOMPARE(AtualizadorApp::versaoDoApp(a.appEmEspera()), std::optional<qint64>(versaoPublicada));
+            QVERIFY(AssinaturaDoApp::pastaConfere(a.appEmEspera()));
+            QVERIFY(QFileInfo(a.appEmEspera() + "/recursos/fonte-atual.txt").isSymLink());
+            QVERIFY(QFileInfo(a.appEmEspera() + "/quilvo").isExecutable());
+            // The program lists a folder exactly as the publishing script does.
+            QCOMPARE(AssinaturaDoApp::manifestoDe(a.appEmEspera()).value_or("?"), ler(a.appEmEspera() + "/MANIFESTO"));
+        }
+        // The running app is never touched by a check.
+        QCOMPARE(AtualizadorApp::versaoDoApp(a.pastaDoApp()), std::optional<qint64>(5));
+    }
+
+    // Archives that would write outside the folder they are unpacked into,
+    // or stage a link that leaves the app folder, are refused before any
+    // signature is looked at; nothing lands outside.
+    void arquivoPerigoso_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("membro ..") << "ponto-ponto" << "não consegui abrir o instalador baixado";
+        QTest::newRow("membro absoluto") << "absoluto" << "não consegui abrir o instalador baixado";
+        QTest::newRow("link para fora") << "link" << "não consegui copiar o app novo do instalador";
+    }
+    void arquivoPerigoso()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, texto);
+        const QString base = pasta("perigoso-" + tipo);
+        criarApp(base + "/dentro/Quilvo", 6);
+        gravar(base + "/fora.txt", "fora\n");
+        QStringList args{"-czPf", downloads_ + "/Quilvo-6-x86_64.tar.gz", "-C", base + "/dentro", "Quilvo"};
+        if (tipo == "ponto-ponto")
+            args << "../fora.txt";
+        else if (tipo == "absoluto")
+            args << base + "/fora.txt";
+        else
+            QFile::link("../../../../../../../../etc/passwd", base + "/dentro/Quilvo/recursos/senhas");
+        QProcess tar;
+        tar.start("tar", args);
+        QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
+        QFile::remove(base + "/fora.txt");
+        QProcess h;
+        h.start("sha256sum", {downloads_ + "/Quilvo-6-x86_64.tar.gz"});
+        QVERIFY(h.waitForFinished());
+        const QByteArray resumo = h.readAllStandardOutput().left(64);
+        const QJsonObject variante{{"caminho", "/downloads/Quilvo-6-x86_64.tar.gz"}, {"tamanho", 1}, {"sha256", QString(resumo)}};
+        const QJsonObject manifesto{{"versao", 6}, {"nome", "2.6 (6)"}, {"variantes", QJsonObject{{"x86_64", variante}}}};
+        gravar(downloads_ + "/quilvo.json", QJsonDocument(manifesto).toJson());
+        nuvem_.controlar("downloads", {{"modo", "normal"}});
+
+        AtualizadorApp a(opcoes("perigoso-" + tipo));
+        esperar(a.verificar(), 30000);
+        QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::falhou, texto}));
+        QVERIFY(!QFileInfo::exists(a.appEmEspera()));
+        QVERIFY(!QFileInfo::exists(base + "/fora.txt"));
+        QVERIFY(!QFileInfo::exists(QDir::temp().filePath("fora.txt")));
+    }
+
+    // The minisign signature itself: the pre-hashed signature over the
+    // message and the global signature over the trusted comment.
+    void assinatura_data()
+    {
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<bool>("confere");
+        QTest::newRow("intacta") << "" << true;
+        QTest::newRow("mensagem") << "mensagem" << false;
+        QTest::newRow("comentario confiavel") << "comentario" << false;
+        QTest::newRow("assinatura") << "assinatura" << false;
+        QTest::newRow("sem comentario") << "semComentario" << false;
+    }
+    void assinatura()
+    {
+        QFETCH(QString, mudanca);
+        QFETCH(bool, confere);
+        const QString m = pasta("assinado.txt");
+        gravar(m, "f\t0644\tabc\tquilvo\n");
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start("minisign", {"-S", "-s", Ambiente::servicos("nuvem/chave-demo/quilvo-demo.key"), "-m", m, "-t", "Quilvo 6 2.6 (6)"});
+        QVERIFY(p.waitForFinished(20000) && p.exitCode() == 0);
+        QByteArray mensagem = ler(m), sig = ler(m + ".minisig");
+        QList<QByteArray> linhas = sig.split('\n');
+        if (mudanca == "mensagem")
+            mensagem.replace("0644", "0755");
+        else if (mudanca == "comentario")
+            linhas[2] = "trusted comment: Quilvo 9 2.9 (9)";
+        else if (mudanca == "assinatura")
+            linhas[1][20] = linhas[1][20] == 'A' ? 'B' : 'A';
+        else if (mudanca == "semComentario")
+            linhas.remove(2, 2);
+        sig = linhas.join('\n');
+        QCOMPARE(AssinaturaDoApp::assinaturaConfere(mensagem, sig, AssinaturaDoApp::chaveEmbutida()), confere);
+        QCOMPARE(AssinaturaDoApp::idDaChave(AssinaturaDoApp::chaveEmbutida()), QString("131FFC89BA37909B"));
+    }
+
+    void versaoDoApp_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<std::optional<qint64>>("esperado");
+        QTest::newRow("simples") << "42" << std::optional<qint64>(42);
+        QTest::newRow("mais") << "+7" << std::optional<qint64>(7);
+        QTest::newRow("menos") << "-3" << std::optional<qint64>(-3);
+        QTest::newRow("letra") << "7a" << std::optional<qint64>();
+        QTest::newRow("espaco") << " 7" << std::optional<qint64>();
+        QTest::newRow("vazio") << "" << std::optional<qint64>();
+        QTest::newRow("so sinal") << "+" << std::optional<qint64>();
+        QTest::newRow("transborda") << "9223372036854775808" << std::optional<qint64>();
+        QTest::newRow("maior") << "9223372036854775807" << std::optional<qint64>(9223372036854775807LL);
+    }
+    void versaoDoApp()
+    {
+        QFETCH(QString, texto);
+        QFETCH(std::optional<qint64>, esperado);
+        const QString p = pasta("versao/Quilvo");
+        gravar(p + "/info.json", QJsonDocument(QJsonObject{{"versao", texto}}).toJson());
+        QCOMPARE(AtualizadorApp::versaoDoApp(p), esperado);
+        // The running app counts a missing number as build 1, its name as "1.0".
+        auto o = opcoes("versao-instalada");
+        o.pastaDoApp = p;
+        AtualizadorApp a(o);
+        QCOMPARE(a.versaoInstalada(), esperado.value_or(1));
+        QCOMPARE(a.nomeInstalado(), QString("1.0"));
+    }
+
+    void manifestoRuim_data()
+    {
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<QString>("comeco");
+        QTest::newRow("html") << QByteArray("<html>manutenção</html>") << "o manifesto publicado não é JSON válido";
+        QTest::newRow("versao texto") << QByteArray(R"({"versao":"6","nome":"x","variantes":{}})") << "o manifesto publicado não tem";
+        QTest::newRow("sem nome") << QByteArray(R"({"versao":6,"variantes":{}})") << "o manifesto publicado não tem";
+        QTest::newRow("variante sem sha") << QByteArray(R"({"versao":6,"nome":"x","variantes":{"x86_64":{"caminho":"/a","tamanho":1}}})")
+                                          << "o manifesto publicado tem uma variante";
+    }
+    void manifestoRuim()
+    {
+        QFETCH(QByteArray, corpo);
+        QFETCH(QString, comeco);
+        QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
+        gravar(downloads_ + "/quilvo.json", corpo);
+        AtualizadorApp a(opcoes(QString("m%1").arg(++n_)));
+        const int antes = baixados();
+        esperar(a.verificar(), 30000);
+        QCOMPARE(a.etapa().caso, Etapa::Caso::falhou);
+        QVERIFY2(a.etapa().texto.startsWith(comeco), qPrintable(a.etapa().texto));
+        QCOMPARE(baixados(), antes);
+        QVERIFY(!QFile::exists(a.arquivoEmEspera()));
+    }
+
+    void anuncio_data()
+    {
+        QTest::addColumn<QJsonObject>("proxima");
+        QTest::addColumn<std::optional<PorVir>>("esperado");
+        QTest::newRow("teste") << QJsonObject{{"versao", 9}, {"nome", "3.0"}, {"etapa", "teste"}}
+                               << std::optional<PorVir>(PorVir{"3.0", "teste"});
+        QTest::newRow("sem etapa") << QJsonObject{{"versao", 9}, {"nome", "3.0"}} << std::optional<PorVir>(PorVir{"3.0", "rotina"});
+        QTest::newRow("igual a publicada") << QJsonObject{{"versao", 5}, {"nome", "3.0"}} << std::optional<PorVir>();
+        QTest::newRow("sem arquivo") << QJsonObject{{"versao", QJsonValue::Null}} << std::optional<PorVir>();
+    }
+    void anuncio()
+    {
+        QFETCH(QJsonObject, proxima);
+        QFETCH(std::optional<PorVir>, esperado);
+        QVERIFY(publicar({{"versao", 5}, {"nome", "2.5 (5)"}}));
+        nuvem_.controlar("proxima", proxima);
+        AtualizadorApp a(opcoes(QString("a%1").arg(++n_)));
+        a.definirPorVir(PorVir{"velho", "rotina"});
+        esperar(a.verificar(), 30000);
+        QCOMPARE(a.etapa().caso, Etapa::Caso::emDia);
+        QCOMPARE(a.porVir(), esperado);
+    }
+
+    // A staged, verified build survives a restart and is taken without a
+    // download; an older staged build is thrown away at start.
+    void reinicio()
+    {
+        QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
+        const auto o = opcoes("reinicio");
+        {
+            AtualizadorApp a(o);
+            esperar(a.verificar(), 60000);
+            QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::pronta, "2.6 (6)"}));
+        }
+        const int antes = baixados();
+        AtualizadorApp b(o);
+        b.iniciar();
+        QVERIFY(QFileInfo::exists(b.appEmEspera()));
+        esperar(b.verificar(), 30000);
+        QCOMPARE(b.etapa(), (Etapa{Etapa::Caso::pronta, "2.6 (6)"}));
+        QCOMPARE(baixados(), antes);
+        QCOMPARE(b.dmgBaixado(), b.arquivoEmEspera());
+
+        // A partial copy of the same build is not taken as finished.
+        QFile::remove(b.appEmEspera() + "/recursos/servidor/server.js");
+        AtualizadorApp c(o);
+        c.iniciar();
+        QVERIFY(!QFileInfo::exists(c.espera()));
+
+        // An older staged build goes away with the whole staging folder.
+        criarApp(o.espera + "/Quilvo", 4);
+        gravar(o.espera + "/Quilvo.tar.gz", "x");
+        AtualizadorApp d(o);
+        d.iniciar();
+        QVERIFY(!QFileInfo::exists(d.espera()));
+    }
+
+    void semPermissaoEInstalarForaDePronta()
+    {
+        QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
+        // A package-managed place (and a folder that is not there) cannot be replaced.
+        auto o = opcoes("sem");
+        o.pastaDoApp = "/usr/lib/qv-teste-que-nao-existe/Quilvo";
+        AtualizadorApp a(o);
+        QVERIFY(!a.podeEscreverNaPastaDoApp());
+        esperar(a.verificar(), 60000);
+        QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::semPermissao, "2.6 (6)"}));
+        QCOMPARE(a.dmgBaixado(), a.arquivoEmEspera());
+        a.instalar(nullptr);
+        QCOMPARE(a.etapa().caso, Etapa::Caso::semPermissao);
+        QVERIFY(!QFile::exists(a.scriptDeTroca()));
+
+        // `instalar` outside `pronta` does nothing.
+        AtualizadorApp b(opcoes("fora"));
+        for (Etapa::Caso c : {Etapa::Caso::emDia, Etapa::Caso::falhou}) {
+            b.instalar(nullptr);
+            QCOMPARE(b.etapa().caso, c);
+            QVERIFY(!QFile::exists(b.scriptDeTroca()));
+            b.definirEtapa({Etapa::Caso::falhou, "x"});
+        }
+    }
+
+    // The real swap: the "old process" ends, the new folder takes the old
+    // one's place, the old one is gone, and the new executable starts.
+    // Then the failure branch: the new folder vanished, the old app comes back.
+    void trocaDePontaAPonta_data()
+    {
+        QTest::addColumn<bool>("falhar");
+        QTest::newRow("troca") << false;
+        QTest::newRow("segundo mv falha") << true;
+    }
+    void trocaDePontaAPonta()
+    {
+        QFETCH(bool, falhar);
+        QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
+        QFile::remove(pasta("marcador"));
+        auto o = opcoes(falhar ? "troca-falha" : "troca");
+        QProcess velho;
+        velho.start("sleep", {"60"});
+        QVERIFY(velho.waitForStarted());
+        o.pid = velho.processId();
+        bool saiu = false;
+        o.sair = [&] { saiu = true; };
+        AjustesQuilvo().remove("subirServidorAposAtualizar");
+
+        AtualizadorApp a(o);
+        esperar(a.verificar(), 60000);
+        QCOMPARE(a.etapa().caso, Etapa::Caso::pronta);
+        a.instalar(nullptr);
+        QCOMPARE(a.etapa().caso, Etapa::Caso::instalando);
+        QCOMPARE(QString::fromUtf8(ler(a.scriptDeTroca())), AtualizadorApp::textoDoScript());
+        QCOMPARE(AjustesQuilvo().value("subirServidorAposAtualizar").toString(), QString("false"));
+        QTRY_VERIFY_WITH_TIMEOUT(saiu, 5000);
+        // The script waits for the old process.
+        QTest::qWait(400);
+        QVERIFY(!QFile::exists(pasta("marcador")));
+        if (falhar)
+            QDir(a.appEmEspera()).removeRecursively();
+        velho.kill();
+        velho.waitForFinished();
+
+        const QString dest = QDir(o.pastaDoApp).canonicalPath();
+        const QString esperado = dest + (falhar ? " 5\n" : " 6\n");
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(ler(pasta("marcador"))), esperado, 15000);
+        QCOMPARE(AtualizadorApp::versaoDoApp(o.pastaDoApp), std::optional<qint64>(falhar ? 5 : 6));
+        QVERIFY(!QFileInfo::exists(o.pastaDoApp + ".anterior"));
+        QVERIFY(!QFileInfo::exists(a.appEmEspera()));
+    }
+};
+
+QV_TESTE_SEM_GUI(TesteAtualizadorApp)
+#include "tst_atualizador_app.moc"
