@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -95,30 +96,46 @@ static Medida medirApp(AppState &e, int polls)
     return {(cpuMs() - cpu0) / polls, double(relogio.elapsed()) / polls, double(alocacoes - aloc0) / polls};
 }
 
-// The floor: the same two GETs, a bare manager, the body read whole.
+// The floor: a minimal Qt client making the same two GETs one after the
+// other, driven by callbacks on one event loop, each body read whole.
 static Medida medirPiso(const QUrl &base, const QString &token, int polls)
 {
     QNetworkAccessManager rede;
     rede.setProxy(QNetworkProxy::NoProxy);
-    const QUrl status(base.toString() + QStringLiteral("/api/admin/status?token=") + token);
-    const QUrl presenca(base.toString() + QStringLiteral("/api/admin/presenca?token=") + token);
-    const auto get = [&rede](const QUrl &u) {
-        QNetworkReply *r = rede.get(QNetworkRequest(u));
+    const QNetworkRequest status(QUrl(base.toString() + QStringLiteral("/api/admin/status?token=") + token));
+    const QNetworkRequest presenca(QUrl(base.toString() + QStringLiteral("/api/admin/presenca?token=") + token));
+    const auto rodar = [&](int n) {
         QEventLoop laco;
-        QObject::connect(r, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+        int feitos = 0;
+        qint64 bytes = 0;
+        std::function<void()> proximo = [&] {
+            if (feitos == n) {
+                laco.quit();
+                return;
+            }
+            QNetworkReply *r1 = rede.get(status);
+            QObject::connect(r1, &QNetworkReply::finished, &laco, [&, r1] {
+                bytes += r1->readAll().size();
+                r1->deleteLater();
+                QNetworkReply *r2 = rede.get(presenca);
+                QObject::connect(r2, &QNetworkReply::finished, &laco, [&, r2] {
+                    bytes += r2->readAll().size();
+                    r2->deleteLater();
+                    ++feitos;
+                    proximo();
+                });
+            });
+        };
+        QTimer::singleShot(0, &laco, proximo);
         laco.exec();
-        const QByteArray corpo = r->readAll();
-        r->deleteLater();
-        return corpo.size();
+        return bytes;
     };
-    for (int i = 0; i < 20; ++i)
-        get(status), get(presenca);
+    rodar(20);
     const double cpu0 = cpuMs();
     const long long aloc0 = alocacoes;
     QElapsedTimer relogio;
     relogio.start();
-    for (int i = 0; i < polls; ++i)
-        get(status), get(presenca);
+    rodar(polls);
     return {(cpuMs() - cpu0) / polls, double(relogio.elapsed()) / polls, double(alocacoes - aloc0) / polls};
 }
 
@@ -134,9 +151,11 @@ static void faseComFalha(QCoreApplication &app, ServidorLocal &s, AppState &e, c
     const long rss0 = rssKb();
     long rssMax = rss0;
 
+    int maxEmVoo = 0;
     QTimer amostra;
     QObject::connect(&amostra, &QTimer::timeout, &app, [&] {
         rssMax = std::max(rssMax, rssKb());
+        maxEmVoo = std::max(maxEmVoo, e.pollEmVoo() ? 1 : 0);
         // requests the server holds unanswered (hang) or is still sending
         const QJsonObject estado = s.controleGet(QStringLiteral("estado"));
         maxPendentes = std::max(maxPendentes, estado.value(QStringLiteral("pendentes")).toInt()
@@ -171,6 +190,11 @@ static void faseComFalha(QCoreApplication &app, ServidorLocal &s, AppState &e, c
     laco.exec();
     acoes.stop();
     amostra.stop();
+    // the last action still writes into this frame: let it land
+    QElapsedTimer fim;
+    fim.start();
+    while (acaoEmVoo && fim.elapsed() < 70000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 
     // status requests the server saw: one per poll at most, never piled up
     int pedidosStatus = 0;
@@ -180,8 +204,10 @@ static void faseComFalha(QCoreApplication &app, ServidorLocal &s, AppState &e, c
     const qint64 mediana = latencias.isEmpty() ? -1 : latencias.at(latencias.size() / 2);
     const qint64 pior = latencias.isEmpty() ? -1 : latencias.last();
     printf("%s status, poll every 2 s, %d s:\n", nome, segundos);
-    printf("  status requests sent: %d (%.1f per poll interval); most held at once by the server: %d\n",
-           pedidosStatus, pedidosStatus / (segundos / 2.0), maxPendentes);
+    printf("  polls in flight at most: %d; status requests sent: %d (%.2f per 2 s interval)\n", maxEmVoo,
+           pedidosStatus, pedidosStatus / (segundos / 2.0));
+    printf("  status requests the server held at once, sampled every 250 ms: at most %d (a request just\n"
+           "  dropped by the client counts until the server reads the connection's close)\n", maxPendentes);
     printf("  administrative POST every 500 ms: %lld done, %d failed, latency median %lld ms, worst %lld ms\n",
            qint64(latencias.size()), acoesFalhas, mediana, pior);
     printf("  RSS: start %ld KiB, peak %ld KiB, growth %ld KiB\n", rss0, rssMax, rssMax - rss0);
@@ -249,13 +275,15 @@ int main(int argc, char **argv)
             pior = std::max(pior, um.elapsed());
         }
         const double porPoll = double(relogio.elapsed()) / n;
+        // one check of the editor sync, one beside the first poll
+        const int pedidosNuvem = nuvem.contagem(QStringLiteral("/netinfo"));
         QElapsedTimer nuvemSo;
         nuvemSo.start();
         [[maybe_unused]] const Resultado<NetinfoVPS> r = esperar(AtualizadorServidor::buscarNetinfoVPS());
         printf("managed installation, cloud answering after 5 s, %d polls:\n", n);
         printf("  poll wall %.3f ms on average, worst %lld ms; the cloud check alone takes %lld ms, beside it\n",
                porPoll, pior, nuvemSo.elapsed());
-        printf("  cloud \"/netinfo\" requests during those polls: %d\n", nuvem.contagem(QStringLiteral("/netinfo")));
+        printf("  cloud \"/netinfo\" requests during those polls: %d (the editor sync's and one check)\n", pedidosNuvem);
         e.setPastaRepo(Ambiente::raiz() + QStringLiteral("/escolhida-a-mao"));
         qunsetenv("QUILVO_NUVEM_URL");
     } else {

@@ -467,7 +467,8 @@ QCoro::Task<> AppState::pollar()
         setErro(r.falha().descricao());
         if (!processo_->rodando() && etapaPronta())
             atualizadorApp_->instalar(this);
-        religarServidorSePrecisar();
+        const ErroAPI *api = r.falha().api();
+        religarServidorSePrecisar(api && api->caso == ErroAPI::Caso::semServidor);
     }
 
     const std::chrono::milliseconds resta = prazo - std::chrono::milliseconds(decorrido.elapsed());
@@ -576,14 +577,19 @@ QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
     iniciarServidor();
 }
 
-void AppState::religarServidorSePrecisar()
+void AppState::religarServidorSePrecisar(bool semResposta)
 {
     if (!iniciarServidorAutomaticamente_ || token_.isEmpty())
         return;
     const QDateTime agora = Relogio::agora();
     if (processo_->rodando()) {
         // Our child runs but does not answer. A slow start or a busy moment
-        // gets about a minute; after that it counts as hung.
+        // gets about a minute; after that it counts as hung. A child that
+        // answers, even with a refusal, is not hung.
+        if (!semResposta) {
+            semRespostaDesde_.reset();
+            return;
+        }
         if (!semRespostaDesde_) {
             semRespostaDesde_ = agora;
             return;

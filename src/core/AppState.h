@@ -160,7 +160,8 @@ private:
     void verificarNuvemEmSegundoPlano(const StatusResposta &s);
     QCoro::Task<> verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal);
     QCoro::Task<> reiniciarComBuildNova(QString mensagem);
-    void religarServidorSePrecisar();
+    // semResposta: the failed poll got no HTTP answer at all.
+    void religarServidorSePrecisar(bool semResposta);
     QCoro::Task<> religar();
     QCoro::Task<> subirOuAdotar();
     QCoro::Task<> primeiroContato(int tentativasRestantes);

@@ -480,6 +480,31 @@ private slots:
         QTRY_COMPARE(e->atualizadorApp()->pedidosDeInstalacao, 2);
     }
 
+    // A child that answers, even with a refusal, is not hung.
+    void filhoQueRecusaNaoEhReligado()
+    {
+        const quint16 porta = Ambiente::portaLivre();
+        QTemporaryDir pasta;
+        QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
+        qputenv("PORTA", QByteArray::number(porta));
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("token-que-nao-existe"), true);
+        ParadaGarantida parada{e.get()};
+        e->setPastaRepo(pasta.path());
+        e->iniciarServidor();
+        QTRY_VERIFY(e->processo()->rodando());
+        for (int i = 0; i < 4; ++i) {
+            QSignalSpy fim(e.get(), &AppState::pollConcluido);
+            e->atualizarStatus();
+            QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 15000);
+            if (!e->erro() || !e->erro()->startsWith(QStringLiteral("Servidor respondeu 401")))
+                --i;   // still starting: not yet answering
+            Relogio::avancar(61s);
+        }
+        QVERIFY(!e->semRespostaDesde());
+        QVERIFY(!e->processo()->log().contains(QStringLiteral("— parado —")));
+        QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);
+    }
+
     // A hung status holds at most one request; an administrative action is
     // answered in its own time meanwhile.
     void statusTravadoNaoAtrasaAcoes()
