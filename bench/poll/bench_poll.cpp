@@ -82,18 +82,27 @@ static bool umPoll(AppState &e, int limiteMs = 70000)
     return fim.wait(limiteMs);
 }
 
+// Polls back to back on one event loop, the next one started when the
+// previous one ends (the same harness as the floor's).
 static Medida medirApp(AppState &e, int polls)
 {
+    QEventLoop laco;
+    int feitos = 0;
+    const QMetaObject::Connection c = QObject::connect(&e, &AppState::pollConcluido, &laco, [&] {
+        if (++feitos == polls)
+            laco.quit();
+        else
+            e.atualizarStatus();
+    });
     const double cpu0 = cpuMs();
     const long long aloc0 = alocacoes;
     QElapsedTimer relogio;
     relogio.start();
-    for (int i = 0; i < polls; ++i)
-        if (!umPoll(e)) {
-            fprintf(stderr, "poll %d did not finish\n", i);
-            std::exit(1);
-        }
-    return {(cpuMs() - cpu0) / polls, double(relogio.elapsed()) / polls, double(alocacoes - aloc0) / polls};
+    QTimer::singleShot(0, &laco, [&e] { e.atualizarStatus(); });
+    laco.exec();
+    const Medida m{(cpuMs() - cpu0) / polls, double(relogio.elapsed()) / polls, double(alocacoes - aloc0) / polls};
+    QObject::disconnect(c);
+    return m;
 }
 
 // The floor: a minimal Qt client making the same two GETs one after the

@@ -74,17 +74,21 @@ QCoro::Task<Recebido> enviar(QUrl url, QByteArray corpo, bool post, milliseconds
     // up in memory: we take it in as it comes and stop at the cap.
     bruto->setReadBufferSize(256 * 1024);
     auto entrada = std::make_shared<Entrada>();
+    // Our handlers hang on this object, so that dropping them never touches
+    // the reply's own wiring (an aborted request still has to tell the HTTP
+    // thread to close its connection, after `finished` resumed us).
+    QObject ouvinte;
     const auto recusar = [bruto, entrada] {
         entrada->grandeDemais = true;
         entrada->corpo = QByteArray();
         bruto->abort();
     };
-    QObject::connect(bruto, &QNetworkReply::metaDataChanged, bruto, [bruto, recusar] {
+    QObject::connect(bruto, &QNetworkReply::metaDataChanged, &ouvinte, [bruto, recusar] {
         const QVariant tamanho = bruto->header(QNetworkRequest::ContentLengthHeader);
         if (tamanho.isValid() && tamanho.toLongLong() > APIClient::limiteResposta)
             recusar();
     });
-    QObject::connect(bruto, &QNetworkReply::readyRead, bruto, [bruto, entrada, recusar] {
+    QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto, entrada, recusar] {
         while (!entrada->grandeDemais && bruto->bytesAvailable() > 0) {
             if (entrada->corpo.size() + bruto->bytesAvailable() > APIClient::limiteResposta)
                 recusar();
@@ -104,7 +108,7 @@ QCoro::Task<Recebido> enviar(QUrl url, QByteArray corpo, bool post, milliseconds
             entrada->corpo += bruto->readAll();
         }
     }
-    QObject::disconnect(bruto, nullptr, nullptr, nullptr);
+    QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
     if (entrada->grandeDemais)
         co_return Recebido{0, {}, true};
     const int status = statusDe(*bruto);

@@ -337,7 +337,15 @@ int AppState::portaDoServidor() const { return baseURL().port(1440); }
 
 bool AppState::etapaPronta() const { return atualizadorApp_->etapa().caso == Etapa::Caso::pronta; }
 
-bool AppState::instalacaoGerenciada() const { return AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo_); }
+bool AppState::instalacaoGerenciada() const
+{
+    // Asked on every poll; the answer changes only with the folder.
+    if (!gerenciadaPara_ || *gerenciadaPara_ != pastaRepo_) {
+        gerenciadaPara_ = pastaRepo_;
+        gerenciada_ = AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo_);
+    }
+    return gerenciada_;
+}
 
 EstadoIcone AppState::estadoIcone() const
 {
@@ -410,7 +418,12 @@ void AppState::atualizarStatus()
     pollar();
 }
 
-std::chrono::milliseconds AppState::prazoDoPoll() const { return std::chrono::milliseconds(intervaloPollingMs_); }
+std::chrono::milliseconds AppState::prazoDoPoll() const
+{
+    // A little under the interval, so the tick after a poll that ran out of
+    // time finds it over and asks again.
+    return std::chrono::milliseconds(std::max(intervaloPollingMs_ * 9 / 10, std::min(intervaloPollingMs_, 500)));
+}
 
 QCoro::Task<> AppState::pollar()
 {

@@ -212,6 +212,8 @@ private:
     // Our child runs but has not answered since then (a hung server).
     std::optional<QDateTime> semRespostaDesde_;
     bool religando_ = false;
+    mutable std::optional<QString> gerenciadaPara_;
+    mutable bool gerenciada_ = false;
 
 public:
     // How long our running child may go without answering a poll before it
