@@ -492,13 +492,24 @@ private slots:
         e->setPastaRepo(pasta.path());
         e->iniciarServidor();
         QTRY_VERIFY(e->processo()->rodando());
-        for (int i = 0; i < 4; ++i) {
+        const auto pollar = [&e] {
             QSignalSpy fim(e.get(), &AppState::pollConcluido);
+            QTRY_VERIFY_WITH_TIMEOUT(!e->pollEmVoo(), 15000);
             e->atualizarStatus();
             QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 15000);
-            if (!e->erro() || !e->erro()->startsWith(QStringLiteral("Servidor respondeu 401")))
-                --i;   // still starting: not yet answering
+        };
+        const auto recusado = [&e] { return e->erro() && e->erro()->startsWith(QStringLiteral("Servidor respondeu 401")); };
+        // first it has to come up and answer
+        QElapsedTimer subida;
+        subida.start();
+        do
+            pollar();
+        while (!recusado() && subida.elapsed() < 20000);
+        QVERIFY(recusado());
+        for (int i = 0; i < 3; ++i) {
             Relogio::avancar(61s);
+            pollar();
+            QVERIFY(recusado());
         }
         QVERIFY(!e->semRespostaDesde());
         QVERIFY(!e->processo()->log().contains(QStringLiteral("— parado —")));
