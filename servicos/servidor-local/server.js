@@ -118,6 +118,10 @@ const estado = {
   quilvos: null,
   sessoes: [],
   travado: opcoes.travado,
+  travadosPorCaminho: {},
+  gotejos: {},
+  gotejando: 0,
+  enormes: {},
   pendentes: [],
   atrasos: {},
   respostas: {},
@@ -144,14 +148,28 @@ const contexto = {
     estado.travado = ativo;
     registrar(ativo ? '— travado: aceito conexões e não respondo —' : '— destravado —');
     if (!ativo) {
-      const pendentes = estado.pendentes.splice(0);
-      for (const p of pendentes) despachar(p.req, p.res, p.url, p.bruto);
+      // Requests for a path hung on its own stay held.
+      const soltos = estado.pendentes.filter((p) => !estado.travadosPorCaminho[p.url.pathname]);
+      estado.pendentes = estado.pendentes.filter((p) => estado.travadosPorCaminho[p.url.pathname]);
+      for (const p of soltos) despachar(p.req, p.res, p.url, p.bruto);
+    }
+  },
+  // Hangs (or releases) only the requests for one path.
+  travarCaminho(caminho, ativo) {
+    if (ativo) estado.travadosPorCaminho[caminho] = true;
+    else delete estado.travadosPorCaminho[caminho];
+    registrar(ativo ? `— travado só em ${caminho} —` : `— destravado em ${caminho} —`);
+    if (!ativo) {
+      const soltos = estado.pendentes.filter((p) => p.url.pathname === caminho);
+      estado.pendentes = estado.pendentes.filter((p) => p.url.pathname !== caminho);
+      for (const p of soltos) despachar(p.req, p.res, p.url, p.bruto);
     }
   },
   restaurar() {
     const pendentes = estado.pendentes;
     Object.assign(estado, padraoEstado, {
       sobrescritas: {}, sessoes: [], pendentes: [], atrasos: {}, respostas: {},
+      travadosPorCaminho: {}, gotejos: {}, enormes: {}, gotejando: estado.gotejando,
       requisicoes: estado.requisicoes, travado: false,
     });
     for (const p of pendentes) despachar(p.req, p.res, p.url, p.bruto);
@@ -204,9 +222,47 @@ function respostaPronta(res, r) {
   res.end(corpo);
 }
 
+// A 200 whose body never ends: one byte per interval until the client goes.
+function gotejar(res, ms) {
+  res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store' });
+  res.write('{');
+  estado.gotejando++;
+  const t = setInterval(() => {
+    if (res.destroyed) clearInterval(t);
+    else res.write(' ');
+  }, ms);
+  res.on('close', () => {
+    clearInterval(t);
+    estado.gotejando--;
+  });
+}
+
+// A valid status object of about `mb` MiB, written as the client takes it.
+function responderEnorme(res, { mb, semTamanho }) {
+  const inicio = Buffer.from('{"build":"enorme","lixo":"');
+  const fim = Buffer.from('"}');
+  const pedaco = Buffer.alloc(64 * 1024, 'a');
+  const total = Math.max(1, Math.round(mb * 1024 * 1024 / pedaco.length));
+  const cabecalhos = { 'Content-Type': 'application/json; charset=utf-8', 'Cache-Control': 'no-store' };
+  if (!semTamanho) cabecalhos['Content-Length'] = inicio.length + total * pedaco.length + fim.length;
+  res.writeHead(200, cabecalhos);
+  res.write(inicio);
+  let enviados = 0;
+  const escrever = () => {
+    while (enviados < total && !res.destroyed) {
+      enviados++;
+      if (!res.write(pedaco)) return res.once('drain', escrever);
+    }
+    if (!res.destroyed) res.end(fim);
+  };
+  escrever();
+}
+
 function despachar(req, res, url, bruto) {
   if (res.destroyed || res.writableEnded) return;
   executar(res, () => {
+    if (estado.gotejos[url.pathname]) return gotejar(res, estado.gotejos[url.pathname]);
+    if (estado.enormes[url.pathname]) return responderEnorme(res, estado.enormes[url.pathname]);
     const pronta = estado.respostas[url.pathname];
     if (pronta) return respostaPronta(res, pronta);
     if (url.pathname === '/netinfo' || url.pathname === '/netinfo/') {
@@ -260,7 +316,7 @@ async function aoPedido(req, res) {
     return;
   }
   anotar(req, url, bruto);
-  if (estado.travado) {
+  if (estado.travado || estado.travadosPorCaminho[url.pathname]) {
     const pendente = { req, res, url, bruto };
     estado.pendentes.push(pendente);
     res.on('close', () => {

@@ -50,25 +50,84 @@ int emMilissegundos(milliseconds prazo)
 struct Recebido {
     int status = 0;   // 0: no HTTP answer
     QByteArray corpo;
+    bool grandeDemais = false;   // refused past APIClient::limiteResposta
+};
+
+// What one request has taken in so far. Shared with the reply's signal
+// handlers, which may outlive the awaiting coroutine's frame.
+struct Entrada {
+    QByteArray corpo;
+    bool grandeDemais = false;
 };
 
 QCoro::Task<Recebido> enviar(QUrl url, QByteArray corpo, bool post, milliseconds prazo)
 {
     QNetworkRequest pedido(url);
-    pedido.setTransferTimeout(emMilissegundos(prazo));
+    const int limite = emMilissegundos(prazo);
+    pedido.setTransferTimeout(limite);
     if (post)
         pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkAccessManager *rede = Rede::gerenciador();
     Resposta r(post ? rede->post(pedido, corpo) : rede->get(pedido));
-    co_await r.get();
-    const int status = statusDe(*r);
-    co_return Recebido{status, status > 0 ? r->readAll() : QByteArray()};
+    QNetworkReply *bruto = r.get();
+    // Qt reads ahead of us only this much, so an endless answer never piles
+    // up in memory: we take it in as it comes and stop at the cap.
+    bruto->setReadBufferSize(256 * 1024);
+    auto entrada = std::make_shared<Entrada>();
+    // Our handlers hang on this object, so that dropping them never touches
+    // the reply's own wiring (an aborted request still has to tell the HTTP
+    // thread to close its connection, after `finished` resumed us).
+    QObject ouvinte;
+    const auto recusar = [bruto, entrada] {
+        entrada->grandeDemais = true;
+        entrada->corpo = QByteArray();
+        bruto->abort();
+    };
+    QObject::connect(bruto, &QNetworkReply::metaDataChanged, &ouvinte, [bruto, recusar] {
+        const QVariant tamanho = bruto->header(QNetworkRequest::ContentLengthHeader);
+        if (tamanho.isValid() && tamanho.toLongLong() > APIClient::limiteResposta)
+            recusar();
+    });
+    QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto, entrada, recusar] {
+        while (!entrada->grandeDemais && bruto->bytesAvailable() > 0) {
+            if (entrada->corpo.size() + bruto->bytesAvailable() > APIClient::limiteResposta)
+                recusar();
+            else
+                entrada->corpo += bruto->readAll();
+        }
+    });
+    // The transfer time-out only counts silence; a peer that trickles bytes
+    // must not hold the request past its deadline either.
+    QTimer::singleShot(limite, Qt::PreciseTimer, bruto, [bruto] { bruto->abort(); });
+    co_await bruto;
+    if (!entrada->grandeDemais && bruto->bytesAvailable() > 0) {
+        if (entrada->corpo.size() + bruto->bytesAvailable() > APIClient::limiteResposta) {
+            entrada->grandeDemais = true;
+            entrada->corpo = QByteArray();
+        } else {
+            entrada->corpo += bruto->readAll();
+        }
+    }
+    QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
+    if (entrada->grandeDemais)
+        co_return Recebido{0, {}, true};
+    const int status = statusDe(*bruto);
+    co_return Recebido{status, status > 0 ? std::move(entrada->corpo) : QByteArray(), false};
+}
+
+// The one refusal of an answer that arrived: it was too big to take in.
+ErroDecodificacao respostaGrandeDemais()
+{
+    return ErroDecodificacao{QStringLiteral("A resposta do servidor local passou de %1 MiB e foi recusada.")
+                                 .arg(APIClient::limiteResposta / (1024 * 1024))};
 }
 
 template <class T>
 QCoro::Task<Resultado<T>> requisitar(QUrl url, milliseconds prazo)
 {
     const Recebido r = co_await enviar(std::move(url), {}, false, prazo);
+    if (r.grandeDemais)
+        co_return respostaGrandeDemais();
     const ResultadoVazio v = APIClient::validar(r.status, r.corpo);
     if (!v)
         co_return v.falha();
@@ -79,6 +138,8 @@ QCoro::Task<ResultadoVazio> postarEm(QUrl url, QJsonObject corpo, milliseconds p
 {
     const Recebido r = co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact),
                                        true, prazo);
+    if (r.grandeDemais)
+        co_return respostaGrandeDemais();
     co_return APIClient::validar(r.status, r.corpo);
 }
 
@@ -86,6 +147,8 @@ QCoro::Task<Resultado<QString>> criarTokenEm(QUrl url, QJsonObject corpo, millis
 {
     const Recebido r = co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact),
                                        true, prazo);
+    if (r.grandeDemais)
+        co_return respostaGrandeDemais();
     const ResultadoVazio v = APIClient::validar(r.status, r.corpo);
     if (!v)
         co_return v.falha();

@@ -15,7 +15,12 @@
 
 struct APIClient {
     QUrl baseURL;                                         // e.g. http://localhost:1440
-    std::chrono::milliseconds prazo = std::chrono::seconds(60);  // per request; tests shorten it
+    // Whole-request deadline: the answer must have arrived in full by then,
+    // however steadily a slow peer trickles it. The poll uses its interval.
+    std::chrono::milliseconds prazo = std::chrono::seconds(60);
+
+    // Answers larger than this are refused (and never held in memory whole).
+    static constexpr qint64 limiteResposta = 4 * 1024 * 1024;
 
     // GET endpoints.
     QCoro::Task<Resultado<StatusResposta>> status(QString token) const;

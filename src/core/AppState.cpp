@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -338,7 +339,15 @@ int AppState::portaDoServidor() const { return baseURL().port(1440); }
 
 bool AppState::etapaPronta() const { return atualizadorApp_->etapa().caso == Etapa::Caso::pronta; }
 
-bool AppState::instalacaoGerenciada() const { return AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo_); }
+bool AppState::instalacaoGerenciada() const
+{
+    // Asked on every poll; the answer changes only with the folder.
+    if (!gerenciadaPara_ || *gerenciadaPara_ != pastaRepo_) {
+        gerenciadaPara_ = pastaRepo_;
+        gerenciada_ = AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo_);
+    }
+    return gerenciada_;
+}
 
 EstadoIcone AppState::estadoIcone() const
 {
@@ -374,13 +383,20 @@ std::optional<QString> AppState::textoAtividade() const
 
 void AppState::iniciarPolling(double intervaloSegundos)
 {
+    intervaloPollingMs_ = std::max(1, int(intervaloSegundos * 1000));
     atualizarStatus();
+    agendarPolling(intervaloSegundos);
+}
+
+void AppState::agendarPolling(double intervaloSegundos)
+{
+    intervaloPollingMs_ = std::max(1, int(intervaloSegundos * 1000));
     if (timerStatus_) {
         timerStatus_->stop();
         timerStatus_->deleteLater();
     }
     auto *t = new QTimer(this);
-    t->setInterval(int(intervaloSegundos * 1000));
+    t->setInterval(intervaloPollingMs_);
     QPointer<AppState> self(this);
     connect(t, &QTimer::timeout, this, [self] {
         if (self)
@@ -396,13 +412,30 @@ void AppState::atualizarStatus()
         setStatus(std::nullopt);
         return;
     }
+    // A tick while a poll runs does nothing: a slow server never collects a
+    // pile of waiting polls that would starve every other request.
+    if (pollEmVoo_)
+        return;
+    pollEmVoo_ = true;
     pollar();
+}
+
+std::chrono::milliseconds AppState::prazoDoPoll() const
+{
+    // A little under the interval, so the tick after a poll that ran out of
+    // time finds it over and asks again.
+    return std::chrono::milliseconds(std::max(intervaloPollingMs_ * 9 / 10, std::min(intervaloPollingMs_, 500)));
 }
 
 QCoro::Task<> AppState::pollar()
 {
     QPointer<AppState> self(this);
-    const APIClient api{baseURL()};
+    // Status and presence together never outlive the interval.
+    const std::chrono::milliseconds prazo = prazoDoPoll();
+    QElapsedTimer decorrido;
+    decorrido.start();
+    APIClient api{baseURL()};
+    api.prazo = prazo;
     const QString tok = token_;
 
     const Resultado<StatusResposta> r = co_await api.status(tok);
@@ -430,72 +463,197 @@ QCoro::Task<> AppState::pollar()
 
         setErro(std::nullopt);
         falhasSeguidasDeStatus_ = 0;
+        semRespostaDesde_.reset();
         setUltimaAtualizacao(Relogio::agora());
 
+        // The cloud is asked beside the poll, never in its way. A folder
+        // picked by hand is never touched.
         if (instalacaoGerenciada()) {
-            const std::optional<QString> buildLocal = s.build;
-            const std::optional<QString> buildRealLocal = s.buildReal;
-            const std::optional<QString> msg =
-                co_await AtualizadorServidor::verificarEAplicarAtualizacao(buildLocal, buildRealLocal);
-            if (!self)
-                co_return;
-            if (msg) {
-                setErro(*msg);
-                pararServidor();
-                for (int i = 0; i < 30 && processo_->rodando(); ++i) {
-                    co_await QCoro::sleepFor(100ms);
-                    if (!self)
-                        co_return;
-                }
-                co_await esperarPortaLivre();
-                if (!self)
-                    co_return;
-                iniciarServidor();
-            }
+            verificarNuvemEmSegundoPlano(s);
+            AtualizadorServidor::sincronizarEditorEmSegundoPlano();
         }
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();
+
+        // The server came up after the first contact gave up: load the
+        // token's scope now.
+        if (!escopo_ && !carregandoEscopo_)
+            carregarEscopoDoPoll();
     } else {
         setStatus(std::nullopt);
         setErro(r.falha().descricao());
         if (!processo_->rodando() && etapaPronta())
             atualizadorApp_->instalar(this);
-        religarServidorSePrecisar();
+        const ErroAPI *api = r.falha().api();
+        religarServidorSePrecisar(api && api->caso == ErroAPI::Caso::semServidor);
     }
 
-    const Resultado<PresencaResposta> p = co_await api.presenca(tok);
-    if (!self)
-        co_return;
-    if (p.ok())
-        setSessoes(p.valor().sessoes);
+    const std::chrono::milliseconds resta = prazo - std::chrono::milliseconds(decorrido.elapsed());
+    if (resta.count() > 0) {
+        api.prazo = resta;
+        const Resultado<PresencaResposta> p = co_await api.presenca(tok);
+        if (!self)
+            co_return;
+        if (p.ok())
+            setSessoes(p.valor().sessoes);
+    }
+    pollEmVoo_ = false;
     emit pollConcluido(r.ok());
 }
 
-void AppState::religarServidorSePrecisar()
+QCoro::Task<> AppState::carregarEscopoDoPoll()
 {
-    if (!iniciarServidorAutomaticamente_ || token_.isEmpty() || processo_->rodando())
+    QPointer<AppState> self(this);
+    carregandoEscopo_ = true;
+    APIClient api{baseURL()};
+    api.prazo = prazoDoPoll();
+    const QString tok = token_;
+    const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(tok);
+    if (!self)
+        co_return;
+    carregandoEscopo_ = false;
+    if (r.ok() && tok == token_)
+        setEscopo(r.valor());
+}
+
+void AppState::verificarNuvemEmSegundoPlano(const StatusResposta &s)
+{
+    const bool ocioso = s.ocioso.value_or(true);   // a server that does not say is taken as idle
+    // A build already on disk is started once the set is idle.
+    if (buildNovaEsperando_) {
+        if (ocioso && !reiniciandoParaBuildNova_) {
+            const QString mensagem = *buildNovaEsperando_;
+            buildNovaEsperando_.reset();
+            reiniciarComBuildNova(mensagem);
+        }
         return;
-    ++falhasSeguidasDeStatus_;
-    if (falhasSeguidasDeStatus_ < 2)
+    }
+    // Server builds, like app updates, go in only while nothing runs on the set.
+    if (!ocioso || verificandoNuvem_ || reiniciandoParaBuildNova_)
+        return;
+    if (nuvemDeNovoEm_ && Relogio::agora() < *nuvemDeNovoEm_)
+        return;
+    verificandoNuvem_ = true;
+    verificarNuvem(s.build, s.buildReal);
+}
+
+QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal)
+{
+    QPointer<AppState> self(this);
+    if (!build) {
+        verificandoNuvem_ = false;
+        co_return;
+    }
+    // One look at the cloud's build first: when the cloud fails, the next
+    // poll does not ask it again at once.
+    const Resultado<NetinfoVPS> remoto = co_await AtualizadorServidor::buscarNetinfoVPS();
+    if (!self)
+        co_return;
+    if (!remoto) {
+        ++falhasDaNuvem_;
+        const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDaNuvem_ - 1, 10));
+        nuvemDeNovoEm_ = Relogio::agora().addMSecs(pausa);
+        verificandoNuvem_ = false;
+        co_return;
+    }
+    falhasDaNuvem_ = 0;
+    nuvemDeNovoEm_.reset();
+    if (remoto->buildEfetivo() == buildReal.value_or(*build)) {
+        verificandoNuvem_ = false;
+        co_return;
+    }
+    const std::optional<QString> msg = co_await AtualizadorServidor::verificarEAplicarAtualizacao(build, buildReal);
+    if (!self)
+        co_return;
+    verificandoNuvem_ = false;
+    if (!msg)
+        co_return;
+    // The set may have gone on air while the package came down.
+    if (status_ && !status_->ocioso.value_or(true)) {
+        buildNovaEsperando_ = *msg;
+        co_return;
+    }
+    co_await reiniciarComBuildNova(*msg);
+}
+
+QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
+{
+    QPointer<AppState> self(this);
+    reiniciandoParaBuildNova_ = true;
+    setErro(mensagem);
+    pararServidor();
+    for (int i = 0; i < 30 && processo_->rodando(); ++i) {
+        co_await QCoro::sleepFor(100ms);
+        if (!self)
+            co_return;
+    }
+    co_await esperarPortaLivre();
+    if (!self)
+        co_return;
+    reiniciandoParaBuildNova_ = false;
+    iniciarServidor();
+}
+
+void AppState::religarServidorSePrecisar(bool semResposta)
+{
+    if (!iniciarServidorAutomaticamente_ || token_.isEmpty())
         return;
     const QDateTime agora = Relogio::agora();
+    if (processo_->rodando()) {
+        // Our child runs but does not answer. A slow start or a busy moment
+        // gets about a minute; after that it counts as hung. A child that
+        // answers, even with a refusal, is not hung.
+        if (!semResposta) {
+            semRespostaDesde_.reset();
+            return;
+        }
+        if (!semRespostaDesde_) {
+            semRespostaDesde_ = agora;
+            return;
+        }
+        if (semRespostaDesde_->msecsTo(agora) < esperaPorFilhoTravadoMs)
+            return;
+    } else {
+        semRespostaDesde_.reset();
+        ++falhasSeguidasDeStatus_;
+        if (falhasSeguidasDeStatus_ < 2)
+            return;
+    }
+    if (religando_)
+        return;
     if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
         return;
     ultimaSubidaAutomatica_ = agora;
     falhasSeguidasDeStatus_ = 0;
+    semRespostaDesde_.reset();
     setErro(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…"));
+    religar();
+}
 
-    if (!instalacaoGerenciada()) {
-        iniciarServidor();
-        return;
+QCoro::Task<> AppState::religar()
+{
+    QPointer<AppState> self(this);
+    religando_ = true;
+    if (processo_->rodando()) {
+        // A hung child of ours: polite stop, forced after 3 s; then the port.
+        processo_->parar();
+        const int esperas = (ServerProcess::esperaAntesDeForcar + 2) * 10;
+        for (int i = 0; i < esperas && processo_->rodando(); ++i) {
+            co_await QCoro::sleepFor(100ms);
+            if (!self)
+                co_return;
+        }
+        co_await esperarPortaLivre();
+        if (!self)
+            co_return;
     }
-    [](QPointer<AppState> self) -> QCoro::Task<> {
+    if (instalacaoGerenciada()) {
         const bool trouxe = co_await AtualizadorServidor::resgatarSeHouverVersaoNova();
         if (!self)
             co_return;
         if (trouxe)
-            self->setErro(QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…"));
-        self->iniciarServidor();
-    }(QPointer<AppState>(this));
+            setErro(QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…"));
+    }
+    religando_ = false;
+    iniciarServidor();
 }
 
 void AppState::iniciarServidor()
@@ -521,6 +679,7 @@ QCoro::Task<> AppState::subirOuAdotar()
         if (instalacaoGerenciada())
             AtualizadorServidor::instalarSeNecessario();
         processo_->iniciar(pastaRepo_);
+        semRespostaDesde_.reset();
     }
     subindo_ = false;
 }
@@ -578,6 +737,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
             if (!baixado.ok()) {
                 setErro(QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (")
                         + baixado.falha().descricao() + QStringLiteral(")"));
+                pollarSeAindaNao();
                 co_return;
             }
             const QString tok = token_;
@@ -609,6 +769,16 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
         co_return;
     }
     setErro(r.falha().descricao());
+    // Polling runs whatever the first contact gave: a server that comes up
+    // later is polled (and its scope loaded), one that vanished restarted.
+    pollarSeAindaNao();
+}
+
+void AppState::pollarSeAindaNao()
+{
+    // No poll at once: the failure just shown stays until the first tick.
+    if (!timerStatus_)
+        agendarPolling(10);
 }
 
 void AppState::escolherTema(const QString &id)

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -152,7 +153,16 @@ private:
     bool instalacaoGerenciada() const;
 
     QCoro::Task<> pollar();
-    void religarServidorSePrecisar();
+    void agendarPolling(double intervaloSegundos);
+    void pollarSeAindaNao();
+    std::chrono::milliseconds prazoDoPoll() const;
+    QCoro::Task<> carregarEscopoDoPoll();
+    void verificarNuvemEmSegundoPlano(const StatusResposta &s);
+    QCoro::Task<> verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal);
+    QCoro::Task<> reiniciarComBuildNova(QString mensagem);
+    // semResposta: the failed poll got no HTTP answer at all.
+    void religarServidorSePrecisar(bool semResposta);
+    QCoro::Task<> religar();
     QCoro::Task<> subirOuAdotar();
     QCoro::Task<> primeiroContato(int tentativasRestantes);
     QCoro::Task<bool> algumServidorResponde();
@@ -185,4 +195,34 @@ private:
     QList<QMetaObject::Connection> repasses_;
     QDateTime temaEscolhidoEm_;
     std::function<bool(const QString &)> catalogoContem_;
+
+    // At most one status poll at a time; it never outlives the interval.
+    bool pollEmVoo_ = false;
+    int intervaloPollingMs_ = 10000;
+    // A scope load started by a poll (the first contact gave none).
+    bool carregandoEscopo_ = false;
+    // The cloud check runs beside the poll, one at a time; a failing cloud
+    // is asked again only after a pause that grows with each failure.
+    bool verificandoNuvem_ = false;
+    int falhasDaNuvem_ = 0;
+    std::optional<QDateTime> nuvemDeNovoEm_;
+    // A new server build is on disk; the restart waits for an idle set.
+    std::optional<QString> buildNovaEsperando_;
+    bool reiniciandoParaBuildNova_ = false;
+    // Our child runs but has not answered since then (a hung server).
+    std::optional<QDateTime> semRespostaDesde_;
+    bool religando_ = false;
+    mutable std::optional<QString> gerenciadaPara_;
+    mutable bool gerenciada_ = false;
+
+public:
+    // How long our running child may go without answering a poll before it
+    // counts as hung and is restarted.
+    static constexpr qint64 esperaPorFilhoTravadoMs = 60000;
+    // Pause before asking a failing cloud again: doubles per failure, capped.
+    static constexpr qint64 pausaNuvemInicialMs = 30000;
+    static constexpr qint64 pausaNuvemMaximaMs = 600000;
+    bool pollEmVoo() const { return pollEmVoo_; }
+    bool verificandoNuvem() const { return verificandoNuvem_; }
+    const std::optional<QDateTime> &semRespostaDesde() const { return semRespostaDesde_; }
 };

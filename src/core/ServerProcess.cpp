@@ -123,6 +123,8 @@ QString linhaMarcada(const QString &texto) { return QStringLiteral("— %1 —")
 struct ServerProcess::Leitura {
     QByteArray resto;
     bool agendada = false;
+    qint64 grupo = 0;            // the child's process group (its pid)
+    QPointer<QProcess> guarda;   // ends that group if we die first
 };
 
 ServerProcess::ServerProcess(QObject *parent) : QObject(parent) {}
@@ -132,6 +134,18 @@ ServerProcess::~ServerProcess()
     const auto filhos = findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
     for (QProcess *p : filhos)
         disconnect(p, nullptr, this, nullptr);
+    pararGrupoAoSair();
+    // The guards have nothing left to watch over.
+    for (QProcess *p : findChildren<QProcess *>()) {
+        if (p->state() == QProcess::NotRunning || p == processo_)
+            continue;
+        p->kill();
+        p->waitForFinished(1000);
+    }
+}
+
+void ServerProcess::pararGrupoAoSair()
+{
     if (!processo_)
         return;
     // QProcess would only kill the direct child; a server started through a
@@ -140,6 +154,7 @@ ServerProcess::~ServerProcess()
     if (!Processos::grupoVivo(grupo))
         return;
     Processos::sinalizarGrupo(grupo, SIGTERM);
+    Processos::sinalizarGrupo(grupo, SIGCONT);
     QElapsedTimer t;
     t.start();
     while (Processos::grupoVivo(grupo) && t.elapsed() < esperaAntesDeForcar * 1000)
@@ -201,7 +216,9 @@ void ServerProcess::iniciar(const QString &pastaRepo)
     p->setWorkingDirectory(Plataforma::expandirTil(pastaRepo));
     p->setProcessChannelMode(QProcess::MergedChannels);
     p->setStandardInputFile(QProcess::nullDevice());
-    Processos::emGrupoProprio(*p);
+    // Its own group, so the shell, npm and node can be signalled at once;
+    // and tied to our life, so it never outlives us (see the guard below).
+    Processos::emGrupoProprio(*p, true);
 
     auto leitura = std::make_shared<Leitura>();
     connect(p, &QProcess::readyReadStandardOutput, this, [this, p, leitura] { ler(p, leitura); });
@@ -217,8 +234,41 @@ void ServerProcess::iniciar(const QString &pastaRepo)
         return;
     }
     processo_ = p;
+    // Killed with SIGKILL we run no code at all; the guard then ends the
+    // whole group (a grandchild node under npm included) in our place.
+    leitura->grupo = p->processId();
+    leitura->guarda = Processos::iniciarGuarda(leitura->grupo, esperaAntesDeForcar, this);
     definirRodando(true);
     adicionarLog(linhaMarcada(QStringLiteral("iniciado")));
+}
+
+void ServerProcess::dispensarGuarda(const std::shared_ptr<Leitura> &leitura)
+{
+    QPointer<QProcess> guarda = leitura->guarda;
+    if (!guarda)
+        return;
+    const qint64 grupo = leitura->grupo;
+    const auto dispensar = [guarda] {
+        if (!guarda)
+            return;
+        guarda->kill();
+        guarda->waitForFinished(1000);
+        guarda->deleteLater();
+    };
+    if (!Processos::grupoVivo(grupo)) {
+        dispensar();
+        return;
+    }
+    // The leader went but others of its group live on (a shell that
+    // exited before its node): keep guarding until they are gone too.
+    auto *vigia = new QTimer(guarda);
+    connect(vigia, &QTimer::timeout, guarda, [vigia, grupo, dispensar] {
+        if (Processos::grupoVivo(grupo))
+            return;
+        vigia->stop();
+        dispensar();
+    });
+    vigia->start(1000);
 }
 
 void ServerProcess::ler(QProcess *p, const std::shared_ptr<Leitura> &leitura)
@@ -251,6 +301,7 @@ void ServerProcess::terminou(QProcess *p, const std::shared_ptr<Leitura> &leitur
     }
     leitura->resto.clear(); // a character cut by the end of output is lost for good
     adicionarLog(linhaMarcada(QStringLiteral("processo terminou (código %1)").arg(codigo)));
+    dispensarGuarda(leitura);
     if (processo_ == p) {
         processo_ = nullptr;
         definirRodando(false);
@@ -287,9 +338,11 @@ void ServerProcess::parar()
     if (!processo_ || !rodando_)
         return;
     const qint64 grupo = processo_->processId();
-    // The child leads its own process group: the shell, npm and node all get it.
+    // The child leads its own process group: the shell, npm and node all get
+    // it. A stopped (hung) member acts on it only once it runs again.
     if (!Processos::sinalizarGrupo(grupo, SIGTERM))
         Processos::sinalizar(grupo, SIGTERM);
+    Processos::sinalizarGrupo(grupo, SIGCONT);
     adicionarLog(linhaMarcada(QStringLiteral("parado")));
 
     QPointer<ServerProcess> eu(this);

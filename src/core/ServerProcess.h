@@ -61,6 +61,8 @@ private:
     void ler(QProcess *p, const std::shared_ptr<Leitura> &leitura);
     void terminou(QProcess *p, const std::shared_ptr<Leitura> &leitura, int codigo);
     void definirRodando(bool valor);
+    void pararGrupoAoSair();
+    void dispensarGuarda(const std::shared_ptr<Leitura> &leitura);
 
     bool rodando_ = false;
     QStringList log_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace Processos {
@@ -199,9 +200,49 @@ bool sinalizarGrupo(qint64 pgid, int sinal)
     return ::kill(-pid_t(pgid), sinal) == 0;
 }
 
-void emGrupoProprio(QProcess &processo)
+void emGrupoProprio(QProcess &processo, bool morrerComOPai)
 {
-    processo.setChildProcessModifier([] { ::setsid(); });
+    if (!morrerComOPai) {
+        processo.setChildProcessModifier([] { ::setsid(); });
+        return;
+    }
+    const pid_t pai = ::getpid();
+    processo.setChildProcessModifier([pai] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != pai) // we died before the request took hold
+            ::raise(SIGTERM);
+    });
+}
+
+QProcess *iniciarGuarda(qint64 pgid, int esperaSegundos, QObject *pai)
+{
+    if (pgid <= 0)
+        return nullptr;
+    // `read` returns only at end of file: when the last writer of our stdin
+    // (this process) is gone. A group already gone is left alone.
+    static const QString roteiro = QStringLiteral(
+        "read _linha\n"
+        "kill -s TERM -- \"-$1\" 2>/dev/null || exit 0\n"
+        "kill -s CONT -- \"-$1\" 2>/dev/null\n"
+        "sleep \"$2\"\n"
+        "kill -s KILL -- \"-$1\" 2>/dev/null\n"
+        "exit 0\n");
+    auto *guarda = new QProcess(pai);
+    guarda->setProgram(QStringLiteral("/bin/sh"));
+    guarda->setArguments({QStringLiteral("-c"), roteiro, QStringLiteral("quilvo-guarda"), QString::number(pgid),
+                          QString::number(esperaSegundos)});
+    guarda->setStandardOutputFile(QProcess::nullDevice());
+    guarda->setStandardErrorFile(QProcess::nullDevice());
+    // Out of our own group and terminal: a Ctrl+C meant for us must not
+    // take the guard down first.
+    emGrupoProprio(*guarda);
+    guarda->start(QIODevice::WriteOnly);
+    if (!guarda->waitForStarted(5000)) {
+        delete guarda;
+        return nullptr;
+    }
+    return guarda;
 }
 
 } // namespace Processos

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+class QObject;
 class QProcess;
 
 namespace Processos {
@@ -44,7 +45,17 @@ bool sinalizarGrupo(qint64 pgid, int sinal);
 
 // Makes the child of `processo` leader of a new session and process group
 // (pgid == its pid, no controlling terminal), so that the whole tree it
-// spawns can be signalled at once.
-void emGrupoProprio(QProcess &processo);
+// spawns can be signalled at once. With `morrerComOPai` the child also gets
+// SIGTERM when this process dies.
+void emGrupoProprio(QProcess &processo, bool morrerComOPai = false);
+
+// Starts a guard that ends the whole process group `pgid` when this process
+// dies, however it dies (SIGKILL included): a small /bin/sh blocked reading
+// a pipe whose only writer is this process. When we are gone the kernel
+// closes our end, the read returns, and the guard sends the group SIGTERM
+// (with SIGCONT, so a stopped member can act on it), then SIGKILL after
+// `esperaSegundos`. Killing the returned process (its owner is `pai`) stands
+// the guard down. Null when it could not be started.
+QProcess *iniciarGuarda(qint64 pgid, int esperaSegundos, QObject *pai);
 
 } // namespace Processos

@@ -225,6 +225,7 @@ private slots:
         QTest::newRow("porta recusada") << "recusada";
         QTest::newRow("servidor mudo") << "mudo";
         QTest::newRow("não HTTP") << "naoHttp";
+        QTest::newRow("gotejando") << "gotejando";   // never silent: only the whole-request deadline ends it
     }
     void semServidor()
     {
@@ -234,6 +235,8 @@ private slots:
             a.baseURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
         else if (caso == "mudo")
             srv->aoReceber([](const auto &) { return ServidorHttpDeTeste::Resposta{.silencio = true}; });
+        else if (caso == "gotejando")
+            srv->aoReceber([](const auto &) { return ServidorHttpDeTeste::Resposta{.gotejarMs = 50}; });
         else
             a.baseURL = QUrl::fromLocalFile(Ambiente::raiz());
 
@@ -247,6 +250,37 @@ private slots:
             QCOMPARE(f.descricao(), QStringLiteral("Não consegui falar com o servidor local."));
         }
         QVERIFY2(t.elapsed() < 10000, "the short time-out was not applied");
+    }
+
+    // Answers past the cap are refused as they arrive, GET and POST alike;
+    // one just under it is read.
+    void respostaGrandeDemais_data()
+    {
+        QTest::addColumn<int>("kib");
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("3 MiB") << 3 * 1024 << true;
+        QTest::newRow("5 MiB") << 5 * 1024 << false;
+        QTest::newRow("40 MiB") << 40 * 1024 << false;
+    }
+    void respostaGrandeDemais()
+    {
+        QFETCH(int, kib);
+        QFETCH(bool, aceita);
+        QByteArray corpo = "{\"build\":\"b1\",\"conexoes\":4,\"lixo\":\"";
+        corpo += QByteArray(qsizetype(kib) * 1024 - corpo.size() - 2, 'a');
+        corpo += "\"}";
+        srv->aoReceber([&corpo](const auto &) { return ServidorHttpDeTeste::Resposta{200, corpo}; });
+        const auto g = esperar(api().status("t"));
+        const auto p = esperar(api().criarNucleo("t", "N"));
+        QCOMPARE(g.ok(), aceita);
+        QCOMPARE(p.ok(), aceita);
+        if (!aceita) {
+            const QString esperado = QStringLiteral("A resposta do servidor local passou de 4 MiB e foi recusada.");
+            QCOMPARE(g.falha().descricao(), esperado);
+            QCOMPARE(p.falha().descricao(), esperado);
+        } else {
+            QCOMPARE(g->build, QStringLiteral("b1"));
+        }
     }
 
     void prazoPadrao() { QCOMPARE(APIClient{}.prazo, std::chrono::milliseconds(60s)); }

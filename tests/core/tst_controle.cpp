@@ -1,19 +1,31 @@
 // The supervisor's control loop (polling, automatic restart, adoption, theme
 // sync, first contact) against the stand-in local server and real children.
+#include "APIClient.h"
 #include "Ambiente.h"
 #include "AjustesQuilvo.h"
 #include "AppState.h"
+#include "AtualizadorServidor.h"
+#include "Esperar.h"
+#include "NuvemDeTeste.h"
 #include "Plataforma.h"
+#include "Processos.h"
 #include "Relogio.h"
 #include "ServidorLocal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -44,6 +56,68 @@ QStringList caminhosPedidos(ServidorLocal &s)
     return r;
 }
 
+// POST to the control channel of a stand-in that some other party started
+// (a child of the state under test): {} when it did not answer.
+QJsonObject controlarEm(quint16 porta, const QString &caminho, const QJsonObject &corpo = {})
+{
+    QNetworkAccessManager rede;
+    rede.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/__controle/%2").arg(porta).arg(caminho)));
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    pedido.setTransferTimeout(5000);
+    QNetworkReply *r = rede.post(pedido, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    QEventLoop laco;
+    QObject::connect(r, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    if (!r->isFinished())
+        laco.exec();
+    const QJsonObject o = QJsonDocument::fromJson(r->readAll()).object();
+    delete r;
+    return o;
+}
+
+// Peak resident memory of this process so far, in KiB.
+long picoDeMemoriaKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+QByteArray lerArquivo(const QString &caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every notice the state showed, in order (polls overwrite them quickly).
+struct Avisos {
+    QStringList lista;
+    Avisos(AppState *e)
+    {
+        QObject::connect(e, &AppState::erroChanged, e, [this, e] {
+            if (e->erro())
+                lista << *e->erro();
+        });
+    }
+};
+
+// Stops the state's child when a test ends, also when a check bailed out.
+struct ParadaGarantida {
+    AppState *e;
+    ~ParadaGarantida()
+    {
+        e->pararServidor();
+        QElapsedTimer t;
+        t.start();
+        while (e->processo()->rodando() && t.elapsed() < 8000)
+            QTest::qWait(50);
+    }
+};
+
 } // namespace
 
 class TesteControle : public QObject {
@@ -60,7 +134,12 @@ private slots:
         qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
     }
 
-    void init() { Relogio::zerar(); }
+    void init()
+    {
+        Relogio::zerar();
+        qunsetenv("PORTA");
+        qunsetenv("ATRASO_INICIO");
+    }
 
     void pollPedeStatusDepoisPresencaComToken()
     {
@@ -75,7 +154,12 @@ private slots:
         QVERIFY(e->status());
         QVERIFY(!e->erro());
         QCOMPARE(e->estadoIcone(), EstadoIcone::funcionando);
-        QCOMPARE(caminhosPedidos(s), (QStringList{"/api/admin/status?token-demo-gestao", "/api/admin/presenca?token-demo-gestao"}));
+        // no scope loaded yet: the successful poll loads it beside presence
+        QTRY_VERIFY(e->escopo());
+        QStringList pedidos = caminhosPedidos(s);
+        QCOMPARE(pedidos.takeFirst(), QStringLiteral("/api/admin/status?token-demo-gestao"));
+        pedidos.sort();
+        QCOMPARE(pedidos, (QStringList{"/api/admin/escopo-disponivel?token-demo-gestao", "/api/admin/presenca?token-demo-gestao"}));
         QCOMPARE(e->sessoes().first().iniciais, QStringLiteral("AB"));
     }
 
@@ -231,7 +315,92 @@ private slots:
         auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
         e->carregarEscopo(6);
         QTRY_COMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
-        QVERIFY(!e->timerStatus());
+        // polling runs anyway, from the next tick on
+        QVERIFY(e->timerStatus());
+        QCOMPARE(e->timerStatus()->interval(), 10000);
+        QVERIFY(!e->pollEmVoo());
+    }
+
+    // A server that needs longer than the first contact's six tries is still
+    // found: the poll sees it and loads the token's scope.
+    void servidorLentoEhPolladoECarregaOEscopo()
+    {
+        const quint16 porta = Ambiente::portaLivre();
+        QTemporaryDir pasta;
+        QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
+        qputenv("PORTA", QByteArray::number(porta));
+        qputenv("ATRASO_INICIO", "12000");
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        ParadaGarantida parada{e.get()};
+        e->setPastaRepo(pasta.path());
+        e->carregarEscopo(6);
+        QTRY_VERIFY(e->processo()->rodando());
+        const qint64 pid = e->processo()->pidAtual();
+        // the six tries run out first
+        QTRY_COMPARE_WITH_TIMEOUT(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")), 20000);
+        QVERIFY(!e->escopo());
+        QVERIFY(e->timerStatus());
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 40000);
+        QTRY_VERIFY(e->status());
+        QVERIFY(!e->erro());
+        QCOMPARE(e->processo()->pidAtual(), pid);   // the same child, never restarted
+        QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);
+    }
+
+    // Our child stops answering (SIGSTOP): about a minute of failed polls
+    // later, and not before, it is stopped and started again.
+    void filhoTravadoReligadoDepoisDeUmMinuto()
+    {
+        const quint16 porta = Ambiente::portaLivre();
+        QTemporaryDir pasta;
+        QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
+        qputenv("PORTA", QByteArray::number(porta));
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        ParadaGarantida parada{e.get()};
+        Avisos avisos(e.get());
+        e->setPastaRepo(pasta.path());
+        ServerProcess *p = e->processo();
+        e->iniciarServidor();
+        QTRY_VERIFY(p->rodando());
+        const qint64 travado = p->pidAtual();
+        e->iniciarPolling(1);   // each poll gives up after 1 s
+        QTRY_VERIFY_WITH_TIMEOUT(e->status(), 15000);
+
+        QVERIFY(Processos::sinalizar(travado, SIGSTOP));
+        QSignalSpy polls(e.get(), &AppState::pollConcluido);
+        QTRY_VERIFY_WITH_TIMEOUT(e->semRespostaDesde(), 10000);
+        const auto falhas = [&polls] {
+            int n = 0;
+            for (const auto &a : polls)
+                n += a.at(0).toBool() ? 0 : 1;
+            return n;
+        };
+        const auto esperarFalhas = [&](int quantas) {
+            const int alvo = falhas() + quantas;
+            QTRY_VERIFY2_WITH_TIMEOUT(falhas() >= alvo,
+                                      qPrintable(QStringLiteral("%1 polls, %2 failed; %3").arg(polls.count()).arg(falhas())
+                                                     .arg(e->erro().value_or(QString()))), 15000);
+        };
+        // silence as the state counts it (the clock moved by the test plus
+        // the real time the polls took)
+        const QDateTime desde = *e->semRespostaDesde();
+        const auto silencio = [&desde] { return desde.msecsTo(Relogio::agora()); };
+        Relogio::avancar(std::chrono::milliseconds(50000 - silencio()));
+        esperarFalhas(3);
+        QVERIFY2(silencio() < AppState::esperaPorFilhoTravadoMs, qPrintable(QString::number(silencio())));
+        // still ours, still stopped, nothing signalled
+        QVERIFY(!p->log().contains(QStringLiteral("— parado —")));
+        QCOMPARE(p->pidAtual(), travado);
+        QVERIFY(!avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
+
+        Relogio::avancar(std::chrono::milliseconds(AppState::esperaPorFilhoTravadoMs + 1000 - silencio()));
+        QTRY_VERIFY_WITH_TIMEOUT(p->log().contains(QStringLiteral("— parado —")), 15000);
+        QVERIFY(avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Processos::estaVivo(travado), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(p->rodando() && p->pidAtual() != travado, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(e->status(), 15000);
+        QCOMPARE(p->log().count(QStringLiteral("— iniciado —")), 2);
+        QVERIFY(e->ultimaSubidaAutomatica());
     }
 
     void temaDoServidorSeguidoComGuardaDe5s()
@@ -309,6 +478,317 @@ private slots:
         s.parar();
         e->atualizarStatus();
         QTRY_COMPARE(e->atualizadorApp()->pedidosDeInstalacao, 2);
+    }
+
+    // A child that answers, even with a refusal, is not hung.
+    void filhoQueRecusaNaoEhReligado()
+    {
+        const quint16 porta = Ambiente::portaLivre();
+        QTemporaryDir pasta;
+        QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
+        qputenv("PORTA", QByteArray::number(porta));
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("token-que-nao-existe"), true);
+        ParadaGarantida parada{e.get()};
+        e->setPastaRepo(pasta.path());
+        e->iniciarServidor();
+        QTRY_VERIFY(e->processo()->rodando());
+        const auto pollar = [&e] {
+            QSignalSpy fim(e.get(), &AppState::pollConcluido);
+            QTRY_VERIFY_WITH_TIMEOUT(!e->pollEmVoo(), 15000);
+            e->atualizarStatus();
+            QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 15000);
+        };
+        const auto recusado = [&e] { return e->erro() && e->erro()->startsWith(QStringLiteral("Servidor respondeu 401")); };
+        // first it has to come up and answer
+        QElapsedTimer subida;
+        subida.start();
+        do
+            pollar();
+        while (!recusado() && subida.elapsed() < 20000);
+        QVERIFY(recusado());
+        for (int i = 0; i < 3; ++i) {
+            Relogio::avancar(61s);
+            pollar();
+            QVERIFY(recusado());
+        }
+        QVERIFY(!e->semRespostaDesde());
+        QVERIFY(!e->processo()->log().contains(QStringLiteral("— parado —")));
+        QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);
+    }
+
+    // A hung status holds at most one request; an administrative action is
+    // answered in its own time meanwhile.
+    void statusTravadoNaoAtrasaAcoes()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        s.controle(QStringLiteral("travar"), {{"ativo", true}, {"caminho", "/api/admin/status"}});
+        s.controle(QStringLiteral("requisicoes/limpar"));
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        e->iniciarPolling(2);
+        for (int i = 0; i < 20; ++i) {
+            e->atualizarStatus();   // ticks while one runs do nothing
+            QTest::qWait(10);
+        }
+        QVERIFY(e->pollEmVoo());
+        const auto statusPedidos = [&s] {
+            int n = 0;
+            for (const QString &c : caminhosPedidos(s))
+                n += c.startsWith(QLatin1String("/api/admin/status?")) ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(statusPedidos(), 1);
+
+        // the poll gives up by its deadline and the next tick asks again
+        QSignalSpy fim(e.get(), &AppState::pollConcluido);
+        QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 8000);
+        QCOMPARE(fim.first().at(0).toBool(), false);
+        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+        QTRY_COMPARE_WITH_TIMEOUT(statusPedidos(), 2, 8000);
+
+        // six more polls' worth of time: an action still goes through at once
+        QTest::qWait(100);
+        const APIClient api{s.url()};
+        QElapsedTimer t;
+        t.start();
+        const ResultadoVazio r = esperar(api.criarNucleo(ServidorLocal::tokenDemo(), QStringLiteral("Núcleo Rápido")));
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.falha().descricao()));
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(statusPedidos() <= 4);
+    }
+
+    // A server that trickles one byte a second, or sends far too much: the
+    // poll ends by its deadline, the big answer is refused without being
+    // held in memory.
+    void pollDeServidorQueGotejaOuTransborda()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+
+        s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 200}});
+        e->iniciarPolling(2);
+        QSignalSpy fim(e.get(), &AppState::pollConcluido);
+        QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 6000);
+        QCOMPARE(fim.first().at(0).toBool(), false);
+        QVERIFY(!e->status());
+        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+
+        // 200 MiB, chunked (no size announced), and 50 MiB with its size
+        s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 0}});
+        QTRY_VERIFY(!e->pollEmVoo());
+        e->iniciarPolling(30);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->pollEmVoo(), 10000);
+        const long antes = picoDeMemoriaKb();
+        for (const QJsonObject &enorme : {QJsonObject{{"mb", 200}, {"semTamanho", true}}, QJsonObject{{"mb", 50}}}) {
+            s.controle(QStringLiteral("enorme"), enorme);
+            QSignalSpy outro(e.get(), &AppState::pollConcluido);
+            QTRY_VERIFY(!e->pollEmVoo());
+            e->atualizarStatus();
+            QTRY_VERIFY_WITH_TIMEOUT(outro.count() >= 1, 20000);
+            QCOMPARE(outro.first().at(0).toBool(), false);
+            QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("A resposta do servidor local passou de 4 MiB e foi recusada.")));
+        }
+        const long crescimento = picoDeMemoriaKb() - antes;
+        QVERIFY2(crescimento < 40 * 1024, qPrintable(QStringLiteral("peak RSS grew by %1 KiB").arg(crescimento)));
+
+        // back to normal answers
+        s.controle(QStringLiteral("enorme"), {{"mb", 0}});
+        e->atualizarStatus();
+        QTRY_VERIFY(e->status());
+    }
+
+    // A managed installation asks the cloud beside the poll: a cloud that
+    // takes 5 s never delays status and presence, and a failing cloud is not
+    // asked again on every poll.
+    void nuvemLentaNaoAtrasaOPoll()
+    {
+        NuvemDeTeste nuvem;
+        QVERIFY2(nuvem.iniciar(), qPrintable(nuvem.saida()));
+        nuvem.apontarAmbiente();
+        AtualizadorServidor::zerarEstado();
+        // the editor sync (every 600 s) reads the same "/netinfo": let it
+        // have its turn now, then count from zero
+        AtualizadorServidor::sincronizarEditorEmSegundoPlano();
+        QTRY_VERIFY(!AtualizadorServidor::estado().baixandoEditor);
+        nuvem.controlar(QStringLiteral("zerar"));
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        s.controle(QStringLiteral("presenca"), {{"sessoes", QJsonArray{QJsonObject{{"iniciais", "AB"}}}}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        e->setPastaRepo(Plataforma::pastaServidorGerenciada());
+        QVERIFY(AtualizadorServidor::ehInstalacaoGerenciada(e->pastaRepo()));
+        qint64 ms = 0;
+        const auto pollar = [&e, &ms] {
+            QSignalSpy fim(e.get(), &AppState::pollConcluido);
+            QElapsedTimer t;
+            t.start();
+            e->atualizarStatus();
+            QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 10000);
+            ms = t.elapsed();
+        };
+
+        nuvem.controlar(QStringLiteral("lento"), {{"ms", 5000}});
+        pollar();
+        QCOMPARE(e->sessoes().size(), 1);
+        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));   // the cloud alone takes 5 s
+        QTRY_COMPARE_WITH_TIMEOUT(nuvem.contagem(QStringLiteral("/netinfo")), 1, 10000);
+        // while that check runs, polls do not start another one
+        pollar();
+        QTest::qWait(5500);
+        QCOMPARE(nuvem.contagem(QStringLiteral("/netinfo")), 1);
+
+        // a cloud that refuses: asked once, then left alone for a while (the
+        // HTTP stack may resend a request once on a dropped connection, so
+        // counts are compared once each check has ended)
+        QTRY_VERIFY_WITH_TIMEOUT(!e->verificandoNuvem(), 10000);
+        nuvem.controlar(QStringLiteral("lento"), {{"ms", 0}});
+        nuvem.controlar(QStringLiteral("sumir"), {{"modo", "fechado"}});
+        Relogio::avancar(1s);
+        pollar();
+        QTRY_VERIFY_WITH_TIMEOUT(nuvem.contagem(QStringLiteral("/netinfo")) > 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->verificandoNuvem(), 10000);
+        const int depoisDaFalha = nuvem.contagem(QStringLiteral("/netinfo"));
+        for (int i = 0; i < 3; ++i)
+            pollar();
+        QVERIFY(!e->verificandoNuvem());
+        QCOMPARE(nuvem.contagem(QStringLiteral("/netinfo")), depoisDaFalha);
+        Relogio::avancar(31s);
+        pollar();
+        QTRY_VERIFY_WITH_TIMEOUT(nuvem.contagem(QStringLiteral("/netinfo")) > depoisDaFalha, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->verificandoNuvem(), 10000);
+        const int depoisDaSegunda = nuvem.contagem(QStringLiteral("/netinfo"));
+        // the pause grows: 30 s later it is still too soon
+        Relogio::avancar(31s);
+        pollar();
+        QVERIFY(!e->verificandoNuvem());
+        QCOMPARE(nuvem.contagem(QStringLiteral("/netinfo")), depoisDaSegunda);
+        qunsetenv("QUILVO_NUVEM_URL");
+    }
+
+    // A build announced while the set is busy waits for a poll that says
+    // the set is idle; the server is not touched meanwhile.
+    void buildNovaSoComSetOcioso()
+    {
+        NuvemDeTeste nuvem;
+        QVERIFY2(nuvem.iniciar(), qPrintable(nuvem.saida()));
+        nuvem.apontarAmbiente();
+        AtualizadorServidor::zerarEstado();
+        const QString gerenciada = Plataforma::pastaServidorGerenciada();
+        QDir(gerenciada).removeRecursively();
+        const quint16 porta = Ambiente::portaLivre();
+        qputenv("PORTA", QByteArray::number(porta));
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        ParadaGarantida parada{e.get()};
+        Avisos avisos(e.get());
+        QVERIFY(AtualizadorServidor::ehInstalacaoGerenciada(e->pastaRepo()));
+        const auto pollar = [&e] {
+            QSignalSpy fim(e.get(), &AppState::pollConcluido);
+            QTRY_VERIFY_WITH_TIMEOUT(!e->pollEmVoo(), 10000);
+            e->atualizarStatus();
+            QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 10000);
+        };
+        e->carregarEscopo(6);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(e->status(), 10000);
+        const qint64 pid = e->processo()->pidAtual();
+        QVERIFY(pid > 0);
+        const QByteArray build = lerArquivo(gerenciada + QStringLiteral("/BUILD"));
+
+        QVERIFY(!controlarEm(porta, QStringLiteral("status"), {{"ocioso", false}}).isEmpty());
+        nuvem.controlar(QStringLiteral("anunciar"), {{"build", "41"}});
+        for (int i = 0; i < 3; ++i) {
+            pollar();
+            Relogio::avancar(31s);
+        }
+        QTest::qWait(500);
+        QCOMPARE(nuvem.contagem(QStringLiteral("/pacote-servidor-local.tar.gz")), 1);
+        QCOMPARE(lerArquivo(gerenciada + QStringLiteral("/BUILD")), build);
+        QCOMPARE(e->processo()->pidAtual(), pid);
+        QVERIFY(!avisos.lista.contains(QStringLiteral("Atualizado para 41")));
+
+        QVERIFY(!controlarEm(porta, QStringLiteral("status"), {{"ocioso", true}}).isEmpty());
+        pollar();
+        QTRY_VERIFY_WITH_TIMEOUT(avisos.lista.contains(QStringLiteral("Atualizado para 41")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(e->processo()->rodando() && e->processo()->pidAtual() != pid, 20000);
+        QCOMPARE(lerArquivo(gerenciada + QStringLiteral("/BUILD")).split('\n').value(0).trimmed(), QByteArray("41"));
+        qunsetenv("QUILVO_NUVEM_URL");
+    }
+
+    // Quilvo killed with SIGKILL runs no code at all; the server it started
+    // (here through a shell, so node is a grandchild) still goes with it.
+    void quilvoMortoNaoDeixaServidor_data()
+    {
+        QTest::addColumn<bool>("porShell");
+        QTest::newRow("shipped runtime") << false;
+        QTest::newRow("runtime behind a shell") << true;
+    }
+    void quilvoMortoNaoDeixaServidor()
+    {
+#ifndef QV_QUILVO
+        QSKIP("the quilvo executable is not part of this build");
+#else
+        QFETCH(bool, porShell);
+        QTemporaryDir raiz;
+        for (const char *sub : {"home", "data", "config", "state", "cache", "recursos/runtime"})
+            QVERIFY(QDir(raiz.path()).mkpath(QString::fromLatin1(sub)));
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        const QString runtime = raiz.filePath(QStringLiteral("recursos/runtime/node"));
+        if (porShell) {
+            QFile f(runtime);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\n'%1' \"$@\"\n").arg(node).toUtf8());
+            f.close();
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        } else {
+            QVERIFY(QFile::link(node, runtime));
+        }
+        // a hand-picked server folder and a logged-in person, as after a login
+        const QString pasta = raiz.filePath(QStringLiteral("servidor"));
+        QVERIFY(ServidorLocal::copiarPacote(pasta));
+        const quint16 porta = Ambiente::portaLivre();
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(porta);
+        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("data/VarkeloLocal")));
+        QFile token(raiz.filePath(QStringLiteral("data/VarkeloLocal/token")));
+        QVERIFY(token.open(QIODevice::WriteOnly));
+        token.write(ServidorLocal::tokenDemo().toUtf8());
+        token.close();
+        token.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(QDir(raiz.path()).mkpath(QStringLiteral("config/Quilvo")));
+        QFile conf(raiz.filePath(QStringLiteral("config/Quilvo/Quilvo.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("[General]\nbaseURL=%1\npastaRepo=%2\n").arg(url, pasta).toUtf8());
+        conf.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            const QString nome = QString::fromLatin1(v);
+            const QString sub = nome == QLatin1String("HOME") ? QStringLiteral("home")
+                                                               : nome.mid(4).chopped(5).toLower();
+            env.insert(nome, raiz.filePath(sub));
+        }
+        env.insert(QStringLiteral("QUILVO_RECURSOS"), raiz.filePath(QStringLiteral("recursos")));
+        env.insert(QStringLiteral("PORTA"), QString::number(porta));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUILVO_NUVEM_URL"), QStringLiteral("http://127.0.0.1:9"));
+        env.remove(QStringLiteral("QUILVO_BANCADA_TOKEN"));
+        QProcess quilvo;
+        quilvo.setProcessEnvironment(env);
+        quilvo.setProcessChannelMode(QProcess::MergedChannels);
+        quilvo.start(QStringLiteral(QV_QUILVO), {QStringLiteral("--narrar")});
+        QVERIFY(quilvo.waitForStarted(10000));
+
+        // Quilvo starts its server and polls it
+        std::optional<qint32> servidor;
+        QTRY_VERIFY_WITH_TIMEOUT((servidor = ServerProcess::pidEscutando(porta)).has_value(), 30000);
+        const QString comando = ServerProcess::comandoDe(*servidor).value_or(QString());
+        QVERIFY2(comando.contains(QStringLiteral("server.js")), qPrintable(comando));
+
+        ::kill(pid_t(quilvo.processId()), SIGKILL);
+        QVERIFY(quilvo.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!Processos::estaVivo(*servidor), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(ServerProcess::pidEscutando(porta) != servidor, 2000);
+#endif
     }
 };
 

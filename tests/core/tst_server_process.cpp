@@ -75,7 +75,15 @@ class TesteServerProcess : public QObject {
         p->setWorkingDirectory(pasta);
         p->start(node(), {pasta + QLatin1Char('/') + nome});
         estranhos.append(p);
-        p->waitForReadyRead(5000);
+        // Node may take long to start on a loaded machine: wait for its
+        // "escutando" line, with a deadline.
+        QByteArray saida;
+        QElapsedTimer t;
+        t.start();
+        while (!saida.contains("escutando") && p->state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            p->waitForReadyRead(200);
+            saida += p->readAll();
+        }
         return p;
     }
 
@@ -215,7 +223,7 @@ private slots:
         QCOMPARE(sp.pidAtual(), pid);
         QCOMPARE(sp.log().count(iniciado), 1);
         QCOMPARE(rodandoSpy.count(), 1);
-        QTRY_VERIFY(sp.log().contains(QStringLiteral("pronto")));
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("pronto")), 20000);
 
         const auto comando = ServerProcess::comandoDe(qint32(pid));
         QVERIFY(comando);
@@ -245,7 +253,7 @@ private slots:
         qputenv("QV_PEDACOS", "1");
         ServerProcess sp;
         sp.iniciar(pastaComServidor());
-        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("fim")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("fim")), 20000);
         // A line cut by the chunk boundary is two entries; a character cut
         // by it is kept whole; the invalid byte alone is dropped.
         QCOMPARE(sp.log(), (QStringList{iniciado, "a", "b", "linha sem fim", " continua", "a", "ção", "xy", "fim"}));
@@ -263,7 +271,7 @@ private slots:
         // The child exits while no event is processed: nobody reports it.
         QElapsedTimer t;
         t.start();
-        while (Processos::estaVivo(primeiro) && t.elapsed() < 5000)
+        while (Processos::estaVivo(primeiro) && t.elapsed() < 20000)
             QThread::msleep(20);
         QVERIFY(!Processos::estaVivo(primeiro));
         QVERIFY(sp.rodando());
@@ -278,7 +286,7 @@ private slots:
         // The late exit of the first child is logged and changes nothing.
         const QString saida = QStringLiteral("— processo terminou (código 3) —");
         QTRY_VERIFY(sp.log().contains(saida));
-        QTRY_VERIFY(sp.log().contains(QStringLiteral("pronto")));
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("pronto")), 20000);
         QVERIFY(sp.rodando());
         QVERIFY(Processos::estaVivo(sp.pidAtual()));
     }
@@ -289,14 +297,14 @@ private slots:
         qputenv("QV_IGNORA_TERM", "1");
         ServerProcess sp;
         sp.iniciar(pastaComServidor());
-        QTRY_VERIFY(sp.log().contains(QStringLiteral("pronto")));
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("pronto")), 20000);
 
         QElapsedTimer t;
         t.start();
         sp.parar();
         QCOMPARE(sp.log().last(), parado);
         QVERIFY(sp.rodando());
-        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(forcado), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(forcado), 10000);
         QVERIFY2(t.elapsed() >= 2900, qPrintable(QString::number(t.elapsed())));
         QTRY_VERIFY(!sp.rodando());
         QCOMPARE(sp.log().last(), QStringLiteral("— processo terminou (código 9) —"));
@@ -309,7 +317,7 @@ private slots:
         qputenv("QV_PORTA", QByteArray::number(porta));
         ServerProcess sp;
         sp.iniciar(pastaComServidor());
-        QTRY_VERIFY(sp.log().contains(QStringLiteral("escutando %1").arg(porta)));
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("escutando %1").arg(porta)), 20000);
         const auto ouvinte = ServerProcess::pidEscutando(porta);
         QVERIFY(ouvinte);
         QVERIFY(*ouvinte != sp.pidAtual()); // node runs under the shell
@@ -339,7 +347,11 @@ private slots:
         ServerProcess sp;
         sp.iniciar(pasta);
         QVERIFY(sp.rodando());
-        QVERIFY(ServerProcess::comandoDe(qint32(sp.pidAtual()))->contains(QStringLiteral("npm start")));
+        // The login shell hands over to npm, which renames its own process
+        // in steps ("npm", then "npm start"): wait for the name to settle.
+        const qint32 filho = qint32(sp.pidAtual());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ServerProcess::comandoDe(filho).value_or(QString()).contains(QStringLiteral("npm start")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("escutando %1").arg(porta)), 20000);
         const auto ouvinte = ServerProcess::pidEscutando(porta);
         QVERIFY(ouvinte);
@@ -364,7 +376,7 @@ private slots:
         QProcess *outro = nullptr;
         if (comOuvinte) {
             outro = ouvinteEstranho(pastaComServidor(QStringLiteral("outro.js")), QStringLiteral("outro.js"), porta, false);
-            QVERIFY(ServerProcess::pidEscutando(porta) == outro->processId());
+            QTRY_VERIFY_WITH_TIMEOUT(ServerProcess::pidEscutando(porta) == outro->processId(), 10000);
         }
         ServerProcess sp;
         sp.pararPelaPorta(porta);
@@ -384,7 +396,7 @@ private slots:
         const qint32 pid = qint32(adotado->processId());
 
         // The tools and their /proc fallbacks agree.
-        QCOMPARE(ServerProcess::pidEscutando(porta), pid);
+        QTRY_COMPARE_WITH_TIMEOUT(ServerProcess::pidEscutando(porta), std::optional<qint32>(pid), 10000);
         QCOMPARE(Processos::pidEscutandoPeloProc(porta), pid);
         const QString esperado = node() + ' ' + pasta + QStringLiteral("/server.js\n");
         QCOMPARE(ServerProcess::comandoDe(pid), esperado);

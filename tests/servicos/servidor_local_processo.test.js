@@ -174,6 +174,35 @@ describe('control channel', () => {
     assert.equal((await s.get('/netinfo')).status, 200);
   });
 
+  test('hang of one path, trickle and oversized answers', async () => {
+    await s.controle('travar', { ativo: true, caminho: '/api/admin/status' });
+    await assert.rejects(s.get('/api/admin/status', TOKEN_DEMO, { prazo: 300 }));
+    assert.equal((await s.get('/api/admin/presenca', TOKEN_DEMO, { prazo: 2000 })).status, 200);
+    await s.controle('travar', { ativo: false, caminho: '/api/admin/status' });
+    assert.equal((await s.get('/api/admin/status', TOKEN_DEMO)).status, 200);
+
+    // a trickle never ends, one byte at a time
+    await s.controle('gotejar', { intervaloMs: 50 });
+    const bytes = await new Promise((resolve, reject) => {
+      const req = http.get({ host: '127.0.0.1', port: s.porta, path: '/api/admin/status', agent: false }, (res) => {
+        let n = 0;
+        res.on('data', (d) => { n += d.length; });
+        setTimeout(() => { req.destroy(); resolve(n); }, 600);
+      });
+      req.on('error', reject);
+    });
+    assert.ok(bytes >= 3 && bytes < 40, `bytes: ${bytes}`);
+    await s.controle('gotejar', { intervaloMs: 0 });
+
+    await s.controle('enorme', { caminho: '/api/admin/presenca', mb: 2, semTamanho: true });
+    const r = await s.get('/api/admin/presenca', TOKEN_DEMO, { prazo: 10000 });
+    assert.equal(r.status, 200);
+    assert.ok(r.texto.length > 2 * 1024 * 1024 - 100);
+    assert.equal(JSON.parse(r.texto).build, 'enorme');
+    await s.controle('restaurar');
+    assert.equal((await s.get('/api/admin/presenca', TOKEN_DEMO)).json.build, undefined);
+  });
+
   test('delay of one path', async () => {
     await s.controle('atraso', { caminho: '/netinfo', ms: 800 });
     await assert.rejects(s.get('/netinfo', undefined, { prazo: 300 }));

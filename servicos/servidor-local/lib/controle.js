@@ -33,11 +33,36 @@ function criarControle(contexto) {
       estado.sessoes = Array.isArray(c.sessoes) ? c.sessoes : [];
       return { ok: true, sessoes: estado.sessoes.length };
     },
-    // {ativo: true|false}: while on, every request outside this channel is
-    // accepted and left unanswered; switching off answers the held ones.
+    // {ativo: true|false, caminho?}: while on, every request outside this
+    // channel (or only those for that path) is accepted and left
+    // unanswered; switching off answers the held ones.
     travar(c) {
+      if (typeof c.caminho === 'string') {
+        contexto.travarCaminho(c.caminho, c.ativo !== false);
+        return { ok: true, travados: Object.keys(estado.travadosPorCaminho) };
+      }
       contexto.travar(c.ativo !== false);
       return { ok: true, travado: estado.travado };
+    },
+    // {caminho?, intervaloMs?}: answer that path (default the status
+    // endpoint) with a 200 head and then one body byte per interval, never
+    // ending. intervaloMs 0 or null clears it.
+    gotejar(c) {
+      const caminho = typeof c.caminho === 'string' ? c.caminho : '/api/admin/status';
+      const ms = Number(c.intervaloMs === undefined ? 1000 : c.intervaloMs) || 0;
+      if (ms > 0) estado.gotejos[caminho] = ms;
+      else delete estado.gotejos[caminho];
+      return { ok: true, gotejos: estado.gotejos };
+    },
+    // {caminho?, mb, semTamanho?}: answer that path (default the status
+    // endpoint) with a valid JSON object of about N MiB, streamed; with
+    // semTamanho the answer is chunked, without Content-Length. mb 0 clears.
+    enorme(c) {
+      const caminho = typeof c.caminho === 'string' ? c.caminho : '/api/admin/status';
+      const mb = Number(c.mb) || 0;
+      if (mb > 0) estado.enormes[caminho] = { mb, semTamanho: c.semTamanho === true };
+      else delete estado.enormes[caminho];
+      return { ok: true, enormes: estado.enormes };
     },
     // {ms, caminho?}: answer after a delay (every path, or only that one).
     atraso(c) {
@@ -88,6 +113,10 @@ function criarControle(contexto) {
         porta: contexto.porta(),
         build: estado.build,
         travado: estado.travado,
+        travadosPorCaminho: Object.keys(estado.travadosPorCaminho),
+        gotejos: estado.gotejos,
+        gotejando: estado.gotejando,
+        enormes: estado.enormes,
         pendentes: estado.pendentes.length,
         sobrescritas: estado.sobrescritas,
         respostas: Object.fromEntries(Object.entries(estado.respostas)
