@@ -106,10 +106,12 @@ QCoro::Task<std::optional<QString>> baixarPara(QUrl url, QFile *arquivo)
             }
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
+    // Only our own handler is dropped afterwards: Qt's internal connections
+    // on the reply must stay, or an aborted download never frees its socket.
+    const QMetaObject::Connection leitura = QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
     co_await reply;
     escrever();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    QObject::disconnect(leitura);
     if (falhaDeEscrita || !arquivo->flush())
         co_return arquivo->errorString();
     if (erroDeTransporte(reply->error()))

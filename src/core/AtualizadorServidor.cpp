@@ -200,10 +200,12 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
             }
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
+    // Only our own handler is dropped afterwards: Qt's internal connections
+    // on the reply must stay, or an aborted download never frees its socket.
+    const QMetaObject::Connection leitura = QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
     co_await reply;
     escrever();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    QObject::disconnect(leitura);
 
     d.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (falhaDeEscrita) {
