@@ -12,6 +12,7 @@
 #include "AssinaturaDoApp.h"
 #include "AtualizadorApp.h"
 #include "Esperar.h"
+#include "MemoriaDoProcesso.h"
 #include "NuvemDeTeste.h"
 
 #include <QCoreApplication>
@@ -25,25 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 statusKiB(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefixo = QByteArray(campo) + ':';
-    for (const QByteArray &linha : f.readAll().split('\n')) {
-        if (linha.startsWith(prefixo))
-            return linha.mid(prefixo.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool zerarPico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 void arquivoAleatorio(const QString &caminho, qint64 mb)
 {

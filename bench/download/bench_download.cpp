@@ -8,6 +8,7 @@
 //   bench_download [MB] [rounds]      (defaults 50 and 5; medians printed)
 #include "Ambiente.h"
 #include "AtualizadorServidor.h"
+#include "MemoriaDoProcesso.h"
 #include "NuvemDeTeste.h"
 #include "Plataforma.h"
 
@@ -25,27 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
-qint64 statusKiB(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefixo = QByteArray(campo) + ':';
-    for (const QByteArray &linha : f.readAll().split('\n')) {
-        if (linha.startsWith(prefixo))
-            return linha.mid(prefixo.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// Resets the peak RSS (VmHWM) to the current RSS.
-bool zerarPico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
 
 template <class T>
 T esperar(QCoro::Task<T> &&tarefa)

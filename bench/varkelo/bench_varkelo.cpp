@@ -4,6 +4,8 @@
 // the file bridge costs: time and peak memory of the app for a 30 MiB copy
 // and for a 500 MiB request it refuses. `bench_varkelo ponte` runs only the
 // last part.
+#include "MemoriaDoProcesso.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -158,25 +160,6 @@ double cpu(quint16 porta, const QString &js)
     return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
 }
 
-// A status line of the app's process ("VmRSS:", "VmHWM:"), in KiB.
-long long memoria(qint64 pid, const char *campo)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(campo))
-            return l.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-void zerarPico(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 // The page copies a 30 MiB file through the file bridge, then (3 s after the
 // answer) asks to copy 500 MiB of Base64; each answer comes back as a diary
 // line "RESPOSTA <step> <ok> <ms>" on the app's standard error.
@@ -204,7 +187,7 @@ void ponte(quint16 porta)
     p.start(QStringLiteral(QV_VARKELO_EXE));
     const qint64 pid = p.processId();
     medir(p, "pagina-carregada", 30000);
-    long long base = memoria(pid, "VmRSS:");
+    long long base = statusKiB("VmRSS", pid);
     zerarPico(pid);
     QElapsedTimer t;
     t.start();
@@ -220,13 +203,13 @@ void ponte(quint16 porta)
         if (fim < 0)
             continue;
         const QList<QByteArray> campos = saida.mid(i + marco.size(), fim - i - marco.size()).split(' ');
-        const long long pico = memoria(pid, "VmHWM:") - base;
+        const long long pico = statusKiB("VmHWM", pid) - base;
         std::printf("varkelo: ponte de arquivo, %s: ok %s em %s ms, pico de memoria +%lld MiB (base %lld MiB)\n",
                     passo == 1 ? "copia de 30 MiB" : "pedido de 500 MiB recusado", campos.value(0).constData(),
                     campos.value(1).constData(), pico / 1024, base / 1024);
         std::fflush(stdout);
         saida = saida.mid(fim);
-        base = memoria(pid, "VmRSS:");
+        base = statusKiB("VmRSS", pid);
         zerarPico(pid);
         ++passo;
     }

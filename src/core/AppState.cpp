@@ -580,12 +580,7 @@ QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
     reiniciandoParaBuildNova_ = true;
     setErro(mensagem);
     pararServidor();
-    for (int i = 0; i < 30 && processo_->rodando(); ++i) {
-        co_await QCoro::sleepFor(100ms);
-        if (!self)
-            co_return;
-    }
-    co_await esperarPortaLivre();
+    co_await esperarFilhoEPorta(30);
     if (!self)
         co_return;
     reiniciandoParaBuildNova_ = false;
@@ -635,13 +630,7 @@ QCoro::Task<> AppState::religar()
     if (processo_->rodando()) {
         // A hung child of ours: polite stop, forced after 3 s; then the port.
         processo_->parar();
-        const int esperas = (ServerProcess::esperaAntesDeForcar + 2) * 10;
-        for (int i = 0; i < esperas && processo_->rodando(); ++i) {
-            co_await QCoro::sleepFor(100ms);
-            if (!self)
-                co_return;
-        }
-        co_await esperarPortaLivre();
+        co_await esperarFilhoEPorta((ServerProcess::esperaAntesDeForcar + 2) * 10);
         if (!self)
             co_return;
     }
@@ -689,6 +678,17 @@ QCoro::Task<bool> AppState::algumServidorResponde()
     const QUrl url = comNetinfo(baseURL());
     const bool responde = co_await sondarNetinfo(url);
     co_return responde;
+}
+
+QCoro::Task<> AppState::esperarFilhoEPorta(int esperas)
+{
+    QPointer<AppState> self(this);
+    for (int i = 0; i < esperas && processo_->rodando(); ++i) {
+        co_await QCoro::sleepFor(100ms);
+        if (!self)
+            co_return;
+    }
+    co_await esperarPortaLivre();
 }
 
 QCoro::Task<> AppState::esperarPortaLivre()

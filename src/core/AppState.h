@@ -166,6 +166,8 @@ private:
     QCoro::Task<> subirOuAdotar();
     QCoro::Task<> primeiroContato(int tentativasRestantes);
     QCoro::Task<bool> algumServidorResponde();
+    // Our stopping child gets `esperas` tenths of a second to go, then the port to free.
+    QCoro::Task<> esperarFilhoEPorta(int esperas);
     QCoro::Task<> esperarPortaLivre();
 
     QString pastaRepo_;

@@ -96,23 +96,9 @@ QCoro::Task<std::optional<QString>> baixarPara(QUrl url, QFile *arquivo)
     Resposta r(Rede::gerenciador()->get(pedido(url, std::chrono::seconds(60))));
     QNetworkReply *reply = r.get();
     reply->setReadBufferSize(1 << 20);
-    bool falhaDeEscrita = false;
-    auto escrever = [arquivo, reply, &falhaDeEscrita] {
-        while (reply->bytesAvailable() > 0 && !falhaDeEscrita) {
-            const QByteArray pedaco = reply->read(1 << 20);
-            if (arquivo->write(pedaco) != pedaco.size()) {
-                falhaDeEscrita = true;
-                reply->abort();
-            }
-        }
-    };
-    // Only our own handler is dropped afterwards: Qt's internal connections
-    // on the reply must stay, or an aborted download never frees its socket.
-    const QMetaObject::Connection leitura = QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
-    co_await reply;
-    escrever();
-    QObject::disconnect(leitura);
-    if (falhaDeEscrita || !arquivo->flush())
+    auto gravacao = Rede::gravarResposta(reply, arquivo);
+    const bool gravou = co_await gravacao;
+    if (!gravou || !arquivo->flush())
         co_return arquivo->errorString();
     if (erroDeTransporte(reply->error()))
         co_return reply->errorString();

@@ -190,25 +190,11 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
     r->setReadBufferSize(4 << 20);
     QTemporaryFile *arquivo = d.arquivo.get();
     QNetworkReply *reply = r.get();
-    bool falhaDeEscrita = false;
-    auto escrever = [arquivo, reply, &falhaDeEscrita] {
-        while (reply->bytesAvailable() > 0 && !falhaDeEscrita) {
-            const QByteArray pedaco = reply->read(1 << 20);
-            if (arquivo->write(pedaco) != pedaco.size()) {
-                falhaDeEscrita = true;
-                reply->abort();
-            }
-        }
-    };
-    // Only our own handler is dropped afterwards: Qt's internal connections
-    // on the reply must stay, or an aborted download never frees its socket.
-    const QMetaObject::Connection leitura = QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
-    co_await reply;
-    escrever();
-    QObject::disconnect(leitura);
+    auto gravacao = Rede::gravarResposta(reply, arquivo);
+    const bool gravou = co_await gravacao;
 
     d.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (falhaDeEscrita) {
+    if (!gravou) {
         d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)")
                      .arg(arquivo->errorString());
     } else if (ehErroDeTransporte(reply->error())) {

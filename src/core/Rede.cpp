@@ -1,10 +1,12 @@
 #include "Rede.h"
 
 #include <QCoreApplication>
+#include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QNetworkReply>
 #include <QPointer>
 
 namespace {
@@ -57,6 +59,25 @@ QNetworkAccessManager *gerenciador()
         nam->setProxyFactory(new FabricaDeProxy);
     }
     return nam;
+}
+
+QCoro::Task<bool> gravarResposta(QNetworkReply *reply, QIODevice *arquivo)
+{
+    bool falhaDeEscrita = false;
+    auto escrever = [arquivo, reply, &falhaDeEscrita] {
+        while (reply->bytesAvailable() > 0 && !falhaDeEscrita) {
+            const QByteArray pedaco = reply->read(1 << 20);
+            if (arquivo->write(pedaco) != pedaco.size()) {
+                falhaDeEscrita = true;
+                reply->abort();
+            }
+        }
+    };
+    const QMetaObject::Connection leitura = QObject::connect(reply, &QNetworkReply::readyRead, reply, escrever);
+    co_await reply;
+    escrever();
+    QObject::disconnect(leitura);
+    co_return !falhaDeEscrita;
 }
 
 } // namespace Rede

@@ -7,6 +7,7 @@
 #include "AppState.h"
 #include "AtualizadorServidor.h"
 #include "NuvemDeTeste.h"
+#include "ParadaGarantida.h"
 #include "Plataforma.h"
 #include "Relogio.h"
 #include "ServidorLocal.h"
@@ -37,20 +38,6 @@ QByteArray ler(const QString &caminho)
 }
 
 int contar(const QStringList &log, const QString &linha) { return int(log.count(linha)); }
-
-// Stops the state's child when a test ends, also when a check bailed out
-// early, and waits for it to be gone so the next test finds a free port.
-struct ParadaGarantida {
-    AppState *e;
-    ~ParadaGarantida()
-    {
-        e->pararServidor();
-        QElapsedTimer t;
-        t.start();
-        while (e->processo()->rodando() && t.elapsed() < 8000)
-            QTest::qWait(50);
-    }
-};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Esperar.h"
 #include "AtualizadorServidor.h"
 #include "NuvemDeTeste.h"
+#include "PastaGerenciada.h"
 #include "Plataforma.h"
 #include "Relogio.h"
 
@@ -20,26 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString gerenciada(const QString &rel = {})
-{
-    return rel.isEmpty() ? Plataforma::pastaServidorGerenciada()
-                         : QDir(Plataforma::pastaServidorGerenciada()).filePath(rel);
-}
-
-void escrever(const QString &caminho, const QByteArray &dados)
-{
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile f(caminho);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(caminho));
-    f.write(dados);
-}
-
-QByteArray ler(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // First line of the extracted package's BUILD file: the build it announces.
 QByteArray buildDoPacote() { return ler(gerenciada("BUILD")).split('\n').value(0).trimmed(); }

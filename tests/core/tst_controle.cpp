@@ -7,6 +7,7 @@
 #include "AtualizadorServidor.h"
 #include "Esperar.h"
 #include "NuvemDeTeste.h"
+#include "ParadaGarantida.h"
 #include "Plataforma.h"
 #include "Processos.h"
 #include "Relogio.h"
@@ -102,19 +103,6 @@ struct Avisos {
             if (e->erro())
                 lista << *e->erro();
         });
-    }
-};
-
-// Stops the state's child when a test ends, also when a check bailed out.
-struct ParadaGarantida {
-    AppState *e;
-    ~ParadaGarantida()
-    {
-        e->pararServidor();
-        QElapsedTimer t;
-        t.start();
-        while (e->processo()->rodando() && t.elapsed() < 8000)
-            QTest::qWait(50);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "Ambiente.h"
 #include "AtualizadorServidor.h"
 #include "Esperar.h"
+#include "PastaGerenciada.h"
 #include "Plataforma.h"
 #include "ServidorHttpDeTeste.h"
 #include "SinaisDeSaida.h"
@@ -26,26 +27,7 @@
 
 namespace {
 
-QString gerenciada(const QString &rel = {})
-{
-    return rel.isEmpty() ? Plataforma::pastaServidorGerenciada()
-                         : QDir(Plataforma::pastaServidorGerenciada()).filePath(rel);
-}
 QString pai() { return QFileInfo(gerenciada()).absolutePath(); }
-
-void escrever(const QString &caminho, const QByteArray &dados)
-{
-    QDir().mkpath(QFileInfo(caminho).absolutePath());
-    QFile f(caminho);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(caminho));
-    f.write(dados);
-}
-
-QByteArray ler(const QString &caminho)
-{
-    QFile f(caminho);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Every entry of a tree, links not followed: path, kind, mode, size, content
 // hash or link target. Two equal texts mean two byte-identical trees.

@@ -4,6 +4,7 @@
 #include "Acessibilidade.h"
 #include "Ambiente.h"
 #include "EstadoVarkelo.h"
+#include "MemoriaDoProcesso.h"
 #include "PaginaVarkelo.h"
 #include "Plataforma.h"
 #include "ScriptDaPagina.h"
@@ -39,24 +40,6 @@ public Q_SLOTS:
 QByteArray pagina(const QByteArray &corpo)
 {
     return "<!doctype html><html><head><meta charset=utf-8></head><body>" + corpo + "</body></html>";
-}
-
-// This process's resident memory and its peak since the last reset, in KiB.
-qint64 memoria(const char *campo)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(campo))
-            return l.mid(qstrlen(campo)).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-void zerarPico()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 void escreverToken(const QByteArray &conteudo)
@@ -412,21 +395,21 @@ private Q_SLOTS:
         QVERIFY(abrir("/grande"));
         QDir(Coordenador::pastaDaCopia()).removeRecursively();
         zerarPico();
-        const qint64 antes = memoria("VmRSS:");
+        const qint64 antes = statusKiB("VmRSS");
         js(page(), QStringLiteral("window.webkit.messageHandlers.varkeloArquivo.postMessage("
                                   "{ acao: 'copiar', nome: 'grande.bin', dados: 'QUFB'.repeat(24 * 1024 * 1024) })"));
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 1, espera);
         QCOMPARE(js(page(), QStringLiteral("respostas[0]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
-        const qint64 picoPelaPagina = memoria("VmHWM:") - antes;
+        const qint64 picoPelaPagina = statusKiB("VmHWM") - antes;
 
         // Past the handlers, straight to the channel's side: still bounded.
         zerarPico();
-        const qint64 antesDoEvento = memoria("VmRSS:");
+        const qint64 antesDoEvento = statusKiB("VmRSS");
         js(page(), QStringLiteral("document.dispatchEvent(new CustomEvent('varkelo-ponte', { detail: ['varkeloArquivo', "
                                   "'{\"acao\":\"copiar\",\"dados\":\"' + 'QUFB'.repeat(12 * 1024 * 1024) + '\"}'] }))"));
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 2, espera);
         QCOMPARE(js(page(), QStringLiteral("respostas[1]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
-        const qint64 picoPeloEvento = memoria("VmHWM:") - antesDoEvento;
+        const qint64 picoPeloEvento = statusKiB("VmHWM") - antesDoEvento;
 
         auto *mensageiro = page()->findChild<MensageiroFraco *>();
         QVERIFY(mensageiro);
@@ -435,9 +418,9 @@ private Q_SLOTS:
         json += QString(int(Coordenador::maxJson(QStringLiteral("varkeloArquivo"))), QLatin1Char('A'));
         json += QStringLiteral("\"}");
         zerarPico();
-        const qint64 comTexto = memoria("VmRSS:");
+        const qint64 comTexto = statusKiB("VmRSS");
         mensageiro->postar(QStringLiteral("varkeloArquivo"), json, casa.base().chopped(1));
-        const qint64 picoDireto = memoria("VmHWM:") - comTexto;
+        const qint64 picoDireto = statusKiB("VmHWM") - comTexto;
         QCOMPARE(respostas.size(), 1);
         QCOMPARE(respostas.first().first().toBool(), false);
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 3, espera);
