@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "Aparecer.h"
 #include "AppState.h"
-#include "EfeitoOndrel.h"
 #include "FundoDoTema.h"
 #include "Ligar.h"
 #include "LogTab.h"
@@ -85,6 +85,41 @@ private:
     SecaoPainel m_secao;
     std::function<void()> m_aoEscolher;
     bool m_escolhido = false;
+};
+
+// The fade of a new section's content. Sections hold pieces that run their
+// own entrance through a graphics effect, and effects do not nest well, so
+// instead of fading the content this veil lies over it and fades away: it
+// paints the window's own background at the remaining opacity.
+class VeuDeEntrada : public QWidget {
+public:
+    explicit VeuDeEntrada(QWidget *pai) : QWidget(pai)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void definir(qreal opacidade)
+    {
+        m_opacidade = opacidade;
+        setVisible(opacidade > 0.001);
+        if (isVisible()) {
+            raise();
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacidade);
+        QWidget *janela = window();
+        p.translate(-mapTo(janela, QPoint(0, 0)));
+        FundoDoTema::pintar(p, janela->rect(), TemaAtual::atual());
+    }
+
+private:
+    qreal m_opacidade = 0;
 };
 
 namespace {
@@ -180,15 +215,9 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     m_rolagem->setWidget(m_palco);
     h->addWidget(m_rolagem, 1);
 
+    m_veu = new VeuDeEntrada(m_rolagem->viewport());
     m_entrada = new AnimacaoMola({0.3, 1.0}, this);
-    connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (!m_moldura)
-            return;
-        const qreal p = v.toReal();
-        const qreal deslize = Movimento::reduzido() ? 0 : 6;
-        if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura))
-            ef->definirEntrada(p, (1 - p) * deslize);
-    });
+    connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
 
     // The window root carries the person's theme to every view inside.
     ligar(estado, &AppState::temaIdChanged, this,
@@ -289,6 +318,7 @@ void PainelPrincipal::mostrar()
     }
     m_moldura = new QWidget(m_palco);
     auto *mh = new QHBoxLayout(m_moldura);
+    m_molduraLayout = mh;
     mh->setContentsMargins(28, 22, 28, 22);
     mh->setSpacing(0);
     m_mostrandoLogin = login;
@@ -320,19 +350,27 @@ void PainelPrincipal::mostrar()
     m_moldura->show();
 
     // The new content fades in, sliding up 6 points unless motion is reduced.
-    if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura)) {
-        ef->definirEntrada(0, Movimento::reduzido() ? 0 : 6);
-        m_entrada->stop();
-        m_entrada->setStartValue(0.0);
-        m_entrada->setEndValue(1.0);
-        m_entrada->start();
-    }
+    m_deslizeInicial = Movimento::reduzido() ? 0 : deslizeDeEntrada;
+    m_entrada->stop();
+    aplicarEntrada(0);
+    m_entrada->setStartValue(0.0);
+    m_entrada->setEndValue(1.0);
+    m_entrada->start();
+}
+
+void PainelPrincipal::aplicarEntrada(qreal progresso)
+{
+    m_progresso = progresso;
+    const qreal deslize = (1 - progresso) * m_deslizeInicial;
+    if (m_molduraLayout && std::lround(deslize) != std::lround(m_deslize))
+        m_molduraLayout->setContentsMargins(28, 22 + int(std::lround(deslize)), 28, 22);
+    m_deslize = deslize;
+    m_veu->setGeometry(m_rolagem->viewport()->rect());
+    m_veu->definir(1 - progresso);
 }
 
 void PainelPrincipal::concluirEntrada()
 {
     m_entrada->stop();
-    if (m_moldura)
-        if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura))
-            ef->definirEntrada(1, 0);
+    aplicarEntrada(1);
 }
