@@ -1,5 +1,6 @@
 #include "PainelPrincipal.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +46,20 @@ public:
     bool escolhido() const { return m_escolhido; }
 
 protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        // The ring shows for keyboard focus only, not for the focus a window
+        // hands its first widget when it opens.
+        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        update();
+        QWidget::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        m_focoTeclado = false;
+        update();
+        QWidget::focusOutEvent(e);
+    }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton)
@@ -68,7 +83,7 @@ protected:
             p.setBrush(comOpacidade(t.azul, 0.22));
             p.drawRoundedRect(r, 7, 7);
         }
-        if (hasFocus()) {
+        if (hasFocus() && m_focoTeclado) {
             p.setPen(QPen(comOpacidade(t.azul, 0.7), 1.2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 7, 7);
@@ -85,6 +100,7 @@ private:
     SecaoPainel m_secao;
     std::function<void()> m_aoEscolher;
     bool m_escolhido = false;
+    bool m_focoTeclado = false;
 };
 
 // The fade of a new section's content. Sections hold pieces that run their
@@ -144,7 +160,11 @@ QWidget *comAba(const QString &titulo, const QString &subtitulo, int alturaMinim
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
+    // A child is drawn only inside its parent: the raised surface's shadow
+    // needs this room around it, which the window takes off its own margins.
+    const int r = PainelPrincipal::recuoDaSombra;
+    v->setContentsMargins(r, 0, r, r);
+    w->setProperty("recuoDaSombra", r);
     v->setSpacing(18);
     v->addWidget(new TituloDeSecao(titulo, subtitulo));
     if (alturaMinima > 0)
@@ -213,6 +233,7 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     m_palcoLayout = new QVBoxLayout(m_palco);
     m_palcoLayout->setContentsMargins(0, 0, 0, 0);
     m_rolagem->setWidget(m_palco);
+    m_palco->setAutoFillBackground(false); // setWidget turned it on
     h->addWidget(m_rolagem, 1);
 
     m_veu = new VeuDeEntrada(m_rolagem->viewport());
@@ -341,7 +362,9 @@ void PainelPrincipal::mostrar()
         m_secaoMostrada = secao;
         m_conteudo = criarSecao(secao, m_estado);
         if (m_conteudo) {
-            m_conteudo->setMaximumWidth(980);
+            const int r = m_conteudo->property("recuoDaSombra").toInt();
+            mh->setContentsMargins(28 - r, 22, 28 - r, 22 - r);
+            m_conteudo->setMaximumWidth(980 + 2 * r);
             mh->addWidget(m_conteudo, 1, Qt::AlignTop);
         }
         mh->addStretch(0);
@@ -362,8 +385,11 @@ void PainelPrincipal::aplicarEntrada(qreal progresso)
 {
     m_progresso = progresso;
     const qreal deslize = (1 - progresso) * m_deslizeInicial;
-    if (m_molduraLayout && std::lround(deslize) != std::lround(m_deslize))
-        m_molduraLayout->setContentsMargins(28, 22 + int(std::lround(deslize)), 28, 22);
+    if (m_molduraLayout && std::lround(deslize) != std::lround(m_deslize)) {
+        QMargins m = m_molduraLayout->contentsMargins();
+        m.setTop(22 + int(std::lround(deslize)));
+        m_molduraLayout->setContentsMargins(m);
+    }
     m_deslize = deslize;
     m_veu->setGeometry(m_rolagem->viewport()->rect());
     m_veu->definir(1 - progresso);

@@ -46,6 +46,8 @@ public:
     qreal progressoDaEntrada() const { return m_progresso; }
     qreal deslizeAtual() const { return m_deslize; }
     static constexpr qreal deslizeDeEntrada = 6;
+    // Room kept around a raised surface for its shadow (radius 12, 6 down).
+    static constexpr int recuoDaSombra = 20;
 
     static constexpr int larguraMinima = 860;
     static constexpr int alturaMinima = 580;
