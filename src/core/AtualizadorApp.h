@@ -2,6 +2,9 @@
 // Quilvo's own updater. For now it only carries its observable stage and the
 // announced next build; checking, downloading and swapping come later, and
 // until then nothing is ever ready to install.
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -29,6 +32,19 @@ public:
 
     const Etapa &etapa() const { return etapa_; }
     const std::optional<PorVir> &porVir() const { return porVir_; }
+    // When the published manifest last answered; unset until it has.
+    const std::optional<QDateTime> &ultimaVerificacao() const { return ultimaVerificacao_; }
+    // The verified disk image of this run, once there is one.
+    const std::optional<QString> &dmgBaixado() const { return dmgBaixado_; }
+    // The display name of the running app: its version, else "1.0".
+    static QString nomeInstalado()
+    {
+        const QString v = QCoreApplication::applicationVersion();
+        return v.isEmpty() ? QStringLiteral("1.0") : v;
+    }
+
+    // One check of the published build ("Procurar atualização").
+    QCoro::Task<> verificar() { co_return; }
 
     // Starts the check schedule (first check after 60 s, then every 600 s).
     void iniciar() {}
@@ -57,10 +73,27 @@ public:
         emit mudou();
     }
 
+    void definirUltimaVerificacao(const std::optional<QDateTime> &t)
+    {
+        if (ultimaVerificacao_ == t)
+            return;
+        ultimaVerificacao_ = t;
+        emit mudou();
+    }
+    void definirDmgBaixado(const std::optional<QString> &d)
+    {
+        if (dmgBaixado_ == d)
+            return;
+        dmgBaixado_ = d;
+        emit mudou();
+    }
+
 signals:
     void mudou();
 
 private:
     Etapa etapa_;
     std::optional<PorVir> porVir_;
+    std::optional<QDateTime> ultimaVerificacao_;
+    std::optional<QString> dmgBaixado_;
 };
