@@ -231,7 +231,9 @@ void CartaoLinkDireto::reconstruirLinhas()
 {
     while (QLayoutItem *item = m_linhas->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // Deleted later: the click that led here may still be running.
             w->hide();
+            w->setObjectName(QString());
             w->deleteLater();
         }
         delete item;
