@@ -1,0 +1,338 @@
+#include "PainelPrincipal.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Aparecer.h"
+#include "AppState.h"
+#include "EfeitoOndrel.h"
+#include "FundoDoTema.h"
+#include "Ligar.h"
+#include "LogTab.h"
+#include "Movimento.h"
+#include "Ptile.h"
+#include "SecaoAjustes.h"
+#include "Superficie.h"
+#include "TelaLogin.h"
+#include "TemaAtual.h"
+#include "Textos.h"
+#include "TextoDoTema.h"
+
+// One row of the sidebar: the section's title; the chosen one on a soft
+// accent capsule.
+class ItemDaBarra : public QWidget {
+public:
+    ItemDaBarra(SecaoPainel s, std::function<void()> aoEscolher)
+        : m_secao(s), m_aoEscolher(std::move(aoEscolher))
+    {
+        setObjectName(QStringLiteral("secao-") + Secoes::textoDaSecao(s));
+        setAccessibleName(PainelPrincipal::tituloDaSecao(s));
+        setFixedHeight(28);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        TemaAtual::seguir(this);
+    }
+    void setEscolhido(bool e)
+    {
+        if (m_escolhido == e)
+            return;
+        m_escolhido = e;
+        update();
+    }
+    bool escolhido() const { return m_escolhido; }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_aoEscolher();
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return)
+            m_aoEscolher();
+        else
+            QWidget::keyPressEvent(e);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        const Tema &t = TemaAtual::atual();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0, 1, 0, -1);
+        if (m_escolhido) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(comOpacidade(t.azul, 0.22));
+            p.drawRoundedRect(r, 7, 7);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(comOpacidade(t.azul, 0.7), 1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 7, 7);
+        }
+        static const QFont f = FontesQuilvo::inter(13, QFont::Medium);
+        p.setFont(f);
+        p.setPen(t.texto);
+        const QFontMetrics fm(f);
+        p.drawText(r.adjusted(10, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(PainelPrincipal::tituloDaSecao(m_secao), Qt::ElideRight, width() - 16));
+    }
+
+private:
+    SecaoPainel m_secao;
+    std::function<void()> m_aoEscolher;
+    bool m_escolhido = false;
+};
+
+namespace {
+// The sidebar column: the window's themed background with `painel` at
+// 0.35 over it, and a hairline on its right edge.
+class FundoDaBarra : public QWidget {
+public:
+    FundoDaBarra() { TemaAtual::seguir(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Tema &t = TemaAtual::atual();
+        QPainter p(this);
+        p.fillRect(rect(), comOpacidade(t.painel, 0.35));
+        p.fillRect(QRect(width() - 1, 0, 1, height()), t.borda);
+    }
+};
+
+// A section made of its title and one tab on a raised surface.
+QWidget *comAba(const QString &titulo, const QString &subtitulo, int alturaMinima, QWidget *aba)
+{
+    auto *w = new QWidget;
+    auto *v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(18);
+    v->addWidget(new TituloDeSecao(titulo, subtitulo));
+    if (alturaMinima > 0)
+        aba->setMinimumHeight(alturaMinima);
+    auto *s = superficie(aba, Superficie::elevada, 16);
+    aparecer(s, 0);
+    v->addWidget(s, 1);
+    return w;
+}
+} // namespace
+
+const QList<SecaoPainel> &PainelPrincipal::todasAsSecoes()
+{
+    static const QList<SecaoPainel> todas{SecaoPainel::geral,   SecaoPainel::sessoes, SecaoPainel::rede,
+                                          SecaoPainel::projetos, SecaoPainel::pessoas, SecaoPainel::ajustes,
+                                          SecaoPainel::diario,  SecaoPainel::desenvolvimento};
+    return todas;
+}
+
+QString PainelPrincipal::tituloDaSecao(SecaoPainel s)
+{
+    switch (s) {
+    case SecaoPainel::geral: return QString::fromUtf8("Visão geral");
+    case SecaoPainel::sessoes: return QString::fromUtf8("Sessões");
+    case SecaoPainel::rede: return QStringLiteral("Rede");
+    case SecaoPainel::projetos: return QStringLiteral("Projetos");
+    case SecaoPainel::pessoas: return QStringLiteral("Pessoas e tokens");
+    case SecaoPainel::ajustes: return QStringLiteral("Ajustes");
+    case SecaoPainel::diario: return QString::fromUtf8("Diário");
+    case SecaoPainel::desenvolvimento: return QStringLiteral("Desenvolvimento");
+    }
+    return {};
+}
+
+QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
+{
+    switch (s) {
+    case SecaoPainel::ajustes:
+        return new SecaoAjustes(estado);
+    case SecaoPainel::diario:
+        return comAba(QString::fromUtf8("Diário"),
+                      QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,
+                      new LogTab(estado));
+    default:
+        return nullptr;
+    }
+}
+
+bool PainelPrincipal::mostraGestao(const std::optional<bool> &administra) { return administra.value_or(false); }
+
+PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
+{
+    setMinimumSize(larguraMinima, alturaMinima);
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(montarBarra());
+
+    m_rolagem = new QScrollArea;
+    m_rolagem->setFrameShape(QFrame::NoFrame);
+    m_rolagem->setWidgetResizable(true);
+    m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rolagem->viewport()->setAutoFillBackground(false);
+    m_palco = new QWidget;
+    m_palco->setAutoFillBackground(false);
+    m_palcoLayout = new QVBoxLayout(m_palco);
+    m_palcoLayout->setContentsMargins(0, 0, 0, 0);
+    m_rolagem->setWidget(m_palco);
+    h->addWidget(m_rolagem, 1);
+
+    m_entrada = new AnimacaoMola({0.3, 1.0}, this);
+    connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (!m_moldura)
+            return;
+        const qreal p = v.toReal();
+        const qreal deslize = Movimento::reduzido() ? 0 : 6;
+        if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura))
+            ef->definirEntrada(p, (1 - p) * deslize);
+    });
+
+    // The window root carries the person's theme to every view inside.
+    ligar(estado, &AppState::temaIdChanged, this,
+          [this] { TemaAtual::instancia()->definirTemaId(m_estado->temaId()); });
+    janelaOndrel(this);
+
+    ligar(estado, &AppState::secaoPainelChanged, this, [this] {
+        for (auto it = m_itens.begin(); it != m_itens.end(); ++it)
+            it.value()->setEscolhido(it.key() == int(m_estado->secaoPainel()));
+        mostrar();
+    });
+    connect(estado, &AppState::tokenChanged, this, [this] { mostrar(); });
+    ligar(estado, &AppState::escopoChanged, this, [this] {
+        const auto &e = m_estado->escopo();
+        m_grupoGestao->setVisible(mostraGestao(e ? std::optional<bool>(e->administra()) : std::nullopt));
+    });
+}
+
+bool PainelPrincipal::grupoGestaoVisivel() const { return !m_grupoGestao->isHidden(); }
+
+QWidget *PainelPrincipal::montarBarra()
+{
+    auto *barra = new FundoDaBarra;
+    barra->setObjectName(QStringLiteral("barraLateral"));
+    barra->setMinimumWidth(190);
+    barra->setMaximumWidth(260);
+    barra->setFixedWidth(210);
+    auto *v = new QVBoxLayout(barra);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+
+    // The brand: tile, name and the installed version.
+    auto *marca = new QWidget;
+    marca->setObjectName(QStringLiteral("marca"));
+    auto *mh = new QHBoxLayout(marca);
+    mh->setContentsMargins(14, 8 + 6, 14, 8);
+    mh->setSpacing(10);
+    mh->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 34));
+    auto *nomes = new QVBoxLayout;
+    nomes->setSpacing(0);
+    nomes->addWidget(new TextoDoTema(QStringLiteral("QUILVO"), FontesQuilvo::barlow(17), CorDoTema::texto(),
+                                     TextoDoTema::Linhas::uma));
+    nomes->addWidget(new TextoDoTema(AtualizadorApp::nomeInstalado(), FontesQuilvo::mono(10, QFont::Medium),
+                                     CorDoTema::textoSec(), TextoDoTema::Linhas::uma));
+    mh->addLayout(nomes, 1);
+    v->addWidget(marca);
+
+    auto *lista = new QVBoxLayout;
+    lista->setContentsMargins(10, 6, 10, 10);
+    lista->setSpacing(1);
+    auto grupo = [this, lista](const QString &rotulo, std::initializer_list<SecaoPainel> secoes) {
+        auto *g = new QWidget;
+        g->setObjectName(QStringLiteral("grupo-") + rotulo);
+        auto *gv = new QVBoxLayout(g);
+        gv->setContentsMargins(0, 0, 0, 10);
+        gv->setSpacing(1);
+        auto *r = new Rotulo(rotulo);
+        auto *rotuloComMargem = new QWidget;
+        auto *rl = new QHBoxLayout(rotuloComMargem);
+        rl->setContentsMargins(10, 6, 0, 4);
+        rl->addWidget(r);
+        gv->addWidget(rotuloComMargem);
+        for (SecaoPainel s : secoes) {
+            auto *item = new ItemDaBarra(s, [this, s] { selecionar(s); });
+            m_itens.insert(int(s), item);
+            gv->addWidget(item);
+        }
+        lista->addWidget(g);
+        return g;
+    };
+    grupo(QStringLiteral("Ao vivo"), {SecaoPainel::geral, SecaoPainel::sessoes, SecaoPainel::rede});
+    m_grupoGestao = grupo(QString::fromUtf8("Gestão"), {SecaoPainel::projetos, SecaoPainel::pessoas});
+    grupo(QStringLiteral("Este Mac"), {SecaoPainel::ajustes, SecaoPainel::diario});
+    grupo(QStringLiteral("Varkelo"), {SecaoPainel::desenvolvimento});
+    lista->addStretch(1);
+    v->addLayout(lista, 1);
+    return barra;
+}
+
+void PainelPrincipal::selecionar(SecaoPainel s)
+{
+    if (m_estado)
+        m_estado->setSecaoPainel(s);
+}
+
+void PainelPrincipal::mostrar()
+{
+    if (!m_estado)
+        return;
+    const bool login = m_estado->token().isEmpty() && !AppState::bancada();
+    const SecaoPainel secao = m_estado->secaoPainel();
+    if (login == m_mostrandoLogin && m_moldura && (login || m_secaoMostrada == secao))
+        return;
+
+    if (m_moldura) {
+        m_moldura->hide();
+        m_moldura->deleteLater();
+    }
+    m_moldura = new QWidget(m_palco);
+    auto *mh = new QHBoxLayout(m_moldura);
+    mh->setContentsMargins(28, 22, 28, 22);
+    mh->setSpacing(0);
+    m_mostrandoLogin = login;
+    if (login) {
+        // Nobody is logged in yet: the first-login form, on a raised card.
+        m_secaoMostrada.reset();
+        auto *tela = new TelaLogin(m_estado, false);
+        tela->setMaximumWidth(460);
+        auto *s = superficie(tela, Superficie::elevada, 20);
+        s->setMaximumWidth(500);
+        m_conteudo = tela;
+        auto *coluna = new QVBoxLayout;
+        coluna->addSpacing(60);
+        coluna->addWidget(s);
+        coluna->addStretch(1);
+        mh->addStretch(1);
+        mh->addLayout(coluna, 3);
+        mh->addStretch(1);
+    } else {
+        m_secaoMostrada = secao;
+        m_conteudo = criarSecao(secao, m_estado);
+        if (m_conteudo) {
+            m_conteudo->setMaximumWidth(980);
+            mh->addWidget(m_conteudo, 1, Qt::AlignTop);
+        }
+        mh->addStretch(0);
+    }
+    m_palcoLayout->addWidget(m_moldura);
+    m_moldura->show();
+
+    // The new content fades in, sliding up 6 points unless motion is reduced.
+    if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura)) {
+        ef->definirEntrada(0, Movimento::reduzido() ? 0 : 6);
+        m_entrada->stop();
+        m_entrada->setStartValue(0.0);
+        m_entrada->setEndValue(1.0);
+        m_entrada->start();
+    }
+}
+
+void PainelPrincipal::concluirEntrada()
+{
+    m_entrada->stop();
+    if (m_moldura)
+        if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura))
+            ef->definirEntrada(1, 0);
+}
