@@ -11,7 +11,7 @@
 #include "ContagemGrande.h"
 #include "EtiquetaDeEstado.h"
 #include "FluxoDeChips.h"
-#include "GradeDeCartoes.h"
+#include "GradeAdaptativa.h"
 #include "OndrelFontes.h"
 #include "Plataforma.h"
 #include "QrDoLink.h"
@@ -95,7 +95,7 @@ private slots:
         v.show();
         auto nomes = [&] {
             QStringList r;
-            for (QWidget *c : v.grade()->cartoes())
+            for (QWidget *c : v.cartoes())
                 r << c->property("cartao").toString();
             return r;
         };
@@ -109,8 +109,9 @@ private slots:
         QVERIFY(v.findChild<Texto *>(QStringLiteral("recusa")));
         QVERIFY(!v.findChild<BotaoOndrel *>(QStringLiteral("emitir"))->isEnabled());
         // Two columns at this width, the first row's tops aligned.
-        QCOMPARE(GradeDeCartoes::colunasPara(800 - 0), 2);
-        QCOMPARE(v.grade()->cartoes().at(0)->y(), v.grade()->cartoes().at(1)->y());
+        QCOMPARE(GradeAdaptativa::colunas(800, 300, 22), 2);
+        QTRY_COMPARE(v.cartoes().at(0)->y(), v.cartoes().at(1)->y());
+        QVERIFY(v.cartoes().at(1)->x() > v.cartoes().at(0)->x());
     }
 
     void dezoitoChipsDeVinteSessoes()

@@ -13,7 +13,6 @@
 #include "Texto.h"
 #include "Textos.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -62,10 +61,8 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
             m_estado->iniciarServidor();
     });
     connect(m_abrir, &QAbstractButton::clicked, this, [this] {
-        // SLOT: AppState::abrirVarkelo (being added on h/janela) replaces
-        // this; until then the fallback it takes: the web app in the browser.
         if (m_estado)
-            QDesktopServices::openUrl(m_estado->baseURL());
+            m_estado->abrirVarkelo();
     });
     connect(m_parar, &QAbstractButton::clicked, this, [this] {
         if (m_estado)

@@ -9,7 +9,7 @@
 #include "Secoes.h"
 
 class AppState;
-class PainelPrincipal;
+#include "PainelPrincipal.h"
 
 class GerenciadorJanelas : public QObject {
     Q_OBJECT

@@ -10,7 +10,7 @@
 #include "Estilos.h"
 #include "EtiquetaDeEstado.h"
 #include "FluxoDeChips.h"
-#include "GradeDeCartoes.h"
+#include "GradeAdaptativa.h"
 #include "LinhaAtualizacao.h"
 #include "Ligar.h"
 #include "ModeloSessoes.h"
@@ -73,8 +73,11 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     m_descricao->setQuebrar(true);
     coluna->addWidget(m_descricao);
 
-    m_grade = new GradeDeCartoes;
+    // One adaptive column definition: at least 300 wide, 22 between
+    // columns, 28 between rows, cards on the top of their row.
+    m_grade = new QWidget;
     m_grade->setObjectName(QStringLiteral("grade"));
+    m_layoutDaGrade = new GradeAdaptativa(300, 22, 28, m_grade);
     coluna->addWidget(m_grade);
     coluna->addStretch();
 
@@ -88,14 +91,17 @@ void VisaoGeral::montarGrade()
 {
     if (!m_estado)
         return;
-    QList<QWidget *> cartoes;
+    while (QLayoutItem *item = m_layoutDaGrade->takeAt(0))
+        delete item;
+    qDeleteAll(m_cartoes);
+    m_cartoes.clear();
     const QList<CartaoGeral> lista = CartoesGerais::doPerfil(m_estado->perfil());
     for (int i = 0; i < lista.size(); ++i) {
         QWidget *c = cartao(lista.at(i));
         aparecer(c, i);
-        cartoes.append(c);
+        m_layoutDaGrade->addWidget(c);
+        m_cartoes.append(c);
     }
-    m_grade->definir(cartoes);
 }
 
 QWidget *VisaoGeral::cabecalho(const QString &titulo, const std::optional<QString> &acao,

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class AppState;
-class GradeDeCartoes;
+class GradeAdaptativa;
 class Texto;
 class TituloDeSecao;
 
@@ -18,7 +18,8 @@ class VisaoGeral : public QWidget {
 public:
     explicit VisaoGeral(AppState *estado, QWidget *pai = nullptr);
 
-    GradeDeCartoes *grade() const { return m_grade; }
+    // The cards shown now, in order.
+    const QList<QWidget *> &cartoes() const { return m_cartoes; }
     // The view of one card.
     QWidget *cartao(CartaoGeral c);
     // The header row shared by the cards: caption, and a small button that
@@ -38,5 +39,7 @@ private:
     QPointer<AppState> m_estado;
     TituloDeSecao *m_titulo;
     Texto *m_descricao;
-    GradeDeCartoes *m_grade;
+    QWidget *m_grade;
+    GradeAdaptativa *m_layoutDaGrade;
+    QList<QWidget *> m_cartoes;
 };

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "AppState.h"
+#include "CartaoLinkDireto.h"
 #include "Aparecer.h"
 #include "FundoDoTema.h"
 #include "Galeria.h"
@@ -114,6 +116,16 @@ QImage linhaAtualizacao(AppState *estado)
     return quadro;
 }
 
+// The direct-link card with fixed addresses (the machine that renders has
+// its own), QR shown in the full form.
+QImage linkDireto(AppState *estado, bool compacto)
+{
+    auto *c = new CartaoLinkDireto(estado, compacto);
+    c->fixarEnderecos(QStringLiteral("https://estudio-som.local:1441/"), QStringLiteral("http://192.168.1.20:1440/"));
+    c->setVerQr(!compacto);
+    return cartao(c, compacto ? 380 : 520);
+}
+
 bool gravar(const QImage &img, const QString &caminho)
 {
     QSaveFile f(caminho);
@@ -131,6 +143,8 @@ QList<Cena> cenas()
              return telaLogin(e, true, QStringLiteral("Servidor respondeu 401: token desconhecido"));
          }},
         {QStringLiteral("linha-atualizacao"), [](AppState *e) { return linhaAtualizacao(e); }},
+        {QStringLiteral("link-direto"), [](AppState *e) { return linkDireto(e, false); }},
+        {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
     };
 }
 
