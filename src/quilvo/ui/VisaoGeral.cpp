@@ -98,7 +98,14 @@ void VisaoGeral::montarGrade()
     const QList<CartaoGeral> lista = CartoesGerais::doPerfil(m_estado->perfil());
     for (int i = 0; i < lista.size(); ++i) {
         QWidget *c = cartao(lista.at(i));
-        aparecer(c, i);
+        // The entrance goes on the surface itself (its drop shadow and the
+        // entrance share one effect; effects must not nest) and on the badge.
+        if (auto *canto = qobject_cast<CantoComEtiqueta *>(c)) {
+            aparecer(canto->cartao(), i);
+            aparecer(canto->etiqueta(), i);
+        } else {
+            aparecer(c, i);
+        }
         m_layoutDaGrade->addWidget(c);
         m_cartoes.append(c);
     }
@@ -219,7 +226,8 @@ QWidget *VisaoGeral::cartaoRede()
             });
             linha->addWidget(ponto);
             auto *rotulo = new Texto(q.rotulo, Estilos::mono(12), Texto::Tom::texto);
-            linha->addWidget(rotulo, 1);
+            rotulo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+            linha->addWidget(rotulo);
             if (euSou && *euSou == q.nodeId) {
                 auto *eu = new EtiquetaDeEstado(QStringLiteral("este Mac"), t.azul);
                 ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, eu,

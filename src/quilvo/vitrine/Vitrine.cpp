@@ -126,6 +126,16 @@ QImage linkDireto(AppState *estado, bool compacto)
     return cartao(c, compacto ? 380 : 520);
 }
 
+// The overview in another profile (the window shows the stored one).
+QImage visaoGeralNoPerfil(AppState *estado, Perfil perfil)
+{
+    const Perfil antes = estado->perfil();
+    estado->setPerfil(perfil);
+    QImage img = secao(estado, QStringLiteral("geral"));
+    estado->setPerfil(antes);
+    return img;
+}
+
 bool gravar(const QImage &img, const QString &caminho)
 {
     QSaveFile f(caminho);
@@ -144,6 +154,8 @@ QList<Cena> cenas()
          }},
         {QStringLiteral("linha-atualizacao"), [](AppState *e) { return linhaAtualizacao(e); }},
         {QStringLiteral("link-direto"), [](AppState *e) { return linkDireto(e, false); }},
+        {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
+        {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
         {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
     };
 }
