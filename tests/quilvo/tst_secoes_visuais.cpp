@@ -111,7 +111,9 @@ private slots:
         // Two columns at this width, the first row's tops aligned.
         QCOMPARE(GradeAdaptativa::colunas(800, 300, 22), 2);
         QTRY_COMPARE(v.cartoes().at(0)->y(), v.cartoes().at(1)->y());
-        QVERIFY(v.cartoes().at(1)->x() > v.cartoes().at(0)->x());
+        QTRY_VERIFY(v.cartoes().at(1)->x() > v.cartoes().at(0)->x());
+        QCOMPARE(v.cartoes().at(0)->y(), v.cartoes().at(1)->y());
+        QVERIFY(v.cartoes().at(2)->y() > v.cartoes().at(0)->y());
     }
 
     void dezoitoChipsDeVinteSessoes()

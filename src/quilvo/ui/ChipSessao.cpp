@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <cmath>
 
 namespace {
@@ -121,6 +122,26 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
     Ponto::pintar(p, QPointF(x + largura + entre + ponto / 2, caixa.center().y()),
                   Estilos::cor(Sessoes::corDaRede(s.rede), t), ponto, false);
     p.restore();
+}
+
+void ChipSessao::pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr)
+{
+    const QChar sep(0x1f);
+    const QString chave = QStringLiteral("quilvo-chip:") + t.id + sep + QString::number(dpr) + sep + s.iniciais + sep +
+                          s.elemento.value_or(QStringLiteral("\x01")) + sep + s.projeto.value_or(QStringLiteral("\x01")) +
+                          sep + s.rede.value_or(QStringLiteral("\x01"));
+    QPixmap imagem;
+    if (!QPixmapCache::find(chave, &imagem)) {
+        const QSizeF tam = tamanho(s);
+        imagem = QPixmap((tam * dpr).toSize() + QSize(1, 1));
+        imagem.setDevicePixelRatio(dpr);
+        imagem.fill(Qt::transparent);
+        QPainter q(&imagem);
+        pintar(q, QPointF(0, 0), t, s);
+        q.end();
+        QPixmapCache::insert(chave, imagem);
+    }
+    p.drawPixmap(origem, imagem);
 }
 
 QSize ChipSessao::sizeHint() const

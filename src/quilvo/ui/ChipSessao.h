@@ -19,6 +19,10 @@ public:
     // The chip's ideal size and its painting at `origem` (top-left).
     static QSizeF tamanho(const SessaoPresenca &s);
     static void pintar(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s);
+    // The same, from a cached picture of the chip (per session, theme and
+    // pixel ratio): repainting a flow of chips is then a row of blits.
+    static void pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s,
+                              qreal dpr);
 
     static constexpr qreal lado = 26;          // the face
     static constexpr qreal entre = 6;          // between face, text and dot

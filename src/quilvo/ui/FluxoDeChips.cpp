@@ -16,8 +16,28 @@ FluxoDeChips::FluxoDeChips(ModeloSessoes *modelo, qreal espacamento, QWidget *pa
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Minimum);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    if (modelo)
-        connect(modelo, &ModeloSessoes::mudou, this, &FluxoDeChips::reconstruir);
+    if (modelo) {
+        // Only the rows that changed are measured again.
+        connect(modelo, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int de, int ate) {
+            for (int i = de; i <= ate; ++i)
+                m_tamanhos.insert(i, ChipSessao::tamanho(m_modelo->sessao(i)));
+        });
+        connect(modelo, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int de, int ate) { m_tamanhos.remove(de, ate - de + 1); });
+        connect(modelo, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+            for (int i = a.row(); i <= b.row(); ++i)
+                m_tamanhos[i] = ChipSessao::tamanho(m_modelo->sessao(i));
+        });
+        connect(modelo, &QAbstractItemModel::modelReset, this, &FluxoDeChips::reconstruir);
+        connect(modelo, &ModeloSessoes::mudou, this, [this] {
+            if (m_tamanhos.size() != m_modelo->rowCount())
+                reconstruir();
+            m_larguraDasPosicoes = -1;
+            m_alturaMedida = {-1, 0};
+            updateGeometry();
+            update();
+        });
+    }
     reconstruir();
 }
 
@@ -31,6 +51,7 @@ void FluxoDeChips::reconstruir()
             m_tamanhos.append(ChipSessao::tamanho(s));
     }
     m_larguraDasPosicoes = -1;
+    m_alturaMedida = {-1, 0};
     updateGeometry();
     update();
 }
@@ -56,7 +77,10 @@ int FluxoDeChips::heightForWidth(int largura) const
 {
     if (m_tamanhos.isEmpty())
         return 0;
-    return int(std::ceil(FlowLayout::medir(m_tamanhos, qreal(largura), m_espacamento).height()));
+    // Layouts ask several times per pass for the same width.
+    if (m_alturaMedida.first != largura)
+        m_alturaMedida = {largura, int(std::ceil(FlowLayout::medir(m_tamanhos, qreal(largura), m_espacamento).height()))};
+    return m_alturaMedida.second;
 }
 
 void FluxoDeChips::paintEvent(QPaintEvent *e)
@@ -68,11 +92,12 @@ void FluxoDeChips::paintEvent(QPaintEvent *e)
     const QList<QRectF> &pos = posicoes();
     const QRectF area = QRectF(e->rect());
     const QList<SessaoPresenca> &lista = m_modelo->sessoes();
+    const qreal dpr = devicePixelRatioF();
     for (qsizetype i = 0; i < pos.size() && i < lista.size(); ++i) {
         if (pos.at(i).top() > area.bottom())
             break; // rows only go down
         if (pos.at(i).intersects(area))
-            ChipSessao::pintar(p, pos.at(i).topLeft(), t, lista.at(i));
+            ChipSessao::pintarDoCache(p, pos.at(i).topLeft(), t, lista.at(i), dpr);
     }
 }
 

@@ -37,4 +37,5 @@ private:
     QList<QSizeF> m_tamanhos;
     mutable QList<QRectF> m_posicoes;
     mutable int m_larguraDasPosicoes = -1;
+    mutable std::pair<int, int> m_alturaMedida{-1, 0}; // width, height
 };
