@@ -260,7 +260,8 @@ void AppState::setSecaoPainel(SecaoPainel v)
     if (secaoPainel_ == v)
         return;
     secaoPainel_ = v;
-    gravar(chave::secaoPainel, Secoes::textoDaSecao(v));
+    if (!bancada())
+        gravar(chave::secaoPainel, Secoes::textoDaSecao(v));
     emit secaoPainelChanged();
 }
 

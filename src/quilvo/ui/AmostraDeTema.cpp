@@ -126,7 +126,7 @@ void AmostraDeTema::paintEvent(QPaintEvent *)
     p.drawRoundedRect(dentro, 12 - b / 2, 12 - b / 2);
     p.restore();
 
-    if (hasFocus()) {
+    if (hasFocus() && m_focoTeclado) {
         p.setPen(QPen(comOpacidade(atual.azul, 0.6), 1, Qt::DashLine));
         p.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), 14, 14);
     }

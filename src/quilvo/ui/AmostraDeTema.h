@@ -1,4 +1,5 @@
 #pragma once
+#include <QFocusEvent>
 // One theme sample of the settings: a tile in the sample's own page colour
 // with "Aa" and four colour dots, its name under it; a 2-point border in the
 // current theme's accent when it is the chosen theme. It grows a little and
@@ -31,6 +32,20 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        // The ring shows for keyboard focus only, not for the focus a window
+        // hands its first widget when it opens.
+        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        update();
+        ComponenteOndrel::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        m_focoTeclado = false;
+        update();
+        ComponenteOndrel::focusOutEvent(e);
+    }
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
@@ -45,4 +60,5 @@ private:
     bool m_sobre = false;
     qreal m_progresso = 0;
     AnimacaoMola *m_anim = nullptr;
+    bool m_focoTeclado = false;
 };

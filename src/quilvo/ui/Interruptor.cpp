@@ -81,7 +81,7 @@ void Interruptor::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, chave.top() + 2.6, d, d));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, chave.top() + 2, d, d));
-    if (hasFocus()) {
+    if (hasFocus() && m_focoTeclado) {
         p.setPen(QPen(comOpacidade(t.azul, 0.8), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(chave.adjusted(-2, -2, 2, 2), alturaDaChave / 2 + 2, alturaDaChave / 2 + 2);

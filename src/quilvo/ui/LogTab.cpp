@@ -66,7 +66,7 @@ LogTab::LogTab(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(esta
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     auto *conteudo = new QWidget;
     conteudo->setAutoFillBackground(false);
@@ -76,6 +76,7 @@ LogTab::LogTab(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(esta
     v->addWidget(m_linhas);
     v->addStretch(1);
     setWidget(conteudo);
+    conteudo->setAutoFillBackground(false); // setWidget turned it on
     setAccessibleName(QString::fromUtf8("Diário do servidor"));
     if (estado)
         ligar(estado->processo(), &ServerProcess::logChanged, this,

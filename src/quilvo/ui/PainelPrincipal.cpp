@@ -1,14 +1,15 @@
 #include "PainelPrincipal.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "Aparecer.h"
 #include "AppState.h"
-#include "EfeitoOndrel.h"
 #include "FundoDoTema.h"
 #include "Ligar.h"
 #include "LogTab.h"
@@ -47,6 +48,20 @@ public:
     bool escolhido() const { return m_escolhido; }
 
 protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        // The ring shows for keyboard focus only, not for the focus a window
+        // hands its first widget when it opens.
+        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        update();
+        QWidget::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        m_focoTeclado = false;
+        update();
+        QWidget::focusOutEvent(e);
+    }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton)
@@ -70,7 +85,7 @@ protected:
             p.setBrush(comOpacidade(t.azul, 0.22));
             p.drawRoundedRect(r, 7, 7);
         }
-        if (hasFocus()) {
+        if (hasFocus() && m_focoTeclado) {
             p.setPen(QPen(comOpacidade(t.azul, 0.7), 1.2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 7, 7);
@@ -87,6 +102,42 @@ private:
     SecaoPainel m_secao;
     std::function<void()> m_aoEscolher;
     bool m_escolhido = false;
+    bool m_focoTeclado = false;
+};
+
+// The fade of a new section's content. Sections hold pieces that run their
+// own entrance through a graphics effect, and effects do not nest well, so
+// instead of fading the content this veil lies over it and fades away: it
+// paints the window's own background at the remaining opacity.
+class VeuDeEntrada : public QWidget {
+public:
+    explicit VeuDeEntrada(QWidget *pai) : QWidget(pai)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void definir(qreal opacidade)
+    {
+        m_opacidade = opacidade;
+        setVisible(opacidade > 0.001);
+        if (isVisible()) {
+            raise();
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacidade);
+        QWidget *janela = window();
+        p.translate(-mapTo(janela, QPoint(0, 0)));
+        FundoDoTema::pintar(p, janela->rect(), TemaAtual::atual());
+    }
+
+private:
+    qreal m_opacidade = 0;
 };
 
 namespace {
@@ -111,7 +162,11 @@ QWidget *comAba(const QString &titulo, const QString &subtitulo, int alturaMinim
 {
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
+    // A child is drawn only inside its parent: the raised surface's shadow
+    // needs this room around it, which the window takes off its own margins.
+    const int r = PainelPrincipal::recuoDaSombra;
+    v->setContentsMargins(r, 0, r, r);
+    w->setProperty("recuoDaSombra", r);
     v->setSpacing(18);
     v->addWidget(new TituloDeSecao(titulo, subtitulo));
     if (alturaMinima > 0)
@@ -184,17 +239,12 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     m_palcoLayout = new QVBoxLayout(m_palco);
     m_palcoLayout->setContentsMargins(0, 0, 0, 0);
     m_rolagem->setWidget(m_palco);
+    m_palco->setAutoFillBackground(false); // setWidget turned it on
     h->addWidget(m_rolagem, 1);
 
+    m_veu = new VeuDeEntrada(m_rolagem->viewport());
     m_entrada = new AnimacaoMola({0.3, 1.0}, this);
-    connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (!m_moldura)
-            return;
-        const qreal p = v.toReal();
-        const qreal deslize = Movimento::reduzido() ? 0 : 6;
-        if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura))
-            ef->definirEntrada(p, (1 - p) * deslize);
-    });
+    connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
 
     // The window root carries the person's theme to every view inside.
     ligar(estado, &AppState::temaIdChanged, this,
@@ -295,6 +345,7 @@ void PainelPrincipal::mostrar()
     }
     m_moldura = new QWidget(m_palco);
     auto *mh = new QHBoxLayout(m_moldura);
+    m_molduraLayout = mh;
     mh->setContentsMargins(28, 22, 28, 22);
     mh->setSpacing(0);
     m_mostrandoLogin = login;
@@ -317,7 +368,9 @@ void PainelPrincipal::mostrar()
         m_secaoMostrada = secao;
         m_conteudo = criarSecao(secao, m_estado);
         if (m_conteudo) {
-            m_conteudo->setMaximumWidth(980);
+            const int r = m_conteudo->property("recuoDaSombra").toInt();
+            mh->setContentsMargins(28 - r, 22, 28 - r, 22 - r);
+            m_conteudo->setMaximumWidth(980 + 2 * r);
             mh->addWidget(m_conteudo, 1, Qt::AlignTop);
         }
         mh->addStretch(0);
@@ -326,19 +379,30 @@ void PainelPrincipal::mostrar()
     m_moldura->show();
 
     // The new content fades in, sliding up 6 points unless motion is reduced.
-    if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura)) {
-        ef->definirEntrada(0, Movimento::reduzido() ? 0 : 6);
-        m_entrada->stop();
-        m_entrada->setStartValue(0.0);
-        m_entrada->setEndValue(1.0);
-        m_entrada->start();
+    m_deslizeInicial = Movimento::reduzido() ? 0 : deslizeDeEntrada;
+    m_entrada->stop();
+    aplicarEntrada(0);
+    m_entrada->setStartValue(0.0);
+    m_entrada->setEndValue(1.0);
+    m_entrada->start();
+}
+
+void PainelPrincipal::aplicarEntrada(qreal progresso)
+{
+    m_progresso = progresso;
+    const qreal deslize = (1 - progresso) * m_deslizeInicial;
+    if (m_molduraLayout && std::lround(deslize) != std::lround(m_deslize)) {
+        QMargins m = m_molduraLayout->contentsMargins();
+        m.setTop(22 + int(std::lround(deslize)));
+        m_molduraLayout->setContentsMargins(m);
     }
+    m_deslize = deslize;
+    m_veu->setGeometry(m_rolagem->viewport()->rect());
+    m_veu->definir(1 - progresso);
 }
 
 void PainelPrincipal::concluirEntrada()
 {
     m_entrada->stop();
-    if (m_moldura)
-        if (EfeitoOndrel *ef = EfeitoOndrel::de(m_moldura))
-            ef->definirEntrada(1, 0);
+    aplicarEntrada(1);
 }

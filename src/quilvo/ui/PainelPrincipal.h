@@ -13,6 +13,8 @@
 class AnimacaoMola;
 class AppState;
 class ItemDaBarra;
+class QHBoxLayout;
+class VeuDeEntrada;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -38,6 +40,14 @@ public:
     QScrollArea *rolagem() const { return m_rolagem; }
     // Ends any entrance at once (previews and benchmarks).
     void concluirEntrada();
+    // The entrance of the current content: 0 when it starts, 1 when done;
+    // and how far down it is drawn now (6 points at the start, 0 with
+    // reduced motion).
+    qreal progressoDaEntrada() const { return m_progresso; }
+    qreal deslizeAtual() const { return m_deslize; }
+    static constexpr qreal deslizeDeEntrada = 6;
+    // Room kept around a raised surface for its shadow (radius 12, 6 down).
+    static constexpr int recuoDaSombra = 20;
 
     static constexpr int larguraMinima = 860;
     static constexpr int alturaMinima = 580;
@@ -48,6 +58,7 @@ private:
     QWidget *montarBarra();
     void mostrar();
     void selecionar(SecaoPainel s);
+    void aplicarEntrada(qreal progresso);
 
     QPointer<AppState> m_estado;
     QHash<int, ItemDaBarra *> m_itens;
@@ -59,5 +70,10 @@ private:
     QWidget *m_conteudo = nullptr;
     std::optional<SecaoPainel> m_secaoMostrada;
     bool m_mostrandoLogin = false;
+    QHBoxLayout *m_molduraLayout = nullptr;
     AnimacaoMola *m_entrada = nullptr;
+    VeuDeEntrada *m_veu = nullptr;
+    qreal m_progresso = 1;
+    qreal m_deslize = 0;
+    qreal m_deslizeInicial = 0;
 };

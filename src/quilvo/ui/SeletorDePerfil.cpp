@@ -167,7 +167,7 @@ void SeletorDePerfil::paintEvent(QPaintEvent *)
         p.setBrush(comOpacidade(t.azul, 0.28));
         p.drawRoundedRect(d, d.height() / 2, d.height() / 2);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_focoTeclado) {
         p.setPen(QPen(comOpacidade(t.azul, 0.8), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(fundo, fundo.height() / 2, fundo.height() / 2);

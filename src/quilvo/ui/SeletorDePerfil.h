@@ -1,4 +1,5 @@
 #pragma once
+#include <QFocusEvent>
 // The profile selector: one capsule with a button per profile; a highlight
 // capsule sits behind the chosen one and slides to the next on a spring
 // (response 0.32 s, damping 0.82). Full form in the overview and the
@@ -37,6 +38,20 @@ signals:
     void perfilEscolhido(Perfil p);
 
 protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        // The ring shows for keyboard focus only, not for the focus a window
+        // hands its first widget when it opens.
+        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        update();
+        ComponenteOndrel::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        m_focoTeclado = false;
+        update();
+        ComponenteOndrel::focusOutEvent(e);
+    }
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -55,4 +70,5 @@ private:
     QRectF m_destaque;
     AnimacaoMola *m_anim = nullptr;
     bool m_montado = false;
+    bool m_focoTeclado = false;
 };

@@ -15,6 +15,7 @@
 #include "Galeria.h"
 #include "LinhaAtualizacao.h"
 #include "PainelPrincipal.h"
+#include "SecaoAjustes.h"
 #include "Superficie.h"
 #include "TelaLogin.h"
 #include "TemaAtual.h"
@@ -51,6 +52,20 @@ QImage cartao(QWidget *conteudo, int largura)
     return Galeria::renderizar(&quadro);
 }
 
+// A themed board holding `conteudo` at its full height, `largura` wide.
+QImage inteira(QWidget *conteudo, int largura)
+{
+    QWidget quadro;
+    auto *v = new QVBoxLayout(&quadro);
+    v->setContentsMargins(28, 22, 28, 22);
+    v->addWidget(conteudo);
+    quadro.setFixedWidth(largura);
+    janelaOndrel(&quadro);
+    quadro.setFixedHeight(quadro.heightForWidth(largura) > 0 ? quadro.heightForWidth(largura)
+                                                              : quadro.sizeHint().height());
+    return Galeria::renderizar(&quadro);
+}
+
 QImage telaLogin(AppState *estado, bool podeVoltar, const std::optional<QString> &erro)
 {
     const std::optional<QString> antes = estado->erro();
@@ -72,13 +87,13 @@ QImage linhaAtualizacao(AppState *estado)
 {
     const QList<Estagio> estagios{
         {QStringLiteral("emDia (nunca conferido)"), {}, std::nullopt},
-        {QStringLiteral("emDia, anunciada em teste"), {}, PorVir{QStringLiteral("Quilvo 43"), QStringLiteral("teste")}},
-        {QStringLiteral("emDia, anunciada em rotina"), {}, PorVir{QStringLiteral("Quilvo 43"), QStringLiteral("rotina")}},
+        {QStringLiteral("emDia, anunciada em teste"), {}, PorVir{QStringLiteral("43"), QStringLiteral("teste")}},
+        {QStringLiteral("emDia, anunciada em rotina"), {}, PorVir{QStringLiteral("43"), QStringLiteral("rotina")}},
         {QStringLiteral("verificando"), {Etapa::Caso::verificando, {}}, std::nullopt},
         {QStringLiteral("baixando"), {Etapa::Caso::baixando, {}}, std::nullopt},
-        {QStringLiteral("pronta"), {Etapa::Caso::pronta, QStringLiteral("Quilvo 42")}, std::nullopt},
+        {QStringLiteral("pronta"), {Etapa::Caso::pronta, QStringLiteral("42")}, std::nullopt},
         {QStringLiteral("instalando"), {Etapa::Caso::instalando, {}}, std::nullopt},
-        {QStringLiteral("semPermissao"), {Etapa::Caso::semPermissao, QStringLiteral("Quilvo 42")}, std::nullopt},
+        {QStringLiteral("semPermissao"), {Etapa::Caso::semPermissao, QStringLiteral("42")}, std::nullopt},
         {QStringLiteral("falhou"), {Etapa::Caso::falhou, QStringLiteral("o resumo não confere")}, std::nullopt},
     };
     AtualizadorApp *a = estado->atualizadorApp();
@@ -153,6 +168,8 @@ QList<Cena> cenas()
              return telaLogin(e, true, QStringLiteral("Servidor respondeu 401: token desconhecido"));
          }},
         {QStringLiteral("linha-atualizacao"), [](AppState *e) { return linhaAtualizacao(e); }},
+        // The settings are taller than the window: all of them, once.
+        {QStringLiteral("ajustes-inteira"), [](AppState *e) { return inteira(new SecaoAjustes(e), 830); }},
         {QStringLiteral("link-direto"), [](AppState *e) { return linkDireto(e, false); }},
         {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
         {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
