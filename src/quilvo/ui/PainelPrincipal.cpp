@@ -16,6 +16,8 @@
 #include "Movimento.h"
 #include "Ptile.h"
 #include "SecaoAjustes.h"
+#include "SecaoSessoes.h"
+#include "VisaoGeral.h"
 #include "Superficie.h"
 #include "TelaLogin.h"
 #include "TemaAtual.h"
@@ -215,6 +217,10 @@ QString PainelPrincipal::tituloDaSecao(SecaoPainel s)
 QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
 {
     switch (s) {
+    case SecaoPainel::geral:
+        return new VisaoGeral(estado);
+    case SecaoPainel::sessoes:
+        return new SecaoSessoes(estado);
     case SecaoPainel::ajustes:
         return new SecaoAjustes(estado);
     case SecaoPainel::diario:

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "AppState.h"
+#include "CartaoLinkDireto.h"
 #include "Aparecer.h"
 #include "FundoDoTema.h"
 #include "Galeria.h"
@@ -130,6 +131,26 @@ QImage linhaAtualizacao(AppState *estado)
     return quadro;
 }
 
+// The direct-link card with fixed addresses (the machine that renders has
+// its own), QR shown in the full form.
+QImage linkDireto(AppState *estado, bool compacto)
+{
+    auto *c = new CartaoLinkDireto(estado, compacto);
+    c->fixarEnderecos(QStringLiteral("https://estudio-som.local:1441/"), QStringLiteral("http://192.168.1.20:1440/"));
+    c->setVerQr(!compacto);
+    return cartao(c, compacto ? 380 : 520);
+}
+
+// The overview in another profile (the window shows the stored one).
+QImage visaoGeralNoPerfil(AppState *estado, Perfil perfil)
+{
+    const Perfil antes = estado->perfil();
+    estado->setPerfil(perfil);
+    QImage img = secao(estado, QStringLiteral("geral"));
+    estado->setPerfil(antes);
+    return img;
+}
+
 bool gravar(const QImage &img, const QString &caminho)
 {
     QSaveFile f(caminho);
@@ -149,6 +170,10 @@ QList<Cena> cenas()
         {QStringLiteral("linha-atualizacao"), [](AppState *e) { return linhaAtualizacao(e); }},
         // The settings are taller than the window: all of them, once.
         {QStringLiteral("ajustes-inteira"), [](AppState *e) { return inteira(new SecaoAjustes(e), 830); }},
+        {QStringLiteral("link-direto"), [](AppState *e) { return linkDireto(e, false); }},
+        {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
+        {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
+        {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
     };
 }
 
