@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,6 +350,54 @@ private slots:
         QCOMPARE(e->baseURL(), QUrl(QStringLiteral("http://localhost:1440")));
         e->setPastaRepo(QStringLiteral("/tmp/outra"));
         QCOMPARE(secao.campoPasta()->text(), QStringLiteral("/tmp/outra"));
+    }
+
+    void itemDeLoginRecusadoFicaLigadoEMostraOErro()
+    {
+        auto e = estadoPara(portaMorta(), QStringLiteral("tok-recusa"));
+        // a file where the autostart folder should be: the entry cannot be written
+        const QString pasta = QFileInfo(ItemDeLogin::caminho(QStringLiteral("quilvo"))).absolutePath();
+        QDir().mkpath(QFileInfo(pasta).absolutePath());
+        QDir(pasta).removeRecursively();
+        {
+            QFile f(pasta);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        SecaoAjustes secao(e.get());
+        secao.show();
+        QTest::mouseClick(secao.interruptorComSistema(), Qt::LeftButton);
+        QVERIFY(e->abrirComSistema());
+        QVERIFY(secao.interruptorComSistema()->isChecked());
+        QVERIFY(e->erro() && e->erro()->startsWith(QString::fromUtf8("Não consegui mudar abertura automática: ")));
+        bool mostrado = false;
+        for (TextoDoTema *t : secao.findChildren<TextoDoTema *>())
+            if (t->isVisible() && t->texto() == *e->erro()) {
+                mostrado = true;
+                QCOMPARE(t->corAtual(), TemaAtual::atual().laranja);
+            }
+        QVERIFY(mostrado);
+        QFile::remove(pasta);
+    }
+
+    void modoProtegidoTrocaOTexto()
+    {
+        // Without a token the switch moves nothing through the Secret Service.
+        auto e = estadoPara(portaMorta(), QString());
+        SecaoAjustes secao(e.get());
+        secao.show();
+        auto textoVisivel = [&secao](const QString &t) {
+            for (TextoDoTema *w : secao.findChildren<TextoDoTema *>())
+                if (w->isVisible() && w->texto() == t)
+                    return true;
+            return false;
+        };
+        QVERIFY(textoVisivel(SecaoAjustes::textoDoModo(false)));
+        QTest::mouseClick(secao.interruptorProtegido(), Qt::LeftButton);
+        QVERIFY(e->tokenProtegido());
+        QVERIFY(textoVisivel(SecaoAjustes::textoDoModo(true)));
+        QVERIFY(!textoVisivel(SecaoAjustes::textoDoModo(false)));
+        QTest::mouseClick(secao.interruptorProtegido(), Qt::LeftButton);
+        QVERIFY(!e->tokenProtegido());
     }
 
     void trocarTokenNaSecaoAjustes()

@@ -188,3 +188,11 @@ void SeletorDePerfil::paintEvent(QPaintEvent *)
         p.drawText(retanguloDoBotao(perfil), Qt::AlignCenter, rotulo(perfil));
     }
 }
+
+void SeletorDePerfil::concluirMovimento()
+{
+    if (m_anim)
+        m_anim->stop();
+    m_destaque = retanguloDoBotao(m_perfil);
+    update();
+}

@@ -24,6 +24,9 @@ public:
     QRectF retanguloDoBotao(Perfil p) const;
     QRectF destaque() const { return m_destaque; }
 
+    // Puts the highlight on the chosen profile at once (previews).
+    void concluirMovimento();
+
     static const QList<Perfil> &perfis();
     static QString rotulo(Perfil p);
     static QString descricao(Perfil p);

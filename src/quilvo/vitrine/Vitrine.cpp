@@ -16,6 +16,7 @@
 #include "LinhaAtualizacao.h"
 #include "PainelPrincipal.h"
 #include "SecaoAjustes.h"
+#include "SeletorDePerfil.h"
 #include "Superficie.h"
 #include "TelaLogin.h"
 #include "TemaAtual.h"
@@ -182,6 +183,8 @@ QImage secao(AppState *estado, const QString &nome)
     PainelPrincipal *j = janela(estado);
     estado->setSecaoPainel(Secoes::secaoDeTexto(nome).value_or(SecaoPainel::geral));
     j->concluirEntrada();
+    for (SeletorDePerfil *s : j->findChildren<SeletorDePerfil *>())
+        s->concluirMovimento();
     QImage img = Galeria::renderizar(j);
     return img;
 }
