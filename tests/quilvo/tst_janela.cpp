@@ -459,8 +459,18 @@ private slots:
         login->campo()->setText(ServidorLocal::tokenDemo());
         QTest::mouseClick(login->botaoEntrar(), Qt::LeftButton);
         QCOMPARE(e->token(), ServidorLocal::tokenDemo());
+        QVERIFY(login->validando());
         QTRY_VERIFY(e->processo()->rodando());
-        QTRY_COMPARE_WITH_TIMEOUT(e->erro(), std::optional<QString>(QString::fromUtf8("Conectando ao servidor local…")), 3000);
+        // the login screen stays and tells how the first contact goes
+        const QString conectando = QString::fromUtf8("Conectando ao servidor local…");
+        QTRY_COMPARE_WITH_TIMEOUT(e->erro(), std::optional<QString>(conectando), 3000);
+        QVERIFY(j.mostrandoLogin());
+        QCOMPARE(j.conteudoAtual(), static_cast<QWidget *>(login));
+        bool mostrado = false;
+        for (TextoDoTema *t : login->findChildren<TextoDoTema *>())
+            mostrado |= t->isVisible() && t->texto() == conectando;
+        QVERIFY(mostrado);
+        QTRY_VERIFY(!login->validando());
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 15000);
         // logged in: the window shows its sections
         QVERIFY(!j.mostrandoLogin());
@@ -479,6 +489,29 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!e->processo()->rodando(), 6000);
         qunsetenv("PORTA");
         qunsetenv("ATRASO_INICIO");
+    }
+
+    void primeiroLoginRecusadoFicaNaTelaDeLogin()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), QString());
+        PainelPrincipal j(e.get());
+        j.show();
+        auto *login = qobject_cast<TelaLogin *>(j.conteudoAtual());
+        QVERIFY(login);
+        QTest::keyClicks(login->campo(), QStringLiteral("token-errado"));
+        QTest::keyClick(login->campo(), Qt::Key_Return);
+        QTRY_COMPARE(e->erro(), std::optional<QString>(QString::fromUtf8("Servidor respondeu 401: token inválido")));
+        QVERIFY(j.mostrandoLogin());
+        QCOMPARE(e->token(), QStringLiteral("token-errado")); // kept, as the failure says
+        QTRY_VERIFY(!login->validando());
+        login->campo()->clear();
+        QTest::keyClicks(login->campo(), ServidorLocal::tokenDemo());
+        QTest::keyClick(login->campo(), Qt::Key_Return);
+        QTRY_VERIFY(e->escopo());
+        QVERIFY(!j.mostrandoLogin());
+        semToken(&j, QStringLiteral("token-errado"));
     }
 
     void fecharParaOServidorESai()

@@ -269,10 +269,18 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
             it.value()->setEscolhido(it.key() == int(m_estado->secaoPainel()));
         mostrar();
     });
-    connect(estado, &AppState::tokenChanged, this, [this] { mostrar(); });
+    connect(estado, &AppState::tokenChanged, this, [this] {
+        if (m_mostrandoLogin && !m_estado->token().isEmpty())
+            m_esperandoEscopo = true;
+        mostrar();
+    });
     ligar(estado, &AppState::escopoChanged, this, [this] {
         const auto &e = m_estado->escopo();
         m_grupoGestao->setVisible(mostraGestao(e ? std::optional<bool>(e->administra()) : std::nullopt));
+        if (e && m_esperandoEscopo) {
+            m_esperandoEscopo = false;
+            mostrar();
+        }
     });
 }
 
@@ -347,7 +355,10 @@ void PainelPrincipal::mostrar()
 {
     if (!m_estado)
         return;
-    const bool login = m_estado->token().isEmpty() && !AppState::bancada();
+    const bool login = !AppState::bancada() &&
+                       (m_estado->token().isEmpty() || (m_esperandoEscopo && !m_estado->escopo()));
+    if (m_estado->token().isEmpty())
+        m_esperandoEscopo = false;
     const SecaoPainel secao = m_estado->secaoPainel();
     if (login == m_mostrandoLogin && m_moldura && (login || m_secaoMostrada == secao))
         return;

@@ -2,7 +2,9 @@
 // Quilvo's main window: the sidebar of sections in four groups under the
 // brand header, and the chosen section's content, which fades in with a
 // 6-point slide (no slide under reduced motion). While nobody is logged in
-// (outside workbench mode) the content is the first-login screen.
+// (outside workbench mode) the content is the first-login screen; after a
+// token is entered there it stays until the token's scope has loaded, so a
+// refused token can be corrected at once.
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -70,6 +72,9 @@ private:
     QWidget *m_conteudo = nullptr;
     std::optional<SecaoPainel> m_secaoMostrada;
     bool m_mostrandoLogin = false;
+    // A token was just entered here: the login screen stays, showing how the
+    // first contact goes, until the token's scope loads.
+    bool m_esperandoEscopo = false;
     QHBoxLayout *m_molduraLayout = nullptr;
     AnimacaoMola *m_entrada = nullptr;
     VeuDeEntrada *m_veu = nullptr;
