@@ -175,6 +175,28 @@ private slots:
         QCOMPARE(AjustesQuilvo().value(QStringLiteral("secaoPainel")).toString(), QStringLiteral("ajustes"));
     }
 
+    void abrirVarkeloAbreOAppWebNoNavegador()
+    {
+        // A stand-in xdg-open on PATH notes what it was asked to open.
+        QTemporaryDir bin;
+        const QString nota = bin.filePath(QStringLiteral("aberto"));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(nota).toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:1555"), QString(), false);
+        e->abrirVarkelo();
+        QTRY_VERIFY(QFile::exists(nota));
+        QFile f(nota);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("http://127.0.0.1:1555"));
+        qputenv("PATH", path);
+    }
+
     void derivadosAvisamSoQuandoMudam()
     {
         ServidorLocal s;
