@@ -229,6 +229,15 @@ private slots:
         QTRY_COMPARE(j->progressoDaEntrada(), 1.0);
         QCOMPARE(j->deslizeAtual(), 0.0);
 
+        // a new theme crossfades: the window in the old one fades away on top
+        e->escolherTema(QStringLiteral("theme-apple-light"));
+        QCOMPARE(TemaAtual::instancia()->temaId(), QStringLiteral("theme-apple-light"));
+        QVERIFY(j->findChild<QWidget *>(QStringLiteral("fotoDoTemaAnterior")));
+        QTRY_VERIFY(!j->findChild<QWidget *>(QStringLiteral("fotoDoTemaAnterior")));
+        e->escolherTema(QStringLiteral("theme-apple-dark"));
+        j->concluirEntrada();
+        QVERIFY(!j->findChild<QWidget *>(QStringLiteral("fotoDoTemaAnterior")));
+
         // the window cannot be made smaller than its minimum
         j->resize(400, 300);
         QCOMPARE(j->size(), QSize(860, 580));

@@ -1,7 +1,9 @@
 #include "PainelPrincipal.h"
 
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -260,8 +262,7 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
 
     // The window root carries the person's theme to every view inside.
-    ligar(estado, &AppState::temaIdChanged, this,
-          [this] { TemaAtual::instancia()->definirTemaId(m_estado->temaId()); });
+    ligar(estado, &AppState::temaIdChanged, this, [this] { trocarTema(); });
     janelaOndrel(this);
 
     ligar(estado, &AppState::secaoPainelChanged, this, [this] {
@@ -425,8 +426,38 @@ void PainelPrincipal::aplicarEntrada(qreal progresso)
     m_veu->definir(1 - progresso);
 }
 
+void PainelPrincipal::trocarTema()
+{
+    const QString id = m_estado->temaId();
+    if (id == TemaAtual::instancia()->temaId())
+        return;
+    // A visible window crossfades into the new theme (spring of 0.4 s): a
+    // picture of it in the old one lies on top and fades away.
+    if (isVisible() && !m_fotoDoTema) {
+        auto *foto = new QLabel(this);
+        foto->setObjectName(QStringLiteral("fotoDoTemaAnterior"));
+        m_fotoDoTema = foto;
+        foto->setAttribute(Qt::WA_TransparentForMouseEvents);
+        foto->setPixmap(grab());
+        foto->setGeometry(rect());
+        auto *efeito = new QGraphicsOpacityEffect(foto);
+        foto->setGraphicsEffect(efeito);
+        foto->show();
+        foto->raise();
+        auto *mola = new AnimacaoMola({0.4, 1.0}, foto);
+        mola->setStartValue(1.0);
+        mola->setEndValue(0.0);
+        connect(mola, &QVariantAnimation::valueChanged, efeito,
+                [efeito](const QVariant &v) { efeito->setOpacity(v.toReal()); });
+        connect(mola, &QVariantAnimation::finished, foto, &QObject::deleteLater);
+        mola->start();
+    }
+    TemaAtual::instancia()->definirTemaId(id);
+}
+
 void PainelPrincipal::concluirEntrada()
 {
     m_entrada->stop();
     aplicarEntrada(1);
+    delete m_fotoDoTema.data();
 }

@@ -40,7 +40,7 @@ public:
     bool mostrandoLogin() const { return m_mostrandoLogin; }
     bool grupoGestaoVisivel() const;
     QScrollArea *rolagem() const { return m_rolagem; }
-    // Ends any entrance at once (previews and benchmarks).
+    // Ends any entrance and theme crossfade at once (previews and benchmarks).
     void concluirEntrada();
     // The entrance of the current content: 0 when it starts, 1 when done;
     // and how far down it is drawn now (6 points at the start, 0 with
@@ -61,6 +61,7 @@ private:
     void mostrar();
     void selecionar(SecaoPainel s);
     void aplicarEntrada(qreal progresso);
+    void trocarTema();
 
     QPointer<AppState> m_estado;
     QHash<int, ItemDaBarra *> m_itens;
@@ -77,6 +78,7 @@ private:
     bool m_esperandoEscopo = false;
     QHBoxLayout *m_molduraLayout = nullptr;
     AnimacaoMola *m_entrada = nullptr;
+    QPointer<QWidget> m_fotoDoTema;
     VeuDeEntrada *m_veu = nullptr;
     qreal m_progresso = 1;
     qreal m_deslize = 0;
