@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     // Let the first contact and a poll land, so the sections have their data.
     QElapsedTimer espera;
     espera.start();
-    while (espera.elapsed() < 3000 && !(estado->status() && estado->escopo()))
+    while (!args.value("url").isEmpty() && espera.elapsed() < 3000 && !(estado->status() && estado->escopo()))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     const double rssOcioso = rssMb();
@@ -89,14 +89,15 @@ int main(int argc, char **argv)
     // 1. first open to first frame
     QElapsedTimer t;
     t.start();
+    // Any paint event of a widget of the window counts as its first frame.
+    EsperaPintura espia;
+    app.installEventFilter(&espia);
     GerenciadorJanelas::instancia()->abrirConfiguracoes(estado);
     PainelPrincipal *j = GerenciadorJanelas::instancia()->janela();
-    EsperaPintura espia;
-    j->installEventFilter(&espia);
     while (!espia.pintou && t.elapsed() < 5000)
         QCoreApplication::processEvents();
     const double abrir = t.nsecsElapsed() / 1e6;
-    j->removeEventFilter(&espia);
+    app.removeEventFilter(&espia);
     printf("platform %s, theme %s, window %dx%d, server %s\n", qPrintable(QGuiApplication::platformName()),
            qPrintable(args.value("tema")), j->width(), j->height(),
            estado->status() ? "answering" : "none");
@@ -115,19 +116,49 @@ int main(int argc, char **argv)
         trocas.push_back(ms);
         porSecao.emplace_back(s, ms);
         QCoreApplication::processEvents();
+        // The replaced content goes with deleteLater, as in the running app
+        // (outside exec() the deferred deletions wait for a loop).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::sort(trocas.begin(), trocas.end());
     printf("section switch (build + repaint): median %.2f ms, p90 %.2f ms, worst %.2f ms over %d (target < 16 ms)\n",
            mediana(trocas), trocas[size_t(trocas.size() * 0.9)], trocas.back(), n);
-    printf("  worst by section:");
+    printf("  median by section (to it):");
     for (SecaoPainel s : ciclo) {
-        double pior = 0;
+        std::vector<double> v;
         for (const auto &[secao, ms] : porSecao)
             if (secao == s)
-                pior = std::max(pior, ms);
-        printf(" %s %.1f;", qPrintable(Secoes::textoDaSecao(s)), pior);
+                v.push_back(ms);
+        printf(" %s %.1f;", qPrintable(Secoes::textoDaSecao(s)), mediana(v));
     }
     printf("\n");
+
+    // Where a switch to the tallest section goes: building it, laying it out
+    // and painting it.
+    {
+        estado->setSecaoPainel(SecaoPainel::geral);
+        QCoreApplication::processEvents();
+        std::vector<double> criar, dispor, pintar;
+        for (int i = 0; i < 15; ++i) {
+            QElapsedTimer p;
+            p.start();
+            QWidget *s = PainelPrincipal::criarSecao(SecaoPainel::ajustes, estado);
+            criar.push_back(p.nsecsElapsed() / 1e6);
+            p.restart();
+            s->setParent(j);
+            s->resize(780, s->heightForWidth(780) > 0 ? s->heightForWidth(780) : s->sizeHint().height());
+            s->show();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            dispor.push_back(p.nsecsElapsed() / 1e6);
+            p.restart();
+            QImage im(s->size().boundedTo(QSize(780, 700)), QImage::Format_ARGB32_Premultiplied);
+            s->render(&im);
+            pintar.push_back(p.nsecsElapsed() / 1e6);
+            delete s;
+        }
+        printf("  ajustes alone (median of 15): build %.1f ms, layout %.1f ms, paint %.1f ms\n", mediana(criar),
+               mediana(dispor), mediana(pintar));
+    }
 
     // 3. full repaint of the overview
     estado->setSecaoPainel(SecaoPainel::geral);
@@ -148,6 +179,7 @@ int main(int argc, char **argv)
 
     // 4. memory
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double rssAberta = rssMb();
     printf("RSS idle %.1f MB, with the window open after every section %.1f MB: +%.1f MB (target <= 25 MB)\n",
            rssOcioso, rssAberta, rssAberta - rssOcioso);

@@ -72,6 +72,10 @@ void semToken(QWidget *raiz, const QString &token)
         QVERIFY2(!w->accessibleDescription().contains(token), qPrintable(w->objectName()));
         if (auto *l = qobject_cast<QLabel *>(w))
             QVERIFY2(!l->text().contains(token), qPrintable(l->text()));
+        if (auto *t = qobject_cast<TextoDoTema *>(w))
+            QVERIFY2(!t->texto().contains(token), qPrintable(t->texto()));
+        if (auto *c = qobject_cast<QLineEdit *>(w))
+            QVERIFY(c->echoMode() == QLineEdit::Password || !c->text().contains(token));
     }
 }
 

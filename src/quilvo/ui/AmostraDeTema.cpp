@@ -16,11 +16,6 @@ AmostraDeTema::AmostraDeTema(const Tema &amostra, std::function<void()> aoEscolh
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(amostra.nome);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_anim = new AnimacaoMola({0.18, 1.0}, this);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_progresso = v.toReal();
-        update();
-    });
 }
 
 void AmostraDeTema::setEscolhido(bool e)
@@ -49,6 +44,15 @@ void AmostraDeTema::animarSobre(bool s)
         m_progresso = s ? 1 : 0;
         update();
         return;
+    }
+    // Made on the first hover: a settings screen builds seventeen samples
+    // and most are never pointed at.
+    if (!m_anim) {
+        m_anim = new AnimacaoMola({0.18, 1.0}, this);
+        connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_progresso = v.toReal();
+            update();
+        });
     }
     m_anim->setStartValue(m_progresso);
     m_anim->animarPara(s ? 1.0 : 0.0);

@@ -13,17 +13,21 @@ Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : QAbstractButton(
     setFont(FontesQuilvo::inter(13));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_anim = new AnimacaoMola({0.25, 1.0}, this);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_posicao = v.toReal();
-        update();
-    });
     connect(this, &QAbstractButton::toggled, this, [this](bool ligado) {
         if (Movimento::reduzido() || !isVisible()) {
-            m_anim->stop();
+            if (m_anim)
+                m_anim->stop();
             m_posicao = ligado ? 1 : 0;
             update();
         } else {
+            // Made on the first flip by hand, not with every settings screen.
+            if (!m_anim) {
+                m_anim = new AnimacaoMola({0.25, 1.0}, this);
+                connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                    m_posicao = v.toReal();
+                    update();
+                });
+            }
             m_anim->setStartValue(m_posicao);
             m_anim->animarPara(ligado ? 1.0 : 0.0);
         }
@@ -37,7 +41,8 @@ void Interruptor::mostrar(bool ligado)
         return;
     const QSignalBlocker bloqueio(this);
     setChecked(ligado);
-    m_anim->stop();
+    if (m_anim)
+        m_anim->stop();
     m_posicao = ligado ? 1 : 0;
     update();
 }

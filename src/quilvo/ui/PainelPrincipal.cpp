@@ -129,15 +129,28 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // The background is drawn once per theme and size, then only blitted
+        // at the frame's opacity.
+        QWidget *janela = window();
+        const QString chave = TemaAtual::atual().id;
+        const qreal dpr = devicePixelRatioF();
+        if (m_cache.size() != janela->size() * dpr || m_cacheTema != chave) {
+            m_cache = QPixmap(janela->size() * dpr);
+            m_cache.setDevicePixelRatio(dpr);
+            QPainter c(&m_cache);
+            FundoDoTema::pintar(c, janela->rect(), TemaAtual::atual());
+            m_cacheTema = chave;
+        }
         QPainter p(this);
         p.setOpacity(m_opacidade);
-        QWidget *janela = window();
-        p.translate(-mapTo(janela, QPoint(0, 0)));
-        FundoDoTema::pintar(p, janela->rect(), TemaAtual::atual());
+        const QPoint origem = mapTo(janela, QPoint(0, 0));
+        p.drawPixmap(QPointF(0, 0), m_cache, QRectF(QPointF(origem) * dpr, QSizeF(size()) * dpr));
     }
 
 private:
     qreal m_opacidade = 0;
+    QPixmap m_cache;
+    QString m_cacheTema;
 };
 
 namespace {

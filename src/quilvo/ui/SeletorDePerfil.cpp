@@ -17,11 +17,6 @@ SeletorDePerfil::SeletorDePerfil(AppState *estado, bool compacto, QWidget *pai)
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Perfil"));
-    m_anim = new AnimacaoMola(mola(), this);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_destaque = v.toRectF();
-        update();
-    });
     if (estado) {
         ligar(estado, &AppState::perfilChanged, this, [this] { mostrar(m_estado->perfil(), m_montado); });
         m_montado = true;
@@ -103,10 +98,23 @@ void SeletorDePerfil::mostrar(Perfil p, bool animar)
     m_perfil = p;
     const QRectF alvo = retanguloDoBotao(p);
     if (animar && !Movimento::reduzido() && m_destaque.isValid()) {
-        m_anim->animarPara(alvo);
-    } else {
+        // Made on the first change: most selectors are built and never touched.
+        if (!m_anim) {
+            m_anim = new AnimacaoMola(mola(), this);
+            connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                m_destaque = v.toRectF();
+                update();
+            });
+        }
+        // From where the highlight is drawn now, so an interrupted slide
+        // goes on without a jump.
         m_anim->stop();
-        m_anim->setStartValue(alvo);
+        m_anim->setStartValue(m_destaque);
+        m_anim->setEndValue(alvo);
+        m_anim->start();
+    } else {
+        if (m_anim)
+            m_anim->stop();
         m_destaque = alvo;
     }
     update();
@@ -146,7 +154,7 @@ void SeletorDePerfil::keyPressEvent(QKeyEvent *e)
 
 void SeletorDePerfil::resizeEvent(QResizeEvent *)
 {
-    if (m_anim->state() != QAbstractAnimation::Running)
+    if (!m_anim || m_anim->state() != QAbstractAnimation::Running)
         m_destaque = retanguloDoBotao(m_perfil);
 }
 

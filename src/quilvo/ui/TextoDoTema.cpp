@@ -1,9 +1,15 @@
 #include "TextoDoTema.h"
 
-#include <QResizeEvent>
+#include <QEvent>
+#include <QPainter>
+#include <cmath>
 
 #include "OndrelFontes.h"
 #include "TemaAtual.h"
+
+namespace {
+constexpr int limiteDeCaracteres = 4000;
+}
 
 QColor CorDoTema::em(const Tema &t) const
 {
@@ -22,18 +28,19 @@ QColor CorDoTema::em(const Tema &t) const
 }
 
 TextoDoTema::TextoDoTema(const QString &texto, const QFont &fonte, CorDoTema cor, Linhas linhas, QWidget *pai)
-    : QLabel(pai), m_texto(texto), m_cor(cor), m_linhas(linhas)
+    : QWidget(pai), m_texto(texto), m_cor(cor), m_linhas(linhas)
 {
-    setTextFormat(Qt::PlainText);
     setFont(fonte);
-    setWordWrap(linhas == Linhas::varias);
-    if (linhas == Linhas::uma)
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    else
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    setText(texto);
-    aplicarCor();
-    connect(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] { aplicarCor(); });
+    QSizePolicy sp(QSizePolicy::Preferred, linhas == Linhas::uma ? QSizePolicy::Fixed : QSizePolicy::Minimum);
+    sp.setHeightForWidth(linhas == Linhas::varias);
+    setSizePolicy(sp);
+    setAccessibleName(texto.left(200));
+    TemaAtual::seguir(this);
+}
+
+QString TextoDoTema::desenhavel() const
+{
+    return m_texto.size() > limiteDeCaracteres ? m_texto.left(limiteDeCaracteres) : m_texto;
 }
 
 void TextoDoTema::setTexto(const QString &t)
@@ -41,48 +48,74 @@ void TextoDoTema::setTexto(const QString &t)
     if (t == m_texto)
         return;
     m_texto = t;
-    if (m_linhas == Linhas::uma)
-        elidir();
-    else
-        setText(t);
+    m_larguraMedida = -1;
+    setAccessibleName(t.left(200));
+    updateGeometry();
+    update();
 }
 
 void TextoDoTema::setCor(CorDoTema cor)
 {
     m_cor = cor;
-    aplicarCor();
+    update();
 }
 
 QColor TextoDoTema::corAtual() const { return m_cor.em(TemaAtual::atual()); }
 
-void TextoDoTema::aplicarCor()
+void TextoDoTema::changeEvent(QEvent *e)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, corAtual());
-    setPalette(p);
+    if (e->type() == QEvent::FontChange) {
+        m_larguraMedida = -1;
+        updateGeometry();
+    }
+    QWidget::changeEvent(e);
+}
+
+QSize TextoDoTema::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    const qreal linha = std::ceil(fm.height());
+    const qreal largura = std::ceil(fm.horizontalAdvance(desenhavel().left(400)));
+    if (m_linhas == Linhas::uma)
+        return QSizeF(largura, linha).toSize();
+    // A wrapping text proposes a moderate width and its height there.
+    const int w = int(std::min<qreal>(largura, 480));
+    return {w, heightForWidth(std::max(1, w))};
 }
 
 QSize TextoDoTema::minimumSizeHint() const
 {
-    if (m_linhas == Linhas::uma)
-        return {0, QLabel::minimumSizeHint().height()};
-    return QLabel::minimumSizeHint();
+    const QFontMetricsF fm(font());
+    return {0, int(std::ceil(fm.height()))};
 }
 
-void TextoDoTema::resizeEvent(QResizeEvent *e)
+int TextoDoTema::heightForWidth(int largura) const
 {
-    QLabel::resizeEvent(e);
     if (m_linhas == Linhas::uma)
-        elidir();
+        return sizeHint().height();
+    if (largura != m_larguraMedida) {
+        const QFontMetricsF fm(font());
+        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1, largura), 1e6), Qt::TextWordWrap | Qt::AlignLeft,
+                                         desenhavel());
+        m_larguraMedida = largura;
+        m_alturaMedida = int(std::ceil(std::max(r.height(), fm.height())));
+    }
+    return m_alturaMedida;
 }
 
-void TextoDoTema::elidir()
+void TextoDoTema::paintEvent(QPaintEvent *)
 {
-    // Long single-line texts (a 10,000-character log line, a long name) are
-    // cut at the widget's width instead of widening the window.
-    const QFontMetrics fm(font());
-    const QString curto = m_texto.size() > 2000 ? m_texto.left(2000) : m_texto;
-    setText(fm.elidedText(curto, Qt::ElideRight, std::max(0, width())));
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(corAtual());
+    if (m_linhas == Linhas::uma) {
+        const QFontMetricsF fm(font());
+        p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(desenhavel(), Qt::ElideRight, width()));
+    } else {
+        p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, desenhavel());
+    }
 }
 
 namespace FontesQuilvo {

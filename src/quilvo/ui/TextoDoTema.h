@@ -1,8 +1,10 @@
 #pragma once
 // A text of Quilvo's views: one font and one colour role of the current
 // theme, recoloured whenever the theme changes. Wrapping texts grow in height
-// and never in width; one-line texts are elided at the right.
-#include <QLabel>
+// and never in width (their height for a width is measured once per width);
+// one-line texts are elided at the right. Painted, not a QLabel: screens hold
+// dozens of them and are rebuilt on every section change.
+#include <QWidget>
 
 #include "Tema.h"
 
@@ -20,7 +22,7 @@ struct CorDoTema {
     static CorDoTema verde() { return {Papel::verde}; }
 };
 
-class TextoDoTema : public QLabel {
+class TextoDoTema : public QWidget {
     Q_OBJECT
 public:
     enum class Linhas { uma, varias };
@@ -33,17 +35,24 @@ public:
     CorDoTema cor() const { return m_cor; }
     QColor corAtual() const;
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_linhas == Linhas::varias; }
+    int heightForWidth(int largura) const override;
 
 protected:
-    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+    void changeEvent(QEvent *e) override;
 
 private:
-    void aplicarCor();
-    void elidir();
+    // Long texts are measured and drawn from their start only: nothing
+    // past this many characters could show in one window anyway.
+    QString desenhavel() const;
     QString m_texto;
     CorDoTema m_cor;
     Linhas m_linhas;
+    mutable int m_larguraMedida = -1;
+    mutable int m_alturaMedida = 0;
 };
 
 // The fonts Quilvo's views use, by name, so a size is written once.
