@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
@@ -193,6 +194,80 @@ private slots:
         TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-light"));
         QCOMPARE(etiqueta->cor(), std::optional<QColor>(TemaAtual::atual().verde));
         TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-dark"));
+    }
+
+    void cartoesDeProjetosPessoasRedeEDiario()
+    {
+        // Seven active projects and one archived, on the stand-in's own data.
+        QJsonArray projetos;
+        for (int i = 0; i < 8; ++i)
+            projetos.append(QJsonObject{{"id", QStringLiteral("p%1").arg(i)},
+                                        {"nome", QStringLiteral("Projeto %1").arg(i)},
+                                        {"arquivado", i == 7}});
+        QFile f(s.pasta() + QStringLiteral("/data/projetos.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(projetos).toJson());
+        f.close();
+        // Two preferred servers: the first one is the meeting point.
+        auto quilvo = [](const QString &id, const QString &rotulo, bool preferido) {
+            return QJsonObject{{"nodeId", id},          {"url", "http://10.0.0.9:1440"}, {"rotulo", rotulo},
+                               {"preferido", preferido}, {"fixado", false},            {"temCertificado", false},
+                               {"certUrl", ""}};
+        };
+        s.controle(QStringLiteral("status"),
+                   {{"euSou", "q-b"},
+                    {"quilvos", QJsonArray{quilvo("q-a", "ilha-1", false), quilvo("q-b", "estudio", true),
+                                           quilvo("q-c", "palco", true)}}});
+        e->setToken(ServidorLocal::tokenDemo());
+        e->carregarEscopo(6);
+        QTRY_VERIFY(e->escopo());
+        pollar();
+
+        e->setPerfil(Perfil::gestao);
+        VisaoGeral v(e.get());
+        v.resize(800, 900);
+        v.show();
+        QCOMPARE(v.findChild<ContagemGrande *>(QStringLiteral("ativos"))->numero(), 7);
+        QCOMPARE(v.findChild<ContagemGrande *>(QStringLiteral("ativos"))->palavras(),
+                 QStringLiteral("ativos · 1 arquivados"));
+        QCOMPARE(v.findChild<Texto *>(QStringLiteral("mais"))->texto(), QStringLiteral("+2"));
+        QVERIFY(v.findChild<BotaoOndrel *>(QStringLiteral("ir-projetos")));
+        QVERIFY(v.findChild<BotaoOndrel *>(QStringLiteral("emitir"))->isEnabled());
+        // "Emitir token…" opens the people section.
+        QTest::mouseClick(v.findChild<BotaoOndrel *>(QStringLiteral("emitir")), Qt::LeftButton);
+        QCOMPARE(e->secaoPainel(), SecaoPainel::pessoas);
+
+        e->setPerfil(Perfil::tecnico);
+        QStringList textos;
+        for (Texto *t : v.findChildren<Texto *>())
+            textos << t->texto();
+        QVERIFY(textos.contains(QStringLiteral("A equipe se encontra em estudio.")));
+        QVERIFY(!textos.contains(QStringLiteral("A equipe se encontra em palco.")));
+        const auto etiquetas = v.findChildren<EtiquetaDeEstado *>();
+        QCOMPARE(std::count_if(etiquetas.begin(), etiquetas.end(),
+                               [](EtiquetaDeEstado *x) { return x->texto() == QStringLiteral("este Mac"); }),
+                 1);
+        QCOMPARE(v.findChild<Texto *>(QStringLiteral("diario-vazio"))->texto(), QStringLiteral("Nada anotado ainda."));
+        // Lines of the server's log, the last seven.
+        for (int i = 0; i < 9; ++i)
+            e->processo()->adicionarLog(QStringLiteral("linha %1").arg(i));
+        QVERIFY(!v.findChild<Texto *>(QStringLiteral("diario-vazio")));
+        QStringList diario;
+        for (Texto *t : v.findChildren<Texto *>())
+            if (t->texto().startsWith(QLatin1String("linha ")))
+                diario << t->texto();
+        QCOMPARE(diario.size(), 7);
+        QCOMPARE(diario.first(), QStringLiteral("linha 2"));
+
+        // A token that administers nothing: the refusal, no "Abrir", no issuing.
+        e->setToken(ServidorLocal::tokenLimitado());
+        e->carregarEscopo(6);
+        QTRY_VERIFY(e->escopo() && !e->escopo()->administra());
+        e->setPerfil(Perfil::gestao);
+        QVERIFY(v.findChild<Texto *>(QStringLiteral("recusa")));
+        QVERIFY(!v.findChild<BotaoOndrel *>(QStringLiteral("ir-projetos")));
+        QVERIFY(!v.findChild<BotaoOndrel *>(QStringLiteral("emitir"))->isEnabled());
+        s.controle(QStringLiteral("status"), {{"euSou", QJsonValue::Null}, {"quilvos", QJsonValue::Null}});
     }
 
     void confirmacaoDeCopia()

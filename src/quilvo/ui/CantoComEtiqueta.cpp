@@ -9,7 +9,7 @@ CantoComEtiqueta::CantoComEtiqueta(QWidget *cartao, EtiquetaDeEstado *etiqueta, 
     : QWidget(pai), m_cartao(cartao), m_etiqueta(etiqueta)
 {
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, acima, 0, 0);
+    v->setContentsMargins(0, acima, 0, abaixo);
     v->setSpacing(0);
     v->addWidget(cartao);
     etiqueta->setParent(this);

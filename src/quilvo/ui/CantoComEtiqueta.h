@@ -14,6 +14,9 @@ public:
     QWidget *cartao() const { return m_cartao; }
 
     static constexpr int acima = 9;
+    // Room below for a raised card's drop shadow (radius 12, 6 down), which
+    // the card's parent would otherwise cut.
+    static constexpr int abaixo = 18;
     static constexpr int daDireita = 14;
 
 protected:
