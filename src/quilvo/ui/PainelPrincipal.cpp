@@ -122,6 +122,9 @@ public:
     {
         m_opacidade = opacidade;
         setVisible(opacidade > 0.001);
+        // A window-sized picture is kept only while a section comes in.
+        if (!isVisible())
+            m_cache = QPixmap();
         if (isVisible()) {
             raise();
             update();
