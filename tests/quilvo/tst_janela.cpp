@@ -213,6 +213,8 @@ private slots:
         QVERIFY(j->isVisible());
         QCOMPARE(e->secaoPainel(), SecaoPainel::ajustes);
         QVERIFY(qobject_cast<SecaoAjustes *>(j->conteudoAtual()));
+        QTRY_VERIFY(j->rolagem()->verticalScrollBar()->maximum() > 0); // the settings are taller than the window
+        j->rolagem()->verticalScrollBar()->setValue(200);
 
         // switching by the sidebar replaces the content
         QWidget *diario = j->findChild<QWidget *>(QStringLiteral("secao-diario"));
@@ -221,6 +223,7 @@ private slots:
         QCOMPARE(e->secaoPainel(), SecaoPainel::diario);
         QCOMPARE(j->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::diario));
         QVERIFY(j->conteudoAtual()->findChild<LogTab *>());
+        QCOMPARE(j->rolagem()->verticalScrollBar()->value(), 0);
         // a section without its view yet shows nothing
         QTest::mouseClick(j->findChild<QWidget *>(QStringLiteral("secao-desenvolvimento")), Qt::LeftButton);
         QCOMPARE(j->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::desenvolvimento));

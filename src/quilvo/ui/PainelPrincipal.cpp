@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -404,6 +405,7 @@ void PainelPrincipal::mostrar()
         mh->addStretch(0);
     }
     m_palcoLayout->addWidget(m_moldura);
+    m_rolagem->verticalScrollBar()->setValue(0); // a new section starts at its top
     m_moldura->show();
 
     // The new content fades in, sliding up 6 points unless motion is reduced.
