@@ -9,6 +9,7 @@
 #include "Aparecer.h"
 #include "AppState.h"
 #include "BotaoOndrel.h"
+#include "CampoDeTexto.h"
 #include "GradeAdaptativa.h"
 #include "Interruptor.h"
 #include "Ligar.h"
@@ -86,10 +87,8 @@ QWidget *SecaoAjustes::campo(const QString &titulo, QLineEdit *&campo)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     v->addWidget(new Rotulo(titulo));
-    campo = new QLineEdit;
-    campo->setFont(FontesQuilvo::mono(12, QFont::Medium));
+    campo = new CampoDeTexto(FontesQuilvo::mono(12, QFont::Medium));
     campo->setAccessibleName(titulo);
-    campo->setMinimumHeight(28);
     v->addWidget(campo);
     return w;
 }

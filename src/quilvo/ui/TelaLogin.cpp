@@ -10,6 +10,7 @@
 
 #include "AppState.h"
 #include "BotaoOndrel.h"
+#include "CampoDeTexto.h"
 #include "Ligar.h"
 #include "Ptile.h"
 #include "TemaAtual.h"
@@ -37,12 +38,10 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
                           "ficam de fora."),
         FontesQuilvo::inter(11.5), CorDoTema::textoSec()));
 
-    m_campo = new QLineEdit;
+    m_campo = new CampoDeTexto(FontesQuilvo::mono(12, QFont::Medium));
     m_campo->setEchoMode(QLineEdit::Password);
     m_campo->setPlaceholderText(QStringLiteral("Token"));
     m_campo->setAccessibleName(QStringLiteral("Token"));
-    m_campo->setFont(FontesQuilvo::mono(12, QFont::Medium));
-    m_campo->setMinimumHeight(28);
     connect(m_campo, &QLineEdit::textChanged, this, [this] { atualizarBotao(); });
     connect(m_campo, &QLineEdit::returnPressed, this, [this] { entrar(); });
     v->addWidget(m_campo);

@@ -171,6 +171,12 @@ QList<Cena> cenas()
         {QStringLiteral("linha-atualizacao"), [](AppState *e) { return linhaAtualizacao(e); }},
         // The settings are taller than the window: all of them, once.
         {QStringLiteral("ajustes-inteira"), [](AppState *e) { return inteira(new SecaoAjustes(e), 830); }},
+        {QStringLiteral("ajustes-trocando-token"),
+         [](AppState *e) {
+             auto *s = new SecaoAjustes(e);
+             s->setTrocandoToken(true);
+             return inteira(s, 830);
+         }},
         {QStringLiteral("link-direto"), [](AppState *e) { return linkDireto(e, false); }},
         {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
         {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
