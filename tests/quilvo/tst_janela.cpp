@@ -224,6 +224,11 @@ private slots:
         QCOMPARE(j->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::diario));
         QVERIFY(j->conteudoAtual()->findChild<LogTab *>());
         QCOMPARE(j->rolagem()->verticalScrollBar()->value(), 0);
+        // the arrow keys walk the sidebar
+        QTest::keyClick(diario, Qt::Key_Up);
+        QCOMPARE(e->secaoPainel(), SecaoPainel::ajustes);
+        QTest::keyClick(j->findChild<QWidget *>(QStringLiteral("secao-ajustes")), Qt::Key_Down);
+        QCOMPARE(e->secaoPainel(), SecaoPainel::diario);
         // a section without its view yet shows nothing
         QTest::mouseClick(j->findChild<QWidget *>(QStringLiteral("secao-desenvolvimento")), Qt::LeftButton);
         QCOMPARE(j->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::desenvolvimento));

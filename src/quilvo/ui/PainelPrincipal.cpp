@@ -31,8 +31,8 @@
 // accent capsule.
 class ItemDaBarra : public QWidget {
 public:
-    ItemDaBarra(SecaoPainel s, std::function<void()> aoEscolher)
-        : m_secao(s), m_aoEscolher(std::move(aoEscolher))
+    ItemDaBarra(SecaoPainel s, std::function<void()> aoEscolher, std::function<void(int)> aoMover)
+        : m_secao(s), m_aoEscolher(std::move(aoEscolher)), m_aoMover(std::move(aoMover))
     {
         setObjectName(QStringLiteral("secao-") + Secoes::textoDaSecao(s));
         setAccessibleName(PainelPrincipal::tituloDaSecao(s));
@@ -74,6 +74,8 @@ protected:
     {
         if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return)
             m_aoEscolher();
+        else if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)
+            m_aoMover(e->key() == Qt::Key_Up ? -1 : 1);
         else
             QWidget::keyPressEvent(e);
     }
@@ -104,6 +106,7 @@ protected:
 private:
     SecaoPainel m_secao;
     std::function<void()> m_aoEscolher;
+    std::function<void(int)> m_aoMover;
     bool m_escolhido = false;
     bool m_focoTeclado = false;
 };
@@ -334,7 +337,18 @@ QWidget *PainelPrincipal::montarBarra()
         rl->addWidget(r);
         gv->addWidget(rotuloComMargem);
         for (SecaoPainel s : secoes) {
-            auto *item = new ItemDaBarra(s, [this, s] { selecionar(s); });
+            // Up and down walk the visible rows, choosing as they go.
+            auto *item = new ItemDaBarra(s, [this, s] { selecionar(s); }, [this, s](int passo) {
+                const QList<SecaoPainel> &todas = todasAsSecoes();
+                for (qsizetype i = todas.indexOf(s) + passo; i >= 0 && i < todas.size(); i += passo) {
+                    ItemDaBarra *outro = m_itens.value(int(todas[i]));
+                    if (outro && outro->isVisibleTo(this)) {
+                        selecionar(todas[i]);
+                        outro->setFocus(Qt::TabFocusReason);
+                        return;
+                    }
+                }
+            });
             m_itens.insert(int(s), item);
             gv->addWidget(item);
         }
