@@ -36,6 +36,7 @@ const QString tema = QStringLiteral("tema");
 const QString perfil = QStringLiteral("perfil");
 const QString tokenNoKeychain = QStringLiteral("tokenNoKeychain");
 const QString subirAposAtualizar = QStringLiteral("subirServidorAposAtualizar");
+const QString secaoPainel = QStringLiteral("secaoPainel");
 } // namespace chave
 
 std::optional<AppState::Bancada> lerBancada()
@@ -134,6 +135,10 @@ AppState::AppState(QObject *parent)
     temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
     perfil_ = Secoes::perfilDeTexto(Ajustes::texto(s, chave::perfil).value_or(QString()));
     tokenProtegido_ = Ajustes::booleano(s, chave::tokenNoKeychain).value_or(false);
+    // The main window opens on the last section used; an unknown name opens
+    // the overview.
+    secaoPainel_ = Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString()))
+                       .value_or(SecaoPainel::geral);
 
     // 11. first contact: only scheduled, construction goes on at once
     if (!token_.isEmpty()) {
@@ -146,6 +151,14 @@ AppState::AppState(QObject *parent)
 
     // 12. relay the self-updater's changes
     repasses_.append(connect(atualizadorApp_, &AtualizadorApp::mudou, this, &AppState::atualizadorMudou));
+
+    // The derived values follow every input they are computed from.
+    estadoIconeVisto_ = estadoIcone();
+    textoAtividadeVisto_ = textoAtividade();
+    for (auto sinal : {&AppState::statusChanged, &AppState::erroChanged, &AppState::atualizandoAgoraChanged,
+                       &AppState::atualizadorMudou})
+        connect(this, sinal, this, &AppState::reavaliarDerivados);
+    connect(processo_, &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
 
     // 13.
     if (b) {
@@ -249,6 +262,8 @@ void AppState::setSecaoPainel(SecaoPainel v)
     if (secaoPainel_ == v)
         return;
     secaoPainel_ = v;
+    if (!bancada())
+        gravar(chave::secaoPainel, Secoes::textoDaSecao(v));
     emit secaoPainelChanged();
 }
 
@@ -365,6 +380,20 @@ EstadoIcone AppState::estadoIcone() const
     return EstadoIcone::funcionando;
 }
 
+void AppState::reavaliarDerivados()
+{
+    const EstadoIcone icone = estadoIcone();
+    const std::optional<QString> texto = textoAtividade();
+    if (icone != estadoIconeVisto_) {
+        estadoIconeVisto_ = icone;
+        emit estadoIconeChanged();
+    }
+    if (texto != textoAtividadeVisto_) {
+        textoAtividadeVisto_ = texto;
+        emit textoAtividadeChanged();
+    }
+}
+
 std::optional<QString> AppState::textoAtividade() const
 {
     switch (estadoIcone()) {
@@ -439,7 +468,9 @@ QCoro::Task<> AppState::pollar()
     const QString tok = token_;
 
     const Resultado<StatusResposta> r = co_await api.status(tok);
-    if (!self)
+    // A poll that was under way when the token changed (log out, switch)
+    // speaks for a token that is no longer ours.
+    if (!self || self->token_ != tok)
         co_return;
 
     if (r.ok()) {
@@ -794,4 +825,39 @@ void AppState::escolherTema(const QString &id)
         const QString caminho = QString::fromLatin1("/api/local/tema");
         co_await api.postar(caminho, tok, corpo);
     }(baseURL(), token_, id);
+}
+
+QCoro::Task<std::optional<Falha>> AppState::tentarNovoToken(QString novo)
+{
+    QPointer<AppState> self(this);
+    const APIClient api{baseURL()};
+    const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(novo);
+    if (!r.ok())
+        co_return r.falha();
+    if (!self)
+        co_return std::nullopt;
+    setToken(novo);
+    setEscopo(r.valor());
+    setErro(std::nullopt);
+    iniciarPolling(10);
+    co_return std::nullopt;
+}
+
+void AppState::deslogar()
+{
+    // Stopped first: the stop through the port needs to know that a server
+    // answered, which the cleared status would no longer say.
+    pararServidor();
+    setToken(QString());
+    setEscopo(std::nullopt);
+    setStatus(std::nullopt);
+    setSessoes({});
+    setErro(std::nullopt);
+}
+
+void AppState::abrirVarkelo()
+{
+    // The installed Varkelo (installed or refreshed first from the copy we
+    // carry); without one, the local web app in the browser.
+    InstaladorVarkelo::abrir(baseURL());
 }

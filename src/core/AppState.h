@@ -97,7 +97,9 @@ public:
     void setTokenProtegido(bool v);
     void setErro(const std::optional<QString> &v);
 
-    // Derived values
+    // Derived values. estadoIcone and textoAtividade announce their own
+    // changes (estadoIconeChanged, textoAtividadeChanged), only when the
+    // value actually changed.
     QUrl baseURL() const;
     EstadoIcone estadoIcone() const;
     std::optional<QString> textoAtividade() const;
@@ -109,6 +111,14 @@ public:
     void iniciarPolling(double intervaloSegundos);
     void carregarEscopo(int tentativasRestantes);
     void escolherTema(const QString &id);
+    // Adopts `novo` only when the server accepts it (its scope loads); on a
+    // failure nothing here changes and the failure is returned.
+    QCoro::Task<std::optional<Falha>> tentarNovoToken(QString novo);
+    // Forgets the token, clears what the server told, stops the server.
+    void deslogar();
+    // Opens the web shell app; until it is installed here, the local web
+    // app in the browser.
+    void abrirVarkelo();
 
     // Which theme identifiers exist; the app wires the theme catalogue in.
     // Without one every server theme is ignored.
@@ -135,6 +145,8 @@ signals:
     void tokenProtegidoChanged();
     void servidorAdotadoChanged();
     void atualizandoAgoraChanged();
+    void estadoIconeChanged();
+    void textoAtividadeChanged();
     // Any change of the self-updater, relayed so views that observe only
     // this object redraw.
     void atualizadorMudou();
@@ -150,6 +162,7 @@ private:
     void setServidorAdotado(bool v);
     void setAtualizandoAgora(bool v);
     bool etapaPronta() const;
+    void reavaliarDerivados();
     bool instalacaoGerenciada() const;
 
     QCoro::Task<> pollar();
@@ -197,6 +210,8 @@ private:
     QList<QMetaObject::Connection> repasses_;
     QDateTime temaEscolhidoEm_;
     std::function<bool(const QString &)> catalogoContem_;
+    EstadoIcone estadoIconeVisto_ = EstadoIcone::parado;
+    std::optional<QString> textoAtividadeVisto_;
 
     // At most one status poll at a time; it never outlives the interval.
     bool pollEmVoo_ = false;

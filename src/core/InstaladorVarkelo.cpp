@@ -1,5 +1,7 @@
 #include "InstaladorVarkelo.h"
 
+#include "Navegador.h"
+
 #include "PastaDoApp.h"
 #include "Plataforma.h"
 
@@ -159,5 +161,5 @@ void InstaladorVarkelo::abrir(const QUrl &alternativa, const Locais &l)
         if (iniciarDesligado(QDir(*p).filePath(PastaDoApp::executavel(*p)), {}))
             return;
     }
-    iniciarDesligado(QStringLiteral("xdg-open"), {alternativa.toString()});
+    Navegador::abrir(alternativa);
 }

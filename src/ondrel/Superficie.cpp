@@ -93,28 +93,48 @@ void ModificadorSuperficie::paintEvent(QPaintEvent *e)
 {
     // Antialiased fills are costly per frame (and Qt spreads their spans over
     // threads); the finished shape is a function of kind, size and theme, so
-    // it is drawn once into a shared cache and blitted.
+    // it is drawn once into a shared cache and blitted. Below its rounded
+    // corners every row of a surface is the same, so a tall surface (a list
+    // that grows) caches only its two ends and one row between them, and
+    // stretching that row fills the middle: a change of height costs nothing.
     const Tema &t = tema();
     const qreal dpr = devicePixelRatioF();
+    constexpr int ponta = int(canto) + 8; // corner plus the inner shadow's reach
+    const bool alta = height() > 2 * ponta + 64;
+    const QSize tamanho = alta ? QSize(width(), 2 * ponta + 1) : size();
     const QString chave = QStringLiteral("ondrel-superficie:%1:%2x%3:%4:%5")
                               .arg(int(m_tipo))
-                              .arg(width())
-                              .arg(height())
+                              .arg(tamanho.width())
+                              .arg(tamanho.height())
                               .arg(t.id)
                               .arg(dpr);
     QPixmap px;
     if (!QPixmapCache::find(chave, &px)) {
-        px = QPixmap((QSizeF(size()) * dpr).toSize());
+        px = QPixmap((QSizeF(tamanho) * dpr).toSize());
         px.setDevicePixelRatio(dpr);
         px.fill(Qt::transparent);
         QPainter c(&px);
-        pintar(c, QRectF(rect()), m_tipo, t);
+        pintar(c, QRectF(QPointF(0, 0), QSizeF(tamanho)), m_tipo, t);
         c.end();
         QPixmapCache::insert(chave, px);
     }
     QPainter p(this);
     const QRect r = e->rect();
-    p.drawPixmap(r, px, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+    auto fonte = [dpr](const QRect &area) {
+        return QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr).toRect();
+    };
+    if (!alta) {
+        p.drawPixmap(r, px, fonte(r));
+        return;
+    }
+    const QRect topo(0, 0, width(), ponta), base(0, height() - ponta, width(), ponta);
+    const QRect meio(0, ponta, width(), height() - 2 * ponta);
+    if (const QRect a = r & topo; !a.isEmpty())
+        p.drawPixmap(a, px, fonte(a));
+    if (const QRect a = r & meio; !a.isEmpty())
+        p.drawPixmap(a, px, fonte(QRect(a.left(), ponta, a.width(), 1)));
+    if (const QRect a = r & base; !a.isEmpty())
+        p.drawPixmap(a, px, fonte(a.translated(0, -(height() - tamanho.height()))));
 }
 
 void ModificadorSuperficie::aplicarSombra()

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "AssinaturaDoApp.h"
 #include "PastaDoApp.h"
+#include "GerenciadorJanelas.h"
 #include "Narrador.h"
 #include "OndrelFontes.h"
 #include "Secoes.h"
@@ -27,11 +28,13 @@ void AppDelegate::lancamentoConcluido(const QStringList &argumentos)
 {
     if (!estado)
         return;
-    // The tray icon and its floating panel, and the main window, are
-    // installed here once they exist; "--painel" and "--bolso" are read now
-    // so their meaning is fixed.
+    // The tray icon and its floating panel are installed here once they
+    // exist; "--bolso" is read now so its meaning is fixed.
+    // "--painel[=secao]" opens the main window, on that section when it is
+    // one (an unknown name opens it on the last section used).
     const Secoes::PedidoDePainel painel = Secoes::painelNosArgumentos(argumentos);
-    Q_UNUSED(painel);
+    if (painel.pedido)
+        GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
 }
 
 void AppDelegate::vaiTerminar()

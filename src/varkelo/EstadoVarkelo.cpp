@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -79,19 +78,6 @@ QString rotulo(FonteEscolhida f)
 
 } // namespace Fontes
 
-namespace LinkDiretoNome {
-
-std::optional<QString> deNomeDoHost(const QString &host)
-{
-    const QString primeiro = host.trimmed().section(QLatin1Char('.'), 0, 0);
-    if (primeiro.isEmpty())
-        return std::nullopt;
-    return primeiro + QStringLiteral(".local");
-}
-
-std::optional<QString> nome() { return deNomeDoHost(QHostInfo::localHostName()); }
-
-} // namespace LinkDiretoNome
 
 // ---------------------------------------------------------------------------
 

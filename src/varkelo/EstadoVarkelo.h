@@ -2,6 +2,8 @@
 // Varkelo's one state object: where the page is opened from, what the page
 // reports back (theme, on-air flags), the page diary and the few operations a
 // page message can trigger. Lives on the main thread for the whole process.
+#include "NomeLocal.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -34,12 +36,12 @@ struct NoAr {
     bool operator==(const NoAr &) const = default;
 };
 
-// This machine's name on the local network: the host name's first label
-// followed by ".local"; absent when the system gives no name.
+// This machine's name on the local network, the same one Quilvo shares
+// (the platform layer's NomeLocal: the mDNS name followed by ".local").
 namespace LinkDiretoNome {
-std::optional<QString> nome();
+inline std::optional<QString> nome() { return NomeLocal::nome(); }
 // The rule itself, for a given host name.
-std::optional<QString> deNomeDoHost(const QString &host);
+inline std::optional<QString> deNomeDoHost(const QString &host) { return NomeLocal::deNomeDoHost(host); }
 }
 
 struct Bancada {

@@ -1,0 +1,50 @@
+#pragma once
+// A line or a paragraph of themed text: one font, a colour taken from the
+// current theme when painting (primary or secondary text, or a role, at an
+// opacity), either on one line cut with an ellipsis or wrapped over as many
+// lines as it needs.
+#include "Componente.h"
+#include "PapelDeCor.h"
+
+#include <optional>
+
+class Texto : public ComponenteOndrel {
+    Q_OBJECT
+public:
+    enum class Tom { texto, textoSec };
+
+    explicit Texto(const QString &texto, const QFont &fonte, Tom tom = Tom::textoSec, QWidget *pai = nullptr);
+
+    QString texto() const { return m_texto; }
+    void setTexto(const QString &t);
+    void setFonte(const QFont &f);
+    void setTom(Tom t);
+    // A role colour instead of the tone (none: back to the tone).
+    void setPapel(std::optional<PapelDeCor> p);
+    void setOpacidade(qreal o);
+    // Wrap over several lines (false: one line, cut by `corte`).
+    void setQuebrar(bool q);
+    void setCorte(Qt::TextElideMode m);
+    // At most this many lines when wrapping (0: no limit).
+    void setMaximoDeLinhas(int n);
+
+    QColor corAtual() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_quebrar; }
+    int heightForWidth(int largura) const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_texto;
+    QFont m_fonte;
+    Tom m_tom;
+    std::optional<PapelDeCor> m_papel;
+    qreal m_opacidade = 1;
+    bool m_quebrar = false;
+    Qt::TextElideMode m_corte = Qt::ElideRight;
+    int m_maximoDeLinhas = 0;
+};
