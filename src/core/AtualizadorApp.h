@@ -102,6 +102,13 @@ public:
         porVir_ = p;
         emit mudou();
     }
+    void definirUltimaVerificacao(const std::optional<QDateTime> &t)
+    {
+        if (ultimaVerificacao_ == t)
+            return;
+        ultimaVerificacao_ = t;
+        emit mudou();
+    }
 
 signals:
     void mudou();
