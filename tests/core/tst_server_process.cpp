@@ -348,10 +348,18 @@ private slots:
         sp.iniciar(pasta);
         QVERIFY(sp.rodando());
         // The login shell hands over to npm, which renames its own process
-        // in steps ("npm", then "npm start"): wait for the name to settle.
+        // in steps ("npm", then "npm start") and rewrites its title later
+        // too, so one read may catch it mid-change. QTRY evaluates its
+        // condition again after it first holds; remember the first sighting
+        // so a later read in a moment of change cannot undo it.
         const qint32 filho = qint32(sp.pidAtual());
-        QTRY_VERIFY_WITH_TIMEOUT(
-            ServerProcess::comandoDe(filho).value_or(QString()).contains(QStringLiteral("npm start")), 20000);
+        bool vistoNpmStart = false;
+        const auto npmStart = [&] {
+            vistoNpmStart = vistoNpmStart
+                || ServerProcess::comandoDe(filho).value_or(QString()).contains(QStringLiteral("npm start"));
+            return vistoNpmStart;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(npmStart(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("escutando %1").arg(porta)), 20000);
         const auto ouvinte = ServerProcess::pidEscutando(porta);
         QVERIFY(ouvinte);
