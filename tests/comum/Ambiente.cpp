@@ -1,6 +1,8 @@
 #include "Ambiente.h"
 
 #include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -33,6 +35,17 @@ QString raiz() { return pasta ? pasta->path() : QString(); }
 QString fonte(const QString &relativo) { return QDir(QStringLiteral(QV_FONTE_DIR)).filePath(relativo); }
 
 QString servicos(const QString &relativo) { return QDir(QStringLiteral(QV_SERVICOS_DIR)).filePath(relativo); }
+
+bool recursosComNodeDoSistema(const QString &pasta)
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty() || !QDir(pasta).mkpath(QStringLiteral("runtime")))
+        return false;
+    if (!QFile::link(node, pasta + QStringLiteral("/runtime/node")))
+        return false;
+    qputenv("QUILVO_RECURSOS", pasta.toUtf8());
+    return true;
+}
 
 quint16 portaLivre()
 {

@@ -11,6 +11,9 @@ QString raiz();                 // the temporary folder
 QString fonte(const QString &relativo);    // a path in the source tree
 QString servicos(const QString &relativo); // a path under servicos/
 quint16 portaLivre();           // a free TCP port on 127.0.0.1
+// A resource folder whose shipped Node runtime is this machine's node, and
+// QUILVO_RECURSOS pointing at it. False when node is not on the PATH.
+bool recursosComNodeDoSistema(const QString &pasta);
 }
 
 // QTEST_GUILESS_MAIN / QTEST_MAIN with an isolated home.

@@ -234,9 +234,7 @@ private slots:
     {
         // a shipped runtime (the system's node) and a stand-in server package
         QTemporaryDir recursos;
-        QDir(recursos.path()).mkpath(QStringLiteral("runtime"));
-        QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")), recursos.path() + "/runtime/node"));
-        qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
         QTemporaryDir pacote;
         const quint16 porta = Ambiente::portaLivre();
         qputenv("PORTA", QByteArray::number(porta));

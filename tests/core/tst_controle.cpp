@@ -2,6 +2,7 @@
 // sync, first contact) against the stand-in local server and real children.
 #include "APIClient.h"
 #include "Ambiente.h"
+#include "EstadoDeTeste.h"
 #include "AjustesQuilvo.h"
 #include "AppState.h"
 #include "AtualizadorServidor.h"
@@ -35,14 +36,9 @@ namespace {
 int contar(const QStringList &log, const QString &linha) { return int(log.count(linha)); }
 
 // The state object pointed at `url`, logged in with `token`, nothing started.
-std::unique_ptr<AppState> estadoPara(const QString &url, const QString &token, bool automatico)
+std::unique_ptr<AppState> estadoComCatalogo(const QString &url, const QString &token, bool automatico)
 {
-    AjustesQuilvo().clear();
-    QFile::remove(Plataforma::arquivoToken());
-    auto e = std::make_unique<AppState>();
-    e->setBaseURLTexto(url);
-    e->setIniciarServidorAutomaticamente(automatico);
-    e->setToken(token);
+    auto e = estadoPara(url, token, automatico);
     e->definirCatalogoDeTemas([](const QString &id) {
         return id.startsWith(QLatin1String("theme-")) && id != QLatin1String("theme-inexistente");
     });
@@ -116,10 +112,7 @@ class TesteControle : public QObject {
 private slots:
     void initTestCase()
     {
-        // the shipped runtime is the system's node
-        QDir(recursos.path()).mkpath(QStringLiteral("runtime"));
-        QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")), recursos.path() + "/runtime/node"));
-        qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
     }
 
     void init()
@@ -136,7 +129,7 @@ private slots:
         s.controle(QStringLiteral("presenca"),
                    {{"sessoes", QJsonArray{QJsonObject{{"iniciais", "AB"}, {"elemento", "E1"}}}}});
         s.controle(QStringLiteral("requisicoes/limpar"));
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->atualizarStatus();
         QTRY_COMPARE(e->sessoes().size(), 1);
         QVERIFY(e->status());
@@ -155,13 +148,13 @@ private slots:
     {
         ServidorLocal s;
         QVERIFY(s.iniciar());
-        auto e = estadoPara(s.urlTexto(), QStringLiteral("token-que-nao-existe"), false);
+        auto e = estadoComCatalogo(s.urlTexto(), QStringLiteral("token-que-nao-existe"), false);
         e->atualizarStatus();
         QTRY_VERIFY(e->erro());
         QVERIFY2(e->erro()->startsWith(QStringLiteral("Servidor respondeu 401: ")), qPrintable(*e->erro()));
         QVERIFY(!e->status());
 
-        auto morto = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
+        auto morto = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
         morto->atualizarStatus();
         QTRY_COMPARE(morto->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
         QCOMPARE(morto->estadoIcone(), EstadoIcone::parado);
@@ -178,7 +171,7 @@ private slots:
         const quint16 porta = Ambiente::portaLivre();
         QTemporaryDir pasta;
         QVERIFY(QFile::copy(Ambiente::fonte(QStringLiteral("tests/fixtures/servidor-que-cai/server.js")), pasta.path() + "/server.js"));
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("t"), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("t"), true);
         e->setPastaRepo(pasta.path());
         ServerProcess *p = e->processo();
         const auto iniciados = [p] { return contar(p->log(), QStringLiteral("— iniciado —")); };
@@ -216,7 +209,7 @@ private slots:
     {
         QTemporaryDir pasta;
         QVERIFY(QFile::copy(Ambiente::fonte(QStringLiteral("tests/fixtures/servidor-que-cai/server.js")), pasta.path() + "/server.js"));
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
         e->setPastaRepo(pasta.path());
         for (int i = 0; i < 4; ++i) {
             QSignalSpy fim(e.get(), &AppState::pollConcluido);
@@ -233,7 +226,7 @@ private slots:
     {
         ServidorLocal s;
         QVERIFY(s.iniciar());
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), true);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), true);
         QSignalSpy adotado(e.get(), &AppState::servidorAdotadoChanged);
         e->iniciarServidor();
         QVERIFY(e->subindo());
@@ -267,7 +260,7 @@ private slots:
                 c->disconnectFromHost();
             });
         });
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(estranho.serverPort()), QStringLiteral("t"), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(estranho.serverPort()), QStringLiteral("t"), true);
         e->iniciarServidor();
         QTRY_VERIFY(e->servidorAdotado());
         e->pararServidor();
@@ -282,7 +275,7 @@ private slots:
         QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
         qputenv("PORTA", QByteArray::number(porta));
         qputenv("ATRASO_INICIO", "3000");
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
         e->setPastaRepo(pasta.path());
         e->carregarEscopo(6);
         QTRY_VERIFY(e->processo()->rodando());
@@ -300,7 +293,7 @@ private slots:
 
     void carregarEscopoSemServidorMostraAFalha()
     {
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
         e->carregarEscopo(6);
         QTRY_COMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
         // polling runs anyway, from the next tick on
@@ -318,7 +311,7 @@ private slots:
         QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
         qputenv("PORTA", QByteArray::number(porta));
         qputenv("ATRASO_INICIO", "12000");
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
         ParadaGarantida parada{e.get()};
         e->setPastaRepo(pasta.path());
         e->carregarEscopo(6);
@@ -343,7 +336,7 @@ private slots:
         QTemporaryDir pasta;
         QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
         qputenv("PORTA", QByteArray::number(porta));
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
         ParadaGarantida parada{e.get()};
         Avisos avisos(e.get());
         e->setPastaRepo(pasta.path());
@@ -395,7 +388,7 @@ private slots:
     {
         ServidorLocal s;
         QVERIFY(s.iniciar());
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         const auto pollar = [&e] {
             QSignalSpy fim(e.get(), &AppState::pollConcluido);
             e->atualizarStatus();
@@ -427,7 +420,7 @@ private slots:
     {
         ServidorLocal s;
         QVERIFY(s.iniciar());
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->atualizarStatus();
         QTRY_VERIFY(e->status());
         QVERIFY(!e->atualizandoAgora());
@@ -445,7 +438,7 @@ private slots:
     {
         ServidorLocal s;
         QVERIFY(s.iniciar());
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->atualizadorApp()->definirEtapa({Etapa::Caso::pronta, QStringLiteral("Quilvo 42")});
         const auto pollar = [&e] {
             QSignalSpy fim(e.get(), &AppState::pollConcluido);
@@ -475,7 +468,7 @@ private slots:
         QTemporaryDir pasta;
         QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
         qputenv("PORTA", QByteArray::number(porta));
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("token-que-nao-existe"), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("token-que-nao-existe"), true);
         ParadaGarantida parada{e.get()};
         e->setPastaRepo(pasta.path());
         e->iniciarServidor();
@@ -512,7 +505,7 @@ private slots:
         QVERIFY(s.iniciar());
         s.controle(QStringLiteral("travar"), {{"ativo", true}, {"caminho", "/api/admin/status"}});
         s.controle(QStringLiteral("requisicoes/limpar"));
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->iniciarPolling(2);
         for (int i = 0; i < 20; ++i) {
             e->atualizarStatus();   // ticks while one runs do nothing
@@ -552,7 +545,7 @@ private slots:
     {
         ServidorLocal s;
         QVERIFY(s.iniciar());
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
 
         s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 200}});
         e->iniciarPolling(2);
@@ -603,7 +596,7 @@ private slots:
         ServidorLocal s;
         QVERIFY(s.iniciar());
         s.controle(QStringLiteral("presenca"), {{"sessoes", QJsonArray{QJsonObject{{"iniciais", "AB"}}}}});
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->setPastaRepo(Plataforma::pastaServidorGerenciada());
         QVERIFY(AtualizadorServidor::ehInstalacaoGerenciada(e->pastaRepo()));
         qint64 ms = 0;
@@ -666,7 +659,7 @@ private slots:
         QDir(gerenciada).removeRecursively();
         const quint16 porta = Ambiente::portaLivre();
         qputenv("PORTA", QByteArray::number(porta));
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
         ParadaGarantida parada{e.get()};
         Avisos avisos(e.get());
         QVERIFY(AtualizadorServidor::ehInstalacaoGerenciada(e->pastaRepo()));

@@ -1,6 +1,7 @@
 // Switching the token, logging out, the stored section and the derived
 // values' own change signals, against the stand-in local server.
 #include "Ambiente.h"
+#include "EstadoDeTeste.h"
 #include "AjustesQuilvo.h"
 #include "AppState.h"
 #include "Esperar.h"
@@ -19,17 +20,6 @@
 
 namespace {
 
-std::unique_ptr<AppState> estadoPara(const QString &url, const QString &token, bool automatico)
-{
-    AjustesQuilvo().clear();
-    QFile::remove(Plataforma::arquivoToken());
-    auto e = std::make_unique<AppState>();
-    e->setBaseURLTexto(url);
-    e->setIniciarServidorAutomaticamente(automatico);
-    e->setToken(token);
-    return e;
-}
-
 QString lerArquivoToken()
 {
     QFile f(Plataforma::arquivoToken());
@@ -46,9 +36,7 @@ class TesteLoginToken : public QObject {
 private slots:
     void initTestCase()
     {
-        QDir(recursos.path()).mkpath(QStringLiteral("runtime"));
-        QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")), recursos.path() + "/runtime/node"));
-        qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
     }
 
     void trocaAceitaAdotaTokenEscopoEPolling()

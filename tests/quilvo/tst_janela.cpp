@@ -3,6 +3,7 @@
 // "Gestão" group, settings bindings, the login screen, the diary, the profile
 // selector and the update row.
 #include "Ambiente.h"
+#include "EstadoDeTeste.h"
 #include "AjustesQuilvo.h"
 #include "AmostraDeTema.h"
 #include "AppState.h"
@@ -40,17 +41,6 @@
 Q_DECLARE_METATYPE(Etapa::Caso)
 
 namespace {
-
-std::unique_ptr<AppState> estadoPara(const QString &url, const QString &token, bool automatico = false)
-{
-    AjustesQuilvo().clear();
-    QFile::remove(Plataforma::arquivoToken());
-    auto e = std::make_unique<AppState>();
-    e->setBaseURLTexto(url);
-    e->setIniciarServidorAutomaticamente(automatico);
-    e->setToken(token);
-    return e;
-}
 
 QString portaMorta() { return QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()); }
 
@@ -91,9 +81,7 @@ private slots:
     void initTestCase()
     {
         OndrelFontes::registrar();
-        QDir(recursos.path()).mkpath(QStringLiteral("runtime"));
-        QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")), recursos.path() + "/runtime/node"));
-        qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
     }
 

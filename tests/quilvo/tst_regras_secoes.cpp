@@ -273,10 +273,7 @@ private slots:
     void etiquetaDoServidor()
     {
         QTemporaryDir recursos;
-        QDir(recursos.path()).mkpath(QStringLiteral("runtime"));
-        QVERIFY(QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")),
-                            recursos.path() + "/runtime/node"));
-        qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
 
         ServidorLocal s;
         QVERIFY(s.iniciar());

@@ -10,7 +10,7 @@
 #include "TextoDoTema.h"
 
 AmostraDeTema::AmostraDeTema(const Tema &amostra, std::function<void()> aoEscolher, QWidget *pai)
-    : ComponenteOndrel(pai), m_amostra(amostra), m_aoEscolher(std::move(aoEscolher))
+    : FocoDeTeclado(pai), m_amostra(amostra), m_aoEscolher(std::move(aoEscolher))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -130,7 +130,7 @@ void AmostraDeTema::paintEvent(QPaintEvent *)
     p.drawRoundedRect(dentro, 12 - b / 2, 12 - b / 2);
     p.restore();
 
-    if (hasFocus() && m_focoTeclado) {
+    if (focoDeTeclado()) {
         p.setPen(QPen(comOpacidade(atual.azul, 0.6), 1, Qt::DashLine));
         p.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), 14, 14);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "FocoDeTeclado.h"
 #include <QFocusEvent>
 // One theme sample of the settings: a tile in the sample's own page colour
 // with "Aa" and four colour dots, its name under it; a 2-point border in the
@@ -10,7 +11,7 @@
 
 class AnimacaoMola;
 
-class AmostraDeTema : public ComponenteOndrel {
+class AmostraDeTema : public FocoDeTeclado<ComponenteOndrel> {
     Q_OBJECT
 public:
     AmostraDeTema(const Tema &amostra, std::function<void()> aoEscolher, QWidget *pai = nullptr);
@@ -32,20 +33,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        // The ring shows for keyboard focus only, not for the focus a window
-        // hands its first widget when it opens.
-        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        update();
-        ComponenteOndrel::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        m_focoTeclado = false;
-        update();
-        ComponenteOndrel::focusOutEvent(e);
-    }
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
@@ -60,5 +47,4 @@ private:
     bool m_sobre = false;
     qreal m_progresso = 0;
     AnimacaoMola *m_anim = nullptr;
-    bool m_focoTeclado = false;
 };

@@ -6,7 +6,7 @@
 #include "TemaAtual.h"
 #include "TextoDoTema.h"
 
-Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : QAbstractButton(pai)
+Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : FocoDeTeclado(pai)
 {
     setText(rotulo);
     setCheckable(true);
@@ -86,7 +86,7 @@ void Interruptor::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, chave.top() + 2.6, d, d));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, chave.top() + 2, d, d));
-    if (hasFocus() && m_focoTeclado) {
+    if (focoDeTeclado()) {
         p.setPen(QPen(comOpacidade(t.azul, 0.8), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(chave.adjusted(-2, -2, 2, 2), alturaDaChave / 2 + 2, alturaDaChave / 2 + 2);

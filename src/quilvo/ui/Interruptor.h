@@ -1,4 +1,5 @@
 #pragma once
+#include "FocoDeTeclado.h"
 #include <QFocusEvent>
 // A labelled on/off switch of the settings: the label on the left, the
 // switch (a capsule with a knob that slides) on the right end of the row.
@@ -6,7 +7,7 @@
 
 class AnimacaoMola;
 
-class Interruptor : public QAbstractButton {
+class Interruptor : public FocoDeTeclado<QAbstractButton> {
     Q_OBJECT
 public:
     explicit Interruptor(const QString &rotulo, QWidget *pai = nullptr);
@@ -20,25 +21,10 @@ public:
     static constexpr qreal alturaDaChave = 20;
 
 protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        // The ring shows for keyboard focus only, not for the focus a window
-        // hands its first widget when it opens.
-        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        update();
-        QAbstractButton::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        m_focoTeclado = false;
-        update();
-        QAbstractButton::focusOutEvent(e);
-    }
     void paintEvent(QPaintEvent *) override;
     void nextCheckState() override;
 
 private:
     qreal m_posicao = 0;
     AnimacaoMola *m_anim = nullptr;
-    bool m_focoTeclado = false;
 };

@@ -1,4 +1,5 @@
 #include "PainelPrincipal.h"
+#include "FocoDeTeclado.h"
 
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
@@ -29,7 +30,7 @@
 
 // One row of the sidebar: the section's title; the chosen one on a soft
 // accent capsule.
-class ItemDaBarra : public QWidget {
+class ItemDaBarra : public FocoDeTeclado<QWidget> {
 public:
     ItemDaBarra(SecaoPainel s, std::function<void()> aoEscolher, std::function<void(int)> aoMover)
         : m_secao(s), m_aoEscolher(std::move(aoEscolher)), m_aoMover(std::move(aoMover))
@@ -51,20 +52,6 @@ public:
     bool escolhido() const { return m_escolhido; }
 
 protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        // The ring shows for keyboard focus only, not for the focus a window
-        // hands its first widget when it opens.
-        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        update();
-        QWidget::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        m_focoTeclado = false;
-        update();
-        QWidget::focusOutEvent(e);
-    }
     void mousePressEvent(QMouseEvent *e) override
     {
         if (e->button() == Qt::LeftButton)
@@ -90,7 +77,7 @@ protected:
             p.setBrush(comOpacidade(t.azul, 0.22));
             p.drawRoundedRect(r, 7, 7);
         }
-        if (hasFocus() && m_focoTeclado) {
+        if (focoDeTeclado()) {
             p.setPen(QPen(comOpacidade(t.azul, 0.7), 1.2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 7, 7);
@@ -108,7 +95,6 @@ private:
     std::function<void()> m_aoEscolher;
     std::function<void(int)> m_aoMover;
     bool m_escolhido = false;
-    bool m_focoTeclado = false;
 };
 
 // The fade of a new section's content. Sections hold pieces that run their

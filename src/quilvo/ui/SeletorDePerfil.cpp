@@ -11,7 +11,7 @@
 #include "TextoDoTema.h"
 
 SeletorDePerfil::SeletorDePerfil(AppState *estado, bool compacto, QWidget *pai)
-    : ComponenteOndrel(pai), m_estado(estado), m_compacto(compacto)
+    : FocoDeTeclado(pai), m_estado(estado), m_compacto(compacto)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -175,7 +175,7 @@ void SeletorDePerfil::paintEvent(QPaintEvent *)
         p.setBrush(comOpacidade(t.azul, 0.28));
         p.drawRoundedRect(d, d.height() / 2, d.height() / 2);
     }
-    if (hasFocus() && m_focoTeclado) {
+    if (focoDeTeclado()) {
         p.setPen(QPen(comOpacidade(t.azul, 0.8), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(fundo, fundo.height() / 2, fundo.height() / 2);

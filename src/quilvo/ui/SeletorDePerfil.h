@@ -1,4 +1,5 @@
 #pragma once
+#include "FocoDeTeclado.h"
 #include <QFocusEvent>
 // The profile selector: one capsule with a button per profile; a highlight
 // capsule sits behind the chosen one and slides to the next on a spring
@@ -13,7 +14,7 @@
 
 class AppState;
 
-class SeletorDePerfil : public ComponenteOndrel {
+class SeletorDePerfil : public FocoDeTeclado<ComponenteOndrel> {
     Q_OBJECT
 public:
     explicit SeletorDePerfil(AppState *estado, bool compacto = false, QWidget *pai = nullptr);
@@ -41,20 +42,6 @@ signals:
     void perfilEscolhido(Perfil p);
 
 protected:
-    void focusInEvent(QFocusEvent *e) override
-    {
-        // The ring shows for keyboard focus only, not for the focus a window
-        // hands its first widget when it opens.
-        m_focoTeclado = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
-        update();
-        ComponenteOndrel::focusInEvent(e);
-    }
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        m_focoTeclado = false;
-        update();
-        ComponenteOndrel::focusOutEvent(e);
-    }
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -73,5 +60,4 @@ private:
     QRectF m_destaque;
     AnimacaoMola *m_anim = nullptr;
     bool m_montado = false;
-    bool m_focoTeclado = false;
 };
