@@ -139,8 +139,10 @@ void ModificadorSuperficie::paintEvent(QPaintEvent *e)
 
 void ModificadorSuperficie::setPortadorDaSombra(QWidget *portador, const QMarginsF &recuo)
 {
-    if (auto *e = qobject_cast<EfeitoOndrel *>(graphicsEffect()))
-        e->removerSombra();
+    // Effects must not nest: the surface gives up its own effect, and its
+    // entrance goes on the carrier too.
+    if (qobject_cast<EfeitoOndrel *>(graphicsEffect()))
+        setGraphicsEffect(nullptr);
     m_portador = portador;
     m_recuo = recuo;
     aplicarSombra();

@@ -24,7 +24,9 @@ public:
 
     // Hands the drop shadow to `portador`, an ancestor that holds this
     // surface `recuo` in from its edges and leaves room around it: a
-    // shadow drawn by the surface itself is cut by its parent's edges.
+    // shadow drawn by the surface itself is cut by its parent's edges. The
+    // surface then carries no effect of its own (effects must not nest):
+    // give its entrance to the carrier.
     void setPortadorDaSombra(QWidget *portador, const QMarginsF &recuo);
 
     static constexpr qreal canto = 16;

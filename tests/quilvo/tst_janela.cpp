@@ -36,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(Etapa::Caso)
@@ -78,6 +79,9 @@ class TesteJanela : public QObject {
     QTemporaryDir recursos;
 
 private slots:
+    // Painting must never trip Qt's painter checks (nested effects do).
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device"))); }
+
     void initTestCase()
     {
         OndrelFontes::registrar();

@@ -34,6 +34,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -77,6 +78,9 @@ class TesteSecoesVisuais : public QObject {
     }
 
 private slots:
+    // Painting must never trip Qt's painter checks (nested effects do).
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device"))); }
+
     void initTestCase()
     {
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");

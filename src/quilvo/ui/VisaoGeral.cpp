@@ -110,14 +110,10 @@ void VisaoGeral::montarGrade()
     const QList<CartaoGeral> lista = CartoesGerais::doPerfil(m_estado->perfil());
     for (int i = 0; i < lista.size(); ++i) {
         QWidget *c = cartao(lista.at(i));
-        // The entrance goes on the surface itself (its drop shadow and the
-        // entrance share one effect; effects must not nest) and on the badge.
-        if (auto *canto = qobject_cast<CantoComEtiqueta *>(c)) {
-            aparecer(canto->cartao(), i);
-            aparecer(canto->etiqueta(), i);
-        } else {
-            aparecer(c, i);
-        }
+        // A card under a badge enters with its badge: the wrapper carries
+        // the card's shadow and the entrance in one effect (effects must
+        // not nest).
+        aparecer(c, i);
         m_layoutDaGrade->addWidget(c);
         m_cartoes.append(c);
     }
