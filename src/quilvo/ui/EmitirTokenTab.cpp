@@ -7,6 +7,7 @@
 #include "EmissaoDeToken.h"
 #include "Estilos.h"
 #include "Ligar.h"
+#include "ListaDeLinhas.h"
 #include "ModeloItensDoToken.h"
 #include "TemaAtual.h"
 #include "Texto.h"
@@ -82,18 +83,10 @@ EmitirTokenTab::EmitirTokenTab(AppState *estado, QWidget *pai) : QWidget(pai), m
 
     m_vazio = new Texto(QStringLiteral("Carregue os projetos na aba anterior primeiro."), Estilos::corpoDeCartao());
     v->addWidget(m_vazio);
-    m_lista = new QListView;
+    m_lista = new ListaDeLinhas(560);
     m_lista->setObjectName(QStringLiteral("itensDoToken"));
-    m_lista->setModel(m_modelo);
     m_lista->setItemDelegate(new DelegadoItens(m_lista));
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lista->viewport()->setAutoFillBackground(false);
-    m_lista->setAutoFillBackground(false);
-    m_lista->setMinimumHeight(200);
-    TemaAtual::seguir(m_lista->viewport());
+    m_lista->setModel(m_modelo);
     v->addWidget(m_lista, 1);
 
     auto *linha = new QHBoxLayout;

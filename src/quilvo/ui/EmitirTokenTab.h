@@ -12,7 +12,7 @@ class CampoDeTexto;
 class EmissaoDeToken;
 class ModeloItensDoToken;
 class QLabel;
-class QListView;
+class ListaDeLinhas;
 class Texto;
 
 class EmitirTokenTab : public QWidget {
@@ -22,7 +22,7 @@ public:
 
     EmissaoDeToken *emissao() const { return m_emissao; }
     ModeloItensDoToken *modelo() const { return m_modelo; }
-    QListView *lista() const { return m_lista; }
+    ListaDeLinhas *lista() const { return m_lista; }
     BotaoOndrel *botaoEmitir() const { return m_emitir; }
     QLabel *resultado() const { return m_resultado; }
     CampoDeTexto *campoNome() const { return m_nome; }
@@ -34,7 +34,7 @@ private:
     EmissaoDeToken *m_emissao = nullptr;
     ModeloItensDoToken *m_modelo = nullptr;
     CampoDeTexto *m_nome = nullptr;
-    QListView *m_lista = nullptr;
+    ListaDeLinhas *m_lista = nullptr;
     Texto *m_vazio = nullptr;
     BotaoOndrel *m_emitir = nullptr;
     QLabel *m_resultado = nullptr;

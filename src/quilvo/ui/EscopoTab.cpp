@@ -7,6 +7,7 @@
 #include "CampoDeTexto.h"
 #include "Estilos.h"
 #include "Ligar.h"
+#include "ListaDeLinhas.h"
 #include "SeletorSegmentado.h"
 #include "TemaAtual.h"
 #include "Texto.h"
@@ -243,7 +244,8 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     l1->addWidget(recarregar);
     l1->addWidget(arquivados);
     l1->addWidget(m_global);
-    l1->addWidget(m_erro, 1);
+    l1->addWidget(m_erro, 10);
+    l1->addStretch(1);
     v->addLayout(l1);
 
     // Second row: a new núcleo.
@@ -283,20 +285,12 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     m_vazio = new Texto(QStringLiteral("Nenhum dado carregado ainda."), Estilos::corpoDeCartao());
     v->addWidget(m_vazio);
 
-    m_lista = new QListView;
+    m_lista = new ListaDeLinhas(620);
     m_lista->setObjectName(QStringLiteral("listaDoEscopo"));
-    m_lista->setModel(m_acoes->modelo());
     m_lista->setItemDelegate(new DelegadoEscopo(this));
-    m_lista->setFrameShape(QFrame::NoFrame);
-    m_lista->setSelectionMode(QAbstractItemView::NoSelection);
+    m_lista->setModel(m_acoes->modelo());
     m_lista->setFocusPolicy(Qt::NoFocus);
-    m_lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_lista->setMouseTracking(true);
-    m_lista->viewport()->setAutoFillBackground(false);
-    m_lista->setAutoFillBackground(false);
-    m_lista->setMinimumHeight(220);
-    TemaAtual::seguir(m_lista->viewport());
     v->addWidget(m_lista, 1);
 
     ligar(estado, &AppState::escopoChanged, this, [this] {

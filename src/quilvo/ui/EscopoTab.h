@@ -7,6 +7,7 @@
 // from it.
 #include "ModeloEscopo.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,9 +16,9 @@ class AppState;
 class BotaoOndrel;
 class CaixaDeMarcar;
 class CampoDeTexto;
-class QListView;
+class ListaDeLinhas;
 class QMenu;
-class QMessageBox;
+
 class SeletorSegmentado;
 class Texto;
 
@@ -30,7 +31,7 @@ public:
     explicit EscopoTab(AppState *estado, QWidget *pai = nullptr);
 
     AcoesDoEscopo *acoes() const { return m_acoes; }
-    QListView *lista() const { return m_lista; }
+    ListaDeLinhas *lista() const { return m_lista; }
     SeletorSegmentado *verPor() const { return m_verPor; }
     // The deletion question while it shows.
     QMessageBox *confirmacao() const { return m_confirmacao; }
@@ -46,7 +47,7 @@ private:
 
     QPointer<AppState> m_estado;
     AcoesDoEscopo *m_acoes = nullptr;
-    QListView *m_lista = nullptr;
+    ListaDeLinhas *m_lista = nullptr;
     SeletorSegmentado *m_verPor = nullptr;
     CampoDeTexto *m_novoNucleo = nullptr;
     BotaoOndrel *m_criar = nullptr;

@@ -2,13 +2,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <memory>
 
+#include "AcoesDoEscopo.h"
+#include "CampoDeTexto.h"
 #include "AppState.h"
+#include "EmissaoDeToken.h"
+#include "EmitirTokenTab.h"
+#include "EscopoTab.h"
+#include "MedicaoDaRede.h"
+#include "RedeTab.h"
+#include "SeletorSegmentado.h"
 #include "CartaoLinkDireto.h"
 #include "Aparecer.h"
 #include "FundoDoTema.h"
@@ -152,6 +162,83 @@ QImage visaoGeralNoPerfil(AppState *estado, Perfil perfil)
     return img;
 }
 
+// Runs the event loop until `pronto` (or `ms` pass).
+void esperarAte(const std::function<bool()> &pronto, int ms)
+{
+    QElapsedTimer r;
+    r.start();
+    while (!pronto() && r.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+}
+
+// The projects tab grouped by núcleo, archived projects shown.
+QImage projetosPorNucleo(AppState *estado)
+{
+    auto *tab = new EscopoTab(estado);
+    tab->acoes()->setModo(ModoVisualizacao::nucleo);
+    tab->verPor()->setAtual(int(ModoVisualizacao::nucleo));
+    tab->acoes()->setMostrarArquivados(true);
+    tab->acoes()->setNovoNucleo(QStringLiteral("  C28"));
+    return cartao(tab, 900);
+}
+
+// The deletion question over the projects tab.
+QImage projetosApagar(AppState *estado)
+{
+    EscopoTab tab(estado);
+    janelaOndrel(&tab);
+    if (!estado->escopo() || estado->escopo()->projetos.isEmpty())
+        return {};
+    tab.acoes()->pedirApagar(estado->escopo()->projetos.first());
+    QMessageBox *caixa = tab.confirmacao();
+    if (!caixa)
+        return {};
+    QImage img = Galeria::renderizar(caixa);
+    tab.acoes()->cancelarApagar();
+    return img;
+}
+
+// The token tab with a name, some ticks and a token issued by the server.
+QImage pessoasEmitido(AppState *estado)
+{
+    auto *tab = new EmitirTokenTab(estado);
+    if (estado->escopo()) {
+        const EscopoDisponivel &e = *estado->escopo();
+        if (!e.produtoras.isEmpty())
+            tab->emissao()->marcar(QStringLiteral("produtora:") + e.produtoras.first().id, true);
+        for (const ProjetoResumo &p : e.projetos)
+            if (!p.arquivado) {
+                tab->emissao()->marcar(QStringLiteral("projeto:") + p.id, true);
+                break;
+            }
+    }
+    tab->emissao()->setNome(QStringLiteral("BpFulanoTeste"));
+    tab->campoNome()->setText(QStringLiteral("BpFulanoTeste"));
+    bool fim = false;
+    auto emitir = [&]() -> QCoro::Task<> {
+        co_await tab->emissao()->emitir();
+        fim = true;
+    };
+    auto t = emitir();
+    esperarAte([&] { return fim; }, 10000);
+    return cartao(tab, 760);
+}
+
+// The network tab once every Quilvo answered or ran out of time.
+QImage redeMedida(AppState *estado)
+{
+    auto *tab = new RedeTab(estado);
+    QWidget quadro;
+    auto *v = new QVBoxLayout(&quadro);
+    v->addWidget(superficie(tab, Superficie::elevada, 20));
+    quadro.setFixedWidth(820);
+    janelaOndrel(&quadro);
+    quadro.show();
+    esperarAte([tab] { return !tab->medicao()->medindo(); }, 8000);
+    quadro.adjustSize();
+    return Galeria::renderizar(&quadro);
+}
+
 bool gravar(const QImage &img, const QString &caminho)
 {
     QSaveFile f(caminho);
@@ -181,6 +268,10 @@ QList<Cena> cenas()
         {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
         {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
         {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
+        {QStringLiteral("projetos-por-nucleo"), [](AppState *e) { return projetosPorNucleo(e); }},
+        {QStringLiteral("projetos-apagar"), [](AppState *e) { return projetosApagar(e); }},
+        {QStringLiteral("pessoas-emitido"), [](AppState *e) { return pessoasEmitido(e); }},
+        {QStringLiteral("rede-medida"), [](AppState *e) { return redeMedida(e); }},
     };
 }
 
