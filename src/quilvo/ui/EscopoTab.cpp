@@ -211,6 +211,11 @@ QList<QPair<EscopoTab::Controle, QRectF>> EscopoTab::controles(const ModeloEscop
             const qreal w = CaixaDeMarcar::lado + CaixaDeMarcar::entreCaixaERotulo
                             + QFontMetricsF(CaixaDeMarcar::fonte()).horizontalAdvance(rotuloDe(*it, l)) + 2;
             tam = QSizeF(w, 22);
+        } else if (*it == Controle::arquivar) {
+            // One width for both labels, so the columns of controls line up.
+            const QSizeF a = botaoDaLinha.tamanhoDaCapsula(QStringLiteral("Arquivar"));
+            const QSizeF b = botaoDaLinha.tamanhoDaCapsula(QStringLiteral("Restaurar"));
+            tam = QSizeF(std::max(a.width(), b.width()), a.height());
         } else {
             tam = botaoDaLinha.tamanhoDaCapsula(rotuloDe(*it, l));
         }
@@ -237,6 +242,8 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     auto *arquivados = new CaixaDeMarcar(QStringLiteral("Mostrar arquivados"));
     arquivados->setObjectName(QStringLiteral("mostrarArquivados"));
     connect(arquivados, &QAbstractButton::toggled, m_acoes, &AcoesDoEscopo::setMostrarArquivados);
+    ligar(m_acoes, &AcoesDoEscopo::mostrarArquivadosChanged, arquivados,
+          [this, arquivados] { arquivados->setChecked(m_acoes->mostrarArquivados()); });
     m_global = new Texto(QString::fromUtf8("Admin global — acesso total"), Estilos::nota());
     m_erro = new Texto(QString(), Estilos::nota());
     m_erro->setPapel(PapelDeCor::laranja);
@@ -278,6 +285,8 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     m_verPor->setFixedWidth(260);
     connect(m_verPor, &SeletorSegmentado::escolhido, this,
             [this](int i) { m_acoes->setModo(ModeloEscopo::modos().value(i)); });
+    ligar(m_acoes, &AcoesDoEscopo::modoChanged, m_verPor,
+          [this] { m_verPor->setAtual(int(ModeloEscopo::modos().indexOf(m_acoes->modo()))); });
     l3->addWidget(m_verPor);
     l3->addStretch(1);
     v->addLayout(l3);

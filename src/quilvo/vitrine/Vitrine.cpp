@@ -176,7 +176,6 @@ QImage projetosPorNucleo(AppState *estado)
 {
     auto *tab = new EscopoTab(estado);
     tab->acoes()->setModo(ModoVisualizacao::nucleo);
-    tab->verPor()->setAtual(int(ModoVisualizacao::nucleo));
     tab->acoes()->setMostrarArquivados(true);
     tab->acoes()->setNovoNucleo(QStringLiteral("  C28"));
     return cartao(tab, 900);
@@ -224,10 +223,26 @@ QImage pessoasEmitido(AppState *estado)
     return cartao(tab, 760);
 }
 
-// The network tab once every Quilvo answered or ran out of time.
+// The network tab once every Quilvo answered or ran out of time, with the
+// last Quilvo pinned by hand (the pin is handed back afterwards).
 QImage redeMedida(AppState *estado)
 {
     auto *tab = new RedeTab(estado);
+    const QList<QuilvoInfo> rede = tab->medicao()->rede();
+    const bool fixar = tab->medicao()->podeEscolher() && rede.size() > 2;
+    auto pedir = [&](std::optional<QString> no) {
+        bool fim = false;
+        auto tarefa = [&]() -> QCoro::Task<> {
+            co_await tab->medicao()->escolher(no);
+            fim = true;
+        };
+        auto t = tarefa();
+        esperarAte([&] { return fim; }, 5000);
+    };
+    if (fixar) {
+        pedir(rede.last().nodeId);
+        esperarAte([&] { return tab->linha(rede.last().nodeId) && tab->medicao()->rede().last().fixado; }, 5000);
+    }
     QWidget quadro;
     auto *v = new QVBoxLayout(&quadro);
     v->addWidget(superficie(tab, Superficie::elevada, 20));
@@ -236,7 +251,10 @@ QImage redeMedida(AppState *estado)
     quadro.show();
     esperarAte([tab] { return !tab->medicao()->medindo(); }, 8000);
     quadro.adjustSize();
-    return Galeria::renderizar(&quadro);
+    QImage img = Galeria::renderizar(&quadro);
+    if (fixar)
+        pedir(std::nullopt);
+    return img;
 }
 
 bool gravar(const QImage &img, const QString &caminho)
