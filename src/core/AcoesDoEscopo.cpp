@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 
+#include <QCoroSignal>
 #include <QSet>
 
 namespace {
@@ -97,10 +98,18 @@ QCoro::Task<> AcoesDoEscopo::executar(QString chave, QString descricao, Acao aca
     const ResultadoVazio r = co_await acao(api, token);
     if (!self || !estado_)
         co_return;
-    if (r.ok())
-        estado_->carregarEscopo(6);
-    else
+    if (r.ok()) {
+        // The row stays disabled until the reloaded scope is in (bounded: a
+        // scope that came back equal announces nothing).
+        QPointer<AppState> estado(estado_);
+        auto recarregado = qCoro(estado.data(), &AppState::escopoChanged, esperaPelaRecarga);
+        estado->carregarEscopo(6);
+        co_await std::move(recarregado);
+        if (!self)
+            co_return;
+    } else {
         setErroLocal(QStringLiteral("Falha ao ") + descricao + QStringLiteral(": ") + r.falha().descricao());
+    }
     if (acaoEmAndamento_ == chave)
         setAcaoEmAndamento(std::nullopt);
 }

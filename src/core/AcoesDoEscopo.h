@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -43,8 +44,9 @@ public:
     QList<ProdutoraOuNucleo> nucleos() const;
 
     // Runs one action: marks `chave` in progress, clears the failure, awaits
-    // the call; on success reloads the scope, on failure shows
-    // "Falha ao " + descricao + ": " + the reason. Then nothing is in progress.
+    // the call; on success reloads the scope (and waits for it), on failure
+    // shows "Falha ao " + descricao + ": " + the reason. Then nothing is in
+    // progress.
     QCoro::Task<> executar(QString chave, QString descricao, Acao acao);
 
     QCoro::Task<> arquivar(ProjetoResumo p);
@@ -66,6 +68,9 @@ public:
     bool podeCriarNucleo() const { return !aparar(novoNucleo_).isEmpty(); }
     QCoro::Task<> criarNucleo();
     void recarregar();
+
+    // How long a successful action keeps its row disabled waiting for the reload.
+    static constexpr std::chrono::milliseconds esperaPelaRecarga{5000};
 
     // Spaces and tabs off both ends; line breaks stay.
     static QString aparar(const QString &s);

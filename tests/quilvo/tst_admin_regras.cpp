@@ -254,6 +254,8 @@ private slots:
         QVERIFY(outrasLigadas >= 2);
         esperar(std::move(t));
         QVERIFY(!a.acaoEmAndamento());
+        // The row comes back only with the reloaded scope.
+        QVERIFY(e->escopo()->projetos.at(0).arquivado);
         QVERIFY(a.modelo()->flags(a.modelo()->index(0)) & Qt::ItemIsEnabled);
     }
 
