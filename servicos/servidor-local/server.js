@@ -137,7 +137,7 @@ const contexto = {
   registrar,
   porta: () => (servidor && servidor.address() ? servidor.address().port : opcoes.porta),
   quilvosPadrao: () => [{
-    nodeId: estado.euSou,
+    nodeId: typeof estado.sobrescritas.euSou === 'string' ? estado.sobrescritas.euSou : estado.euSou,
     url: contexto.urlPropria(),
     rotulo: hostname,
     preferido: true,

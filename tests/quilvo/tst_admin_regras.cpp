@@ -13,7 +13,10 @@
 #include "ModeloItensDoToken.h"
 #include "ServidorLocal.h"
 
+#include "AjustesQuilvo.h"
+
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -348,6 +351,18 @@ private slots:
         QFile f(s.pasta() + "/data/tokens.json");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QJsonDocument::fromJson(f.readAll()).object()[token].toObject()["expiraEm"].isString());
+
+        // Shown once, kept nowhere: not in the settings, the token file or
+        // anything else under the isolated home.
+        {
+            AjustesQuilvo().sync();
+            QDirIterator it(Ambiente::raiz(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile arquivo(it.next());
+                QVERIFY(arquivo.open(QIODevice::ReadOnly));
+                QVERIFY2(!arquivo.readAll().contains(token.toUtf8()), qPrintable(arquivo.fileName()));
+            }
+        }
 
         // Refused: the previous token stays, the reason shows.
         s.controle("responder", {{"caminho", "/api/admin/criar-token"}, {"status", 200},

@@ -30,7 +30,8 @@ function criarControle(contexto) {
       return { ok: true };
     },
     // {irmaos: [{nodeId?, rotulo?, atrasoMs?, mudo?, preferido?,
-    // temCertificado?, certUrl?}, …]}: the set becomes this server plus
+    // temCertificado?, certUrl?}, …], rotulo?}: the set becomes this server
+    // (under `rotulo`, and the `euSou` the status gives) plus
     // those siblings, each answering "/netinfo" on a loopback port of its
     // own (after atrasoMs), or never when mudo. This server is the meeting
     // point unless a sibling says preferido. [] goes back to this server alone.
@@ -43,6 +44,7 @@ function criarControle(contexto) {
       } else {
         const [proprio] = contexto.quilvosPadrao();
         proprio.preferido = !outros.some((q) => q.preferido);
+        if (typeof c.rotulo === 'string') proprio.rotulo = c.rotulo;
         estado.quilvos = [proprio, ...outros];
       }
       delete estado.sobrescritas.quilvos;
