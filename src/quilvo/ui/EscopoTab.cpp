@@ -49,7 +49,7 @@ QString rotuloDe(EscopoTab::Controle c, const ModeloEscopo::Linha &l)
 {
     switch (c) {
     case EscopoTab::Controle::apagar: return QString::fromUtf8("Apagar…");
-    case EscopoTab::Controle::tags: return QString::fromUtf8("Tags ▾");
+    case EscopoTab::Controle::tags: return QStringLiteral("Tags");
     case EscopoTab::Controle::arquivar:
         return l.projeto && l.projeto->arquivado ? QStringLiteral("Restaurar") : QStringLiteral("Arquivar");
     case EscopoTab::Controle::ativo:
