@@ -53,7 +53,9 @@ QRectF EfeitoOndrel::boundingRectFor(const QRectF &r) const
         b = b.united(r.translated(0, m_dy));
     if (m_temSombra) {
         const qreal m = Desfoque::alcance(m_sombra.raio);
-        b = b.united(r.translated(m_sombra.deslocamento + QPointF(0, m_dy)).adjusted(-m, -m, m, m));
+        b = b.united(r.marginsRemoved(m_sombra.recuo)
+                         .translated(m_sombra.deslocamento + QPointF(0, m_dy))
+                         .adjusted(-m, -m, m, m));
     }
     return b;
 }
@@ -65,15 +67,16 @@ void EfeitoOndrel::draw(QPainter *p)
     const QRectF fonte = sourceBoundingRect(Qt::LogicalCoordinates);
     p->save();
     if (m_temSombra) {
+        const QRectF forma = fonte.marginsRemoved(m_sombra.recuo);
         // The shadow shows only around the shape: under the translucent fill
         // it would read as a grey stain (the system material hides it), so
         // the cached shadow has the shape cut out.
         const qreal m = Desfoque::alcance(m_sombra.raio);
         const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-        const QPixmap sombra = Desfoque::sombraArredondada(fonte.size(), m_sombra.canto, m_sombra.raio, m_sombra.cor,
+        const QPixmap sombra = Desfoque::sombraArredondada(forma.size(), m_sombra.canto, m_sombra.raio, m_sombra.cor,
                                                            dpr, -m_sombra.deslocamento);
         p->setOpacity(p->opacity() * m_opacidade);
-        p->drawPixmap(fonte.topLeft() + QPointF(0, m_dy) + m_sombra.deslocamento - QPointF(m, m), sombra);
+        p->drawPixmap(forma.topLeft() + QPointF(0, m_dy) + m_sombra.deslocamento - QPointF(m, m), sombra);
         p->restore();
         p->save();
     }

@@ -19,6 +19,10 @@ public:
         qreal raio = 0;      // blur radius
         QPointF deslocamento;
         qreal canto = 16;    // corner radius of the shape
+        // Where the shape sits inside the widget carrying the effect (a
+        // wrapper that leaves room around a card carries the card's shadow,
+        // so the card's own parent never cuts it).
+        QMarginsF recuo;
     };
     void definirSombra(const Sombra &s);
     void removerSombra();

@@ -137,16 +137,26 @@ void ModificadorSuperficie::paintEvent(QPaintEvent *e)
         p.drawPixmap(a, px, fonte(a.translated(0, -(height() - tamanho.height()))));
 }
 
+void ModificadorSuperficie::setPortadorDaSombra(QWidget *portador, const QMarginsF &recuo)
+{
+    if (auto *e = qobject_cast<EfeitoOndrel *>(graphicsEffect()))
+        e->removerSombra();
+    m_portador = portador;
+    m_recuo = recuo;
+    aplicarSombra();
+}
+
 void ModificadorSuperficie::aplicarSombra()
 {
+    QWidget *alvo = m_portador ? m_portador.data() : this;
     const Aparencia a = aparencia(m_tipo, tema());
     if (a.sombra.alpha() == 0) {
-        if (auto *e = qobject_cast<EfeitoOndrel *>(graphicsEffect()))
+        if (auto *e = qobject_cast<EfeitoOndrel *>(alvo->graphicsEffect()))
             e->removerSombra();
         return;
     }
-    if (EfeitoOndrel *e = EfeitoOndrel::de(this))
-        e->definirSombra({a.sombra, a.raioSombra, a.deslocamentoSombra, canto});
+    if (EfeitoOndrel *e = EfeitoOndrel::de(alvo))
+        e->definirSombra({a.sombra, a.raioSombra, a.deslocamentoSombra, canto, m_portador ? m_recuo : QMarginsF()});
 }
 
 ModificadorSuperficie *superficie(QWidget *conteudo, Superficie tipo, qreal preenchimento)

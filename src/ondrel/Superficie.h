@@ -2,6 +2,7 @@
 // The surface every card sits on: a rounded rectangle (corner 16) in three
 // kinds, with the content padded inside and given the full width.
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Componente.h"
@@ -20,6 +21,11 @@ public:
     void setPreenchimento(qreal p);
     // The layout the content goes into (margins = preenchimento).
     QVBoxLayout *conteudo() const { return m_layout; }
+
+    // Hands the drop shadow to `portador`, an ancestor that holds this
+    // surface `recuo` in from its edges and leaves room around it: a
+    // shadow drawn by the surface itself is cut by its parent's edges.
+    void setPortadorDaSombra(QWidget *portador, const QMarginsF &recuo);
 
     static constexpr qreal canto = 16;
     static QPainterPath forma(const QRectF &r);
@@ -44,6 +50,8 @@ private:
     void aplicarSombra();
     Superficie m_tipo;
     qreal m_preenchimento;
+    QPointer<QWidget> m_portador;
+    QMarginsF m_recuo;
     QVBoxLayout *m_layout;
 };
 

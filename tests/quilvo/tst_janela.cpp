@@ -23,7 +23,7 @@
 #include "ServidorLocal.h"
 #include "TelaLogin.h"
 #include "TemaAtual.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +63,7 @@ void semToken(QWidget *raiz, const QString &token)
         QVERIFY2(!w->accessibleDescription().contains(token), qPrintable(w->objectName()));
         if (auto *l = qobject_cast<QLabel *>(w))
             QVERIFY2(!l->text().contains(token), qPrintable(l->text()));
-        if (auto *t = qobject_cast<TextoDoTema *>(w))
+        if (auto *t = qobject_cast<Texto *>(w))
             QVERIFY2(!t->texto().contains(token), qPrintable(t->texto()));
         if (auto *c = qobject_cast<QLineEdit *>(w))
             QVERIFY(c->echoMode() == QLineEdit::Password || !c->text().contains(token));
@@ -96,7 +96,7 @@ private slots:
         QTest::addColumn<QString>("texto");       // empty: silent
         QTest::addColumn<int>("papel");
         using C = Etapa::Caso;
-        using P = CorDoTema::Papel;
+        using P = PapelDeCor;
         const QString pronta = QString::fromUtf8("Versão 42 pronta — instala sozinha quando nada estiver rodando no set");
         const QString sem = QString::fromUtf8("Versão 42 baixada, mas esta pasta não aceita a troca automática");
         const QString teste = QString::fromUtf8("Versão 43 no app-teste — o Quilvo se atualiza sozinho quando ela for publicada");
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(linha.has_value(), !texto.isEmpty());
         if (linha) {
             QCOMPARE(linha->texto, texto);
-            QCOMPARE(int(linha->cor.papel), papel);
+            QCOMPARE(int(linha->cor), papel);
         }
     }
 
@@ -375,7 +375,7 @@ private slots:
         QVERIFY(secao.interruptorComSistema()->isChecked());
         QVERIFY(e->erro() && e->erro()->startsWith(QString::fromUtf8("Não consegui mudar abertura automática: ")));
         bool mostrado = false;
-        for (TextoDoTema *t : secao.findChildren<TextoDoTema *>())
+        for (Texto *t : secao.findChildren<Texto *>())
             if (t->isVisible() && t->texto() == *e->erro()) {
                 mostrado = true;
                 QCOMPARE(t->corAtual(), TemaAtual::atual().laranja);
@@ -391,7 +391,7 @@ private slots:
         SecaoAjustes secao(e.get());
         secao.show();
         auto textoVisivel = [&secao](const QString &t) {
-            for (TextoDoTema *w : secao.findChildren<TextoDoTema *>())
+            for (Texto *w : secao.findChildren<Texto *>())
                 if (w->isVisible() && w->texto() == t)
                     return true;
             return false;
@@ -472,7 +472,7 @@ private slots:
         QVERIFY(j.mostrandoLogin());
         QCOMPARE(j.conteudoAtual(), static_cast<QWidget *>(login));
         bool mostrado = false;
-        for (TextoDoTema *t : login->findChildren<TextoDoTema *>())
+        for (Texto *t : login->findChildren<Texto *>())
             mostrado |= t->isVisible() && t->texto() == conectando;
         QVERIFY(mostrado);
         QTRY_VERIFY(!login->validando());
@@ -618,7 +618,7 @@ private slots:
         a->definirUltimaVerificacao(QDateTime::currentDateTime());
         QVERIFY(!curta->isVisible());
         bool emDia = false;
-        for (TextoDoTema *t : completa->findChildren<TextoDoTema *>())
+        for (Texto *t : completa->findChildren<Texto *>())
             emDia |= t->isVisible() && t->texto().startsWith(QString::fromUtf8("Em dia — conferido às "));
         QVERIFY(emDia);
     }

@@ -10,6 +10,7 @@
 #include "CartaoServidor.h"
 #include "ContagemGrande.h"
 #include "EtiquetaDeEstado.h"
+#include "Estilos.h"
 #include "FluxoDeChips.h"
 #include "GradeAdaptativa.h"
 #include "OndrelFontes.h"
@@ -30,9 +31,11 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -196,6 +199,32 @@ private slots:
         TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-dark"));
     }
 
+    // A new count counts over from the shown one; under reduced motion (and
+    // while hidden) it changes at once.
+    void contagemAnimada()
+    {
+        ContagemGrande c(Estilos::mono(44, QFont::DemiBold), Estilos::inter(13), 8);
+        c.setContagemAnimada(Mola{0.5, 1.0});
+        c.definir(3, QStringLiteral("conexões agora"));
+        QCOMPARE(c.numeroMostrado(), 3); // hidden: at once
+        c.show();
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
+        QSet<qint64> vistos;
+        QTimer amostra;
+        connect(&amostra, &QTimer::timeout, &c, [&] { vistos.insert(c.numeroMostrado()); });
+        amostra.start(5);
+        c.definir(40, QStringLiteral("conexões agora"));
+        QCOMPARE(c.numero(), 40);
+        QVERIFY(c.numeroMostrado() < 40);
+        QTRY_COMPARE(c.numeroMostrado(), 40);
+        amostra.stop();
+        QVERIFY2(vistos.size() > 3, "the number passes through values between 3 and 40");
+        QVERIFY(c.sizeHint().width() >= QFontMetricsF(Estilos::mono(44, QFont::DemiBold)).horizontalAdvance("40"));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+        c.definir(2, QStringLiteral("conexões agora"));
+        QCOMPARE(c.numeroMostrado(), 2);
+    }
+
     void cartoesDeProjetosPessoasRedeEDiario()
     {
         // Seven active projects and one archived, on the stand-in's own data.
@@ -343,6 +372,17 @@ private slots:
         c.fixarEnderecos(std::nullopt, std::nullopt);
         QVERIFY(c.findChild<Texto *>(QStringLiteral("sem-rede"))->isVisible());
         QVERIFY(!quadro->isVisible());
+
+        // With motion the code fades out before it goes, and back in.
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
+        c.fixarEnderecos(nome, ip);
+        QTRY_VERIFY(quadro->isVisible());
+        c.setVerQr(false);
+        QVERIFY(quadro->isVisible());
+        QTRY_VERIFY(!quadro->isVisible());
+        c.setVerQr(true);
+        QVERIFY(quadro->isVisible());
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
     }
 
     void qrDaImagem()

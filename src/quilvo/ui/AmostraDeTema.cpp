@@ -7,7 +7,7 @@
 
 #include "Desfoque.h"
 #include "Movimento.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 AmostraDeTema::AmostraDeTema(const Tema &amostra, std::function<void()> aoEscolher, QWidget *pai)
     : FocoDeTeclado(pai), m_amostra(amostra), m_aoEscolher(std::move(aoEscolher))

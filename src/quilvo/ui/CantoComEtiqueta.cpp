@@ -1,6 +1,7 @@
 #include "CantoComEtiqueta.h"
 
 #include "EtiquetaDeEstado.h"
+#include "Superficie.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -12,6 +13,10 @@ CantoComEtiqueta::CantoComEtiqueta(QWidget *cartao, EtiquetaDeEstado *etiqueta, 
     v->setContentsMargins(0, acima, 0, abaixo);
     v->setSpacing(0);
     v->addWidget(cartao);
+    // A raised card's shadow is drawn from here, around the card, so the
+    // card's edges never cut it.
+    if (auto *s = qobject_cast<ModificadorSuperficie *>(cartao))
+        s->setPortadorDaSombra(this, QMarginsF(0, acima, 0, abaixo));
     etiqueta->setParent(this);
     etiqueta->raise();
     etiqueta->installEventFilter(this);

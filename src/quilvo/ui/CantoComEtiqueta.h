@@ -14,8 +14,8 @@ public:
     QWidget *cartao() const { return m_cartao; }
 
     static constexpr int acima = 9;
-    // Room below for a raised card's drop shadow (radius 12, 6 down), which
-    // the card's parent would otherwise cut.
+    // Room below for a raised card's drop shadow (radius 12, 6 down); the
+    // shadow itself is drawn by this wrapper, so nothing cuts it.
     static constexpr int abaixo = 18;
     static constexpr int daDireita = 14;
 

@@ -5,6 +5,7 @@
 #include "ConfirmacaoDeCopia.h"
 #include "Estilos.h"
 #include "LinkDireto.h"
+#include "Movimento.h"
 #include "Ligar.h"
 #include "QrDoLink.h"
 #include "Texto.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 // The QR code on its white card: the image stretched into 180 × 180 without
@@ -34,6 +36,38 @@ public:
         m_img = std::move(img);
         update();
     }
+    // Enters and leaves growing from 0.96 while fading (at once under
+    // reduced motion or while the card is hidden).
+    void mostrar(bool sim)
+    {
+        const qreal alvo = sim ? 1.0 : 0.0;
+        const bool animar = window()->isVisible() && !Movimento::reduzido() && (sim != isVisible() || m_presenca != alvo);
+        if (!animar) {
+            if (m_anim)
+                m_anim->stop();
+            m_presenca = alvo;
+            setVisible(sim);
+            update();
+            return;
+        }
+        if (!m_anim) {
+            m_anim = new AnimacaoMola({0.25, 1.0}, this);
+            connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                m_presenca = v.toReal();
+                update();
+            });
+            connect(m_anim, &QAbstractAnimation::finished, this, [this] {
+                if (m_anim->endValue().toReal() == 0.0)
+                    hide();
+            });
+        }
+        if (sim)
+            show();
+        m_anim->stop();
+        m_anim->setStartValue(m_presenca);
+        m_anim->setEndValue(alvo);
+        m_anim->start();
+    }
     const std::optional<QImage> &imagem() const { return m_img; }
     static constexpr int lado = 180, margem = 10;
 
@@ -44,6 +78,14 @@ protected:
             return; // a text the encoder refused leaves the area empty
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        if (m_presenca < 1.0) {
+            const qreal escala = 0.96 + 0.04 * m_presenca;
+            const QPointF centro = QRectF(rect()).center();
+            p.translate(centro);
+            p.scale(escala, escala);
+            p.translate(-centro);
+            p.setOpacity(std::clamp(m_presenca, 0.0, 1.0));
+        }
         QPainterPath forma;
         forma.addRoundedRect(QRectF(rect()), 10, 10);
         p.fillPath(forma, Qt::white);
@@ -53,6 +95,8 @@ protected:
 
 private:
     std::optional<QImage> m_img;
+    qreal m_presenca = 1.0;
+    AnimacaoMola *m_anim = nullptr;
 };
 
 // A two-segment picker without a label: "Pelo nome" | "Pelo IP".
@@ -310,6 +354,7 @@ void CartaoLinkDireto::atualizarQr()
     m_seletor->setVisible(m_verQr && m_urlNome && m_urlIp);
     m_seletor->setSegundo(m_qrPeloIp);
     const std::optional<QString> endereco = enderecoDoQr();
-    m_quadro->setVisible(bool(endereco));
-    m_quadro->definir(endereco ? QrDoLink::qr(*endereco, ladoDoQr) : std::nullopt);
+    if (endereco)
+        m_quadro->definir(QrDoLink::qr(*endereco, ladoDoQr));
+    m_quadro->mostrar(bool(endereco));
 }

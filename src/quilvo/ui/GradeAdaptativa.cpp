@@ -24,20 +24,30 @@ void GradeAdaptativa::addItem(QLayoutItem *item) { m_itens.append(item); }
 
 QLayoutItem *GradeAdaptativa::takeAt(int i) { return i >= 0 && i < m_itens.size() ? m_itens.takeAt(i) : nullptr; }
 
-int GradeAdaptativa::heightForWidth(int largura) const { return dispor(QRect(0, 0, largura, 0), false); }
+int GradeAdaptativa::heightForWidth(int largura) const
+{
+    const QMargins m = contentsMargins();
+    return dispor(QRect(0, 0, largura, 0).marginsRemoved(m), false) + m.top() + m.bottom();
+}
 
 QSize GradeAdaptativa::sizeHint() const
 {
-    const int w = int(m_larguraMinima * 3 + m_entreColunas * 2);
+    const QMargins m = contentsMargins();
+    const int w = int(m_larguraMinima * 3 + m_entreColunas * 2) + m.left() + m.right();
     return {w, heightForWidth(w)};
 }
 
-QSize GradeAdaptativa::minimumSize() const { return {int(m_larguraMinima), heightForWidth(int(m_larguraMinima))}; }
+QSize GradeAdaptativa::minimumSize() const
+{
+    const QMargins m = contentsMargins();
+    const int w = int(m_larguraMinima) + m.left() + m.right();
+    return {w, heightForWidth(w)};
+}
 
 void GradeAdaptativa::setGeometry(const QRect &r)
 {
     QLayout::setGeometry(r);
-    dispor(r, true);
+    dispor(r.marginsRemoved(contentsMargins()), true);
 }
 
 int GradeAdaptativa::dispor(const QRect &area, bool aplicar) const

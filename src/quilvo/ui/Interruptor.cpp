@@ -4,7 +4,7 @@
 
 #include "Movimento.h"
 #include "TemaAtual.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : FocoDeTeclado(pai)
 {

@@ -19,9 +19,8 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
     if (completa) {
         auto *cabecalho = new QHBoxLayout;
         cabecalho->setSpacing(8);
-        m_titulo = new TextoDoTema(QStringLiteral("Quilvo ") + (m_estado ? m_estado->atualizadorApp()->nomeInstalado() : QStringLiteral("1.0")),
-                                   FontesQuilvo::mono(13, QFont::DemiBold), CorDoTema::texto(),
-                                   TextoDoTema::Linhas::uma);
+        m_titulo = new Texto(QStringLiteral("Quilvo ") + (m_estado ? m_estado->atualizadorApp()->nomeInstalado() : QStringLiteral("1.0")),
+                             FontesQuilvo::mono(13, QFont::DemiBold), Texto::Tom::texto);
         m_procurar = new BotaoOndrel(QString::fromUtf8("Procurar atualização"), false);
         m_procurar->setCompacto(true);
         connect(m_procurar, &BotaoOndrel::clicked, this, [this] {
@@ -33,7 +32,7 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
         v->addLayout(cabecalho);
     }
 
-    m_texto = new TextoDoTema(QString(), FontesQuilvo::inter(11.5));
+    m_texto = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
     v->addWidget(m_texto);
 
     m_atualizarAgora = new BotaoOndrel(QStringLiteral("Atualizar agora"), true);
@@ -87,34 +86,34 @@ std::optional<LinhaAtualizacao::Linha> LinhaAtualizacao::linhaDaEtapa(const Etap
     case C::pronta:
         return Linha{QStringLiteral("Versão ") + etapa.texto +
                          QString::fromUtf8(" pronta — instala sozinha quando nada estiver rodando no set"),
-                     CorDoTema::laranja()};
+                     PapelDeCor::laranja};
     case C::semPermissao:
         return Linha{QStringLiteral("Versão ") + etapa.texto +
                          QString::fromUtf8(" baixada, mas esta pasta não aceita a troca automática"),
-                     CorDoTema::laranja()};
+                     PapelDeCor::laranja};
     case C::falhou:
         if (!completa)
             return std::nullopt;
-        return Linha{QString::fromUtf8("Não deu para atualizar: ") + etapa.texto, CorDoTema::laranja()};
+        return Linha{QString::fromUtf8("Não deu para atualizar: ") + etapa.texto, PapelDeCor::laranja};
     case C::verificando:
         if (!completa)
             return std::nullopt;
-        return Linha{QString::fromUtf8("Conferindo a versão publicada…"), CorDoTema::textoSec()};
+        return Linha{QString::fromUtf8("Conferindo a versão publicada…"), PapelDeCor::textoSec};
     case C::baixando:
-        return Linha{QString::fromUtf8("Baixando a versão nova…"), CorDoTema::azul()};
+        return Linha{QString::fromUtf8("Baixando a versão nova…"), PapelDeCor::azul};
     case C::instalando:
-        return Linha{QString::fromUtf8("Instalando — o Quilvo volta em instantes"), CorDoTema::azul()};
+        return Linha{QString::fromUtf8("Instalando — o Quilvo volta em instantes"), PapelDeCor::azul};
     case C::emDia:
         if (porVir) {
             const QString onde = porVir->etapa == QLatin1String("teste") ? QStringLiteral("no app-teste")
                                                                          : QString::fromUtf8("nas checagens finais");
             return Linha{QStringLiteral("Versão ") + porVir->nome + QLatin1Char(' ') + onde +
                              QString::fromUtf8(" — o Quilvo se atualiza sozinho quando ela for publicada"),
-                         CorDoTema::laranja()};
+                         PapelDeCor::laranja};
         }
         if (!completa)
             return std::nullopt;
-        return Linha{textoEmDia(ultima), CorDoTema::textoSec()};
+        return Linha{textoEmDia(ultima), PapelDeCor::textoSec};
     }
     return std::nullopt;
 }
@@ -134,7 +133,7 @@ void LinhaAtualizacao::atualizar()
     m_texto->setVisible(linha.has_value());
     if (linha) {
         m_texto->setTexto(linha->texto);
-        m_texto->setCor(linha->cor);
+        m_texto->setPapel(linha->cor);
     }
     m_atualizarAgora->setVisible(etapa.caso == Etapa::Caso::pronta);
     m_abrirInstalador->setVisible(etapa.caso == Etapa::Caso::semPermissao);

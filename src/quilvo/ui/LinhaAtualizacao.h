@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "AtualizadorApp.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 class AppState;
 class BotaoOndrel;
@@ -23,7 +23,7 @@ public:
     // silent.
     struct Linha {
         QString texto;
-        CorDoTema cor;
+        PapelDeCor cor;
     };
     static std::optional<Linha> linhaDaEtapa(const Etapa &etapa, const std::optional<PorVir> &porVir,
                                              const std::optional<QDateTime> &ultimaVerificacao, bool completa);
@@ -39,9 +39,9 @@ private:
 
     QPointer<AppState> m_estado;
     bool m_completa;
-    TextoDoTema *m_titulo = nullptr;
+    Texto *m_titulo = nullptr;
     BotaoOndrel *m_procurar = nullptr;
-    TextoDoTema *m_texto = nullptr;
+    Texto *m_texto = nullptr;
     BotaoOndrel *m_atualizarAgora = nullptr;
     BotaoOndrel *m_abrirInstalador = nullptr;
 };

@@ -9,7 +9,7 @@
 #include "AppState.h"
 #include "Ligar.h"
 #include "TemaAtual.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 class LinhasDoLog : public QWidget {
 public:

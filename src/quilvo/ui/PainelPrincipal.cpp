@@ -29,7 +29,7 @@
 #include "TelaLogin.h"
 #include "TemaAtual.h"
 #include "Textos.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 // One row of the sidebar: the section's title; the chosen one on a soft
 // accent capsule.
@@ -317,10 +317,8 @@ QWidget *PainelPrincipal::montarBarra()
     mh->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 34));
     auto *nomes = new QVBoxLayout;
     nomes->setSpacing(0);
-    nomes->addWidget(new TextoDoTema(QStringLiteral("QUILVO"), FontesQuilvo::barlow(17), CorDoTema::texto(),
-                                     TextoDoTema::Linhas::uma));
-    nomes->addWidget(new TextoDoTema(m_estado->atualizadorApp()->nomeInstalado(), FontesQuilvo::mono(10, QFont::Medium),
-                                     CorDoTema::textoSec(), TextoDoTema::Linhas::uma));
+    nomes->addWidget(new Texto(QStringLiteral("QUILVO"), FontesQuilvo::barlow(17), Texto::Tom::texto));
+    nomes->addWidget(new Texto(m_estado->atualizadorApp()->nomeInstalado(), FontesQuilvo::mono(10, QFont::Medium)));
     mh->addLayout(nomes, 1);
     v->addWidget(marca);
 

@@ -18,7 +18,7 @@
 #include "TelaLogin.h"
 #include "TemaAtual.h"
 #include "Textos.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 namespace {
 // A hairline across the block, in `borda` at half opacity.
@@ -104,20 +104,22 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     QVBoxLayout *l = nullptr;
     v->addWidget(bloco(0, QStringLiteral("Perfil"), l));
     l->addWidget(new SeletorDePerfil(estado, false), 0, Qt::AlignLeft);
-    auto *descricao = new TextoDoTema(QString(), FontesQuilvo::inter(11.5), CorDoTema::textoSec());
+    auto *descricao = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
     l->addWidget(descricao);
     ligar(estado, &AppState::perfilChanged, descricao,
           [descricao, estado] { descricao->setTexto(SeletorDePerfil::descricao(estado->perfil())); });
-    l->addWidget(new TextoDoTema(
+    auto *nota = Texto::paragrafo(
         QString::fromUtf8("O perfil arranja a Visão geral e o menu da barra. Não muda o que o seu token alcança."),
-        FontesQuilvo::inter(11), CorDoTema::textoSec(0.85)));
+        FontesQuilvo::inter(11));
+    nota->setOpacidade(0.85);
+    l->addWidget(nota);
 
     // 1. Theme
     v->addWidget(bloco(1, QStringLiteral("Tema"), l));
-    l->addWidget(new TextoDoTema(
+    l->addWidget(Texto::paragrafo(
         QString::fromUtf8("O seu tema, o mesmo em tudo: escolher aqui muda também o Varkelo no navegador, o app "
                           "Varkelo e os seus outros aparelhos, na rede ou pela internet."),
-        FontesQuilvo::inter(11.5), CorDoTema::textoSec()));
+        FontesQuilvo::inter(11.5)));
     auto *gradeW = new QWidget;
     auto *grade = new GradeAdaptativa(AmostraDeTema::larguraMinima, 8, 8, gradeW);
     for (const Tema &t : Tema::todos()) {
@@ -137,7 +139,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     v->addWidget(bloco(2, QString::fromUtf8("Segurança do token"), l));
     m_protegido = new Interruptor(rotuloDoModoProtegido());
     l->addWidget(m_protegido);
-    auto *modo = new TextoDoTema(QString(), FontesQuilvo::inter(11.5), CorDoTema::textoSec());
+    auto *modo = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
     l->addWidget(modo);
     vincular(m_protegido, estado, &AppState::tokenProtegido, &AppState::setTokenProtegido,
              &AppState::tokenProtegidoChanged);
@@ -181,7 +183,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     auto *cv = new QVBoxLayout(m_contaNormal);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(14);
-    auto *conta = new TextoDoTema(QString(), FontesQuilvo::inter(12.5), CorDoTema::textoSec());
+    auto *conta = Texto::paragrafo(QString(), FontesQuilvo::inter(12.5));
     cv->addWidget(conta);
     ligar(estado, &AppState::escopoChanged, conta, [conta, estado] {
         const auto &e = estado->escopo();
@@ -198,7 +200,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     botoes->addStretch(1);
     cv->addLayout(botoes);
     l->addWidget(m_contaNormal);
-    auto *erro = new TextoDoTema(QString(), FontesQuilvo::inter(11.5), CorDoTema::laranja());
+    auto *erro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
     l->addWidget(erro);
     m_erroDaConta = erro;
     ligar(estado, &AppState::erroChanged, erro, [this] { mostrarErro(); });

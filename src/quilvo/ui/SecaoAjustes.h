@@ -12,7 +12,7 @@ class Interruptor;
 class QLineEdit;
 class QVBoxLayout;
 class TelaLogin;
-class TextoDoTema;
+class Texto;
 
 class SecaoAjustes : public QWidget {
     Q_OBJECT
@@ -58,5 +58,5 @@ private:
     TelaLogin *m_login = nullptr;
     BotaoOndrel *m_trocar = nullptr;
     BotaoOndrel *m_sair = nullptr;
-    TextoDoTema *m_erroDaConta = nullptr;
+    Texto *m_erroDaConta = nullptr;
 };

@@ -8,7 +8,7 @@
 
 #include "AppState.h"
 #include "Ligar.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 SeletorDePerfil::SeletorDePerfil(AppState *estado, bool compacto, QWidget *pai)
     : FocoDeTeclado(pai), m_estado(estado), m_compacto(compacto)

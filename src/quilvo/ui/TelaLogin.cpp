@@ -14,7 +14,7 @@
 #include "Ligar.h"
 #include "Ptile.h"
 #include "TemaAtual.h"
-#include "TextoDoTema.h"
+#include "Texto.h"
 
 TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> aoVoltar, QWidget *pai)
     : QWidget(pai), m_estado(estado), m_podeVoltar(podeVoltar), m_aoVoltar(std::move(aoVoltar))
@@ -27,16 +27,16 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     auto *cabecalho = new QHBoxLayout;
     cabecalho->setSpacing(10);
     cabecalho->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 32));
-    auto *titulo = new TextoDoTema(podeVoltar ? QStringLiteral("TROCAR TOKEN") : QStringLiteral("ENTRAR"),
-                                   FontesQuilvo::barlow(18), CorDoTema::texto(), TextoDoTema::Linhas::uma);
+    auto *titulo = new Texto(podeVoltar ? QStringLiteral("TROCAR TOKEN") : QStringLiteral("ENTRAR"),
+                             FontesQuilvo::barlow(18), Texto::Tom::texto);
     cabecalho->addWidget(titulo, 1);
     v->addLayout(cabecalho);
 
-    v->addWidget(new TextoDoTema(
+    v->addWidget(Texto::paragrafo(
         QString::fromUtf8("Cole qualquer token de acesso válido — o app fica limitado ao que esse token alcança. "
                           "Sem autoridade administrativa, o servidor local roda igual; só Projetos e Pessoas "
                           "ficam de fora."),
-        FontesQuilvo::inter(11.5), CorDoTema::textoSec()));
+        FontesQuilvo::inter(11.5)));
 
     m_campo = new CampoDeTexto(FontesQuilvo::mono(12, QFont::Medium));
     m_campo->setEchoMode(QLineEdit::Password);
@@ -77,7 +77,7 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     }
     v->addLayout(linha);
 
-    m_erro = new TextoDoTema(QString(), FontesQuilvo::inter(11.5), CorDoTema::laranja());
+    m_erro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
     v->addWidget(m_erro);
     if (estado)
         ligar(estado, &AppState::erroChanged, this, [this] {

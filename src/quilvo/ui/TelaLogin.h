@@ -9,7 +9,7 @@
 class AppState;
 class BotaoOndrel;
 class QLineEdit;
-class TextoDoTema;
+class Texto;
 
 class TelaLogin : public QWidget {
     Q_OBJECT
@@ -47,5 +47,5 @@ private:
     bool m_validando = false;
     QLineEdit *m_campo = nullptr;
     BotaoOndrel *m_entrar = nullptr;
-    TextoDoTema *m_erro = nullptr;
+    Texto *m_erro = nullptr;
 };

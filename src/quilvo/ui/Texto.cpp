@@ -3,13 +3,44 @@
 #include "Estilos.h"
 
 #include <QPainter>
-#include <QTextLayout>
 #include <cmath>
+
+namespace {
+constexpr int limiteDeCaracteres = 4000;
+constexpr int limiteDoNomeAcessivel = 200;
+}
 
 Texto::Texto(const QString &texto, const QFont &fonte, Tom tom, QWidget *pai)
     : ComponenteOndrel(pai), m_texto(texto), m_fonte(fonte), m_tom(tom)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(texto.left(limiteDoNomeAcessivel));
+}
+
+Texto *Texto::paragrafo(const QString &texto, const QFont &fonte, Tom tom)
+{
+    auto *t = new Texto(texto, fonte, tom);
+    t->setQuebrar(true);
+    return t;
+}
+
+Texto *Texto::paragrafo(const QString &texto, const QFont &fonte, PapelDeCor papel)
+{
+    Texto *t = paragrafo(texto, fonte);
+    t->setPapel(papel);
+    return t;
+}
+
+QString Texto::desenhavel() const
+{
+    return m_texto.size() > limiteDeCaracteres ? m_texto.left(limiteDeCaracteres) : m_texto;
+}
+
+void Texto::mudouAMedida()
+{
+    m_larguraMedida = -1;
+    updateGeometry();
+    update();
 }
 
 void Texto::setTexto(const QString &t)
@@ -17,15 +48,15 @@ void Texto::setTexto(const QString &t)
     if (t == m_texto)
         return;
     m_texto = t;
-    updateGeometry();
-    update();
+    setAccessibleName(t.left(limiteDoNomeAcessivel));
+    mudouAMedida();
 }
-void Texto::setFonte(const QFont &f) { m_fonte = f; updateGeometry(); update(); }
+void Texto::setFonte(const QFont &f) { m_fonte = f; mudouAMedida(); }
 void Texto::setTom(Tom t) { m_tom = t; update(); }
 void Texto::setPapel(std::optional<PapelDeCor> p) { m_papel = p; update(); }
 void Texto::setOpacidade(qreal o) { m_opacidade = o; update(); }
 void Texto::setCorte(Qt::TextElideMode m) { m_corte = m; update(); }
-void Texto::setMaximoDeLinhas(int n) { m_maximoDeLinhas = n; updateGeometry(); update(); }
+void Texto::setMaximoDeLinhas(int n) { m_maximoDeLinhas = n; mudouAMedida(); }
 
 void Texto::setQuebrar(bool q)
 {
@@ -33,7 +64,7 @@ void Texto::setQuebrar(bool q)
     QSizePolicy sp(QSizePolicy::Preferred, q ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     sp.setHeightForWidth(q);
     setSizePolicy(sp);
-    updateGeometry();
+    mudouAMedida();
 }
 
 QColor Texto::corAtual() const
@@ -46,8 +77,9 @@ QColor Texto::corAtual() const
 QSize Texto::sizeHint() const
 {
     const QFontMetricsF fm(m_fonte);
-    const qreal w = fm.horizontalAdvance(m_texto);
+    const qreal w = fm.horizontalAdvance(desenhavel().left(400));
     if (m_quebrar) {
+        // A wrapping text proposes a moderate width and its height there.
         const int largura = int(std::ceil(std::min<qreal>(w, 420)));
         return {largura, heightForWidth(std::max(largura, 1))};
     }
@@ -59,7 +91,8 @@ QSize Texto::minimumSizeHint() const
     const QFontMetricsF fm(m_fonte);
     if (m_quebrar)
         return {int(std::ceil(fm.averageCharWidth() * 6)), int(std::ceil(fm.height()))};
-    return {int(std::ceil(std::min(fm.horizontalAdvance(m_texto), fm.horizontalAdvance(QStringLiteral("…")) * 4))),
+    return {int(std::ceil(std::min(fm.horizontalAdvance(desenhavel().left(400)),
+                                   fm.horizontalAdvance(QStringLiteral("…")) * 4))),
             int(std::ceil(fm.height()))};
 }
 
@@ -68,11 +101,16 @@ int Texto::heightForWidth(int largura) const
     const QFontMetricsF fm(m_fonte);
     if (!m_quebrar)
         return int(std::ceil(fm.height()));
-    QRectF r = fm.boundingRect(QRectF(0, 0, std::max(largura, 1), 1e6), Qt::TextWordWrap | Qt::AlignLeft, m_texto);
-    qreal h = r.height();
-    if (m_maximoDeLinhas > 0)
-        h = std::min(h, fm.lineSpacing() * m_maximoDeLinhas);
-    return int(std::ceil(std::max(h, fm.height())));
+    if (largura != m_larguraMedida) {
+        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(largura, 1), 1e6), Qt::TextWordWrap | Qt::AlignLeft,
+                                         desenhavel());
+        qreal h = r.height();
+        if (m_maximoDeLinhas > 0)
+            h = std::min(h, fm.lineSpacing() * m_maximoDeLinhas);
+        m_larguraMedida = largura;
+        m_alturaMedida = int(std::ceil(std::max(h, fm.height())));
+    }
+    return m_alturaMedida;
 }
 
 void Texto::paintEvent(QPaintEvent *)
@@ -84,10 +122,10 @@ void Texto::paintEvent(QPaintEvent *)
     const QFontMetricsF fm(m_fonte);
     if (!m_quebrar) {
         p.drawText(QPointF(0, (height() - fm.height()) / 2 + fm.ascent()),
-                   fm.elidedText(m_texto, m_corte, width()));
+                   fm.elidedText(desenhavel(), m_corte, width()));
         return;
     }
     if (m_maximoDeLinhas > 0)
         p.setClipRect(QRectF(0, 0, width(), fm.lineSpacing() * m_maximoDeLinhas));
-    p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_texto);
+    p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, desenhavel());
 }

@@ -2,8 +2,11 @@
 // A line or a paragraph of themed text: one font, a colour taken from the
 // current theme when painting (primary or secondary text, or a role, at an
 // opacity), either on one line cut with an ellipsis or wrapped over as many
-// lines as it needs.
+// lines as it needs. Wrapping texts grow in height and never in width (their
+// height for a width is measured once per width). Painted, not a QLabel:
+// screens hold dozens of them and are rebuilt on every section change.
 #include "Componente.h"
+#include "FontesQuilvo.h"
 #include "PapelDeCor.h"
 
 #include <optional>
@@ -14,6 +17,9 @@ public:
     enum class Tom { texto, textoSec };
 
     explicit Texto(const QString &texto, const QFont &fonte, Tom tom = Tom::textoSec, QWidget *pai = nullptr);
+    // A wrapping text in a role colour (a paragraph, an error line).
+    static Texto *paragrafo(const QString &texto, const QFont &fonte, Tom tom = Tom::textoSec);
+    static Texto *paragrafo(const QString &texto, const QFont &fonte, PapelDeCor papel);
 
     QString texto() const { return m_texto; }
     void setTexto(const QString &t);
@@ -21,6 +27,7 @@ public:
     void setTom(Tom t);
     // A role colour instead of the tone (none: back to the tone).
     void setPapel(std::optional<PapelDeCor> p);
+    std::optional<PapelDeCor> papel() const { return m_papel; }
     void setOpacidade(qreal o);
     // Wrap over several lines (false: one line, cut by `corte`).
     void setQuebrar(bool q);
@@ -39,6 +46,11 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // Long texts are measured and drawn from their start only: nothing past
+    // this many characters could show in one window anyway.
+    QString desenhavel() const;
+    void mudouAMedida();
+
     QString m_texto;
     QFont m_fonte;
     Tom m_tom;
@@ -47,4 +59,6 @@ private:
     bool m_quebrar = false;
     Qt::TextElideMode m_corte = Qt::ElideRight;
     int m_maximoDeLinhas = 0;
+    mutable int m_larguraMedida = -1;
+    mutable int m_alturaMedida = 0;
 };

@@ -11,6 +11,7 @@
 #include "EtiquetaDeEstado.h"
 #include "FluxoDeChips.h"
 #include "GradeAdaptativa.h"
+#include "PainelPrincipal.h"
 #include "LinhaAtualizacao.h"
 #include "Ligar.h"
 #include "ModeloSessoes.h"
@@ -56,6 +57,16 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(26);
+    // The cards need room around them for the server card's shadow (a child
+    // is drawn only inside its parent): this view reaches that far past the
+    // window's margins, the grid keeps the room and the header is inset by
+    // it, so everything stays lined up.
+    const int r = PainelPrincipal::recuoDaSombra;
+    setProperty("recuoDaSombra", r);
+    auto *cabecalho = new QVBoxLayout;
+    cabecalho->setContentsMargins(r, 0, r, 0);
+    cabecalho->setSpacing(26);
+    coluna->addLayout(cabecalho);
 
     auto *topo = new QHBoxLayout;
     topo->setSpacing(0);
@@ -64,20 +75,21 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     topo->addSpacing(22);
     auto *seletor = new SeletorDePerfil(estado, false);
     topo->addWidget(seletor, 0, Qt::AlignTop);
-    coluna->addLayout(topo);
+    cabecalho->addLayout(topo);
     ligar(estado, &AppState::escopoChanged, this,
           [this, estado] { m_titulo->setSubtitulo(Resumos::resumoDoAcesso(estado->escopo())); });
 
     m_descricao = new Texto(QString(), Estilos::legenda());
     m_descricao->setObjectName(QStringLiteral("descricao"));
     m_descricao->setQuebrar(true);
-    coluna->addWidget(m_descricao);
+    cabecalho->addWidget(m_descricao);
 
     // One adaptive column definition: at least 300 wide, 22 between
     // columns, 28 between rows, cards on the top of their row.
     m_grade = new QWidget;
     m_grade->setObjectName(QStringLiteral("grade"));
     m_layoutDaGrade = new GradeAdaptativa(300, 22, 28, m_grade);
+    m_layoutDaGrade->setContentsMargins(r, 0, r, r);
     coluna->addWidget(m_grade);
     coluna->addStretch();
 

@@ -20,6 +20,10 @@
 
 int main(int argc, char **argv)
 {
+    // Screenshots show views at rest: without motion every transition lands
+    // at once, so no shot catches a count or a fade halfway.
+    if (qEnvironmentVariableIsEmpty("ONDREL_REDUZIR_MOVIMENTO"))
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quilvo"));
     QApplication::setApplicationName(QStringLiteral("Quilvo"));
