@@ -407,15 +407,30 @@ private slots:
         QVERIFY(relogio.elapsed() >= 1400);
         QTRY_VERIFY(!m.medindo());
 
-        // While one runs, a list change does not start another; after it, it does.
-        s.controle("irmaos", {{"irmaos", QJsonArray{QJsonObject{{"nodeId", "mudo"}, {"mudo", true}}}}});
-        s.controle("atraso", {{"ms", 0}});
-        QSignalSpy medindo(&m, &MedicaoDaRede::medindoChanged);
-        esperar(m.medir()); // the old list: "mudo" holds it for the deadline
-        e->atualizarStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(m.rede().size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(medindo.count() >= 3, 5000); // the rerun started
-        QVERIFY(m.pings().contains("rapido"));                // a Quilvo that left keeps its value
+        // A list change while one runs starts nothing; once idle, the next
+        // change measures again. A long deadline keeps this one running
+        // while the new list comes in, however slow the machine.
+        MedicaoDaRede longa(e.get(), 6.0);
+        QSignalSpy medindo(&longa, &MedicaoDaRede::medindoChanged);
+        longa.acompanhar(true); // "mudo" keeps it running for the deadline
+        QVERIFY(longa.medindo());
+        // (the siblings keep listening: only the announced list changes)
+        auto lista = [&](const QString &no) {
+            return QJsonObject{{"quilvos", QJsonArray{QJsonObject{
+                {"nodeId", no}, {"url", s.urlTexto()}, {"rotulo", no}, {"preferido", true}, {"fixado", false},
+                {"temCertificado", false}, {"certUrl", ""}}}}};
+        };
+        s.controle("status", lista("novo"));
+        QTRY_VERIFY_WITH_TIMEOUT((e->atualizarStatus(), longa.rede().size() == 1), 10000);
+        QVERIFY(longa.medindo());
+        QTRY_VERIFY_WITH_TIMEOUT(!longa.medindo(), 10000);
+        QCOMPARE(medindo.count(), 2); // started and ended, once
+        QVERIFY(!longa.pings().contains("novo"));
+        s.controle("status", lista("outro"));
+        QTRY_VERIFY_WITH_TIMEOUT((e->atualizarStatus(), longa.rede().last().nodeId == "outro"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(longa.pings().contains("outro"), 8000);
+        QVERIFY(medindo.count() >= 3);
+        QVERIFY(longa.pings().contains("rapido")); // a Quilvo that left keeps its value
     }
 
     void escolha()
