@@ -400,6 +400,9 @@ void EscopoTab::mostrarConfirmacao()
     caixa->setWindowTitle(AcoesDoEscopo::tituloApagar(*p));
     caixa->setText(AcoesDoEscopo::tituloApagar(*p));
     caixa->setInformativeText(AcoesDoEscopo::mensagemApagar());
+    // Room for the message on two lines rather than five.
+    caixa->setStyleSheet(
+        QStringLiteral("QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: 340px; }"));
     QPushButton *apagar = caixa->addButton(QStringLiteral("Apagar"), QMessageBox::DestructiveRole);
     caixa->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
     caixa->setDefaultButton(qobject_cast<QPushButton *>(caixa->buttons().last()));
