@@ -53,7 +53,8 @@ QList<EscopoItem> EmissaoDeToken::itensDe(const QSet<QString> &chaves)
             continue;
         const QString tipo = k.left(i);
         const QString id = k.mid(i + 1);
-        EscopoItem item{tipo};
+        EscopoItem item;
+        item.tipo = tipo;
         if (tipo == QLatin1String("produtora"))
             item.produtoraId = id;
         else if (tipo == QLatin1String("nucleo"))

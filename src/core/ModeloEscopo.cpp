@@ -28,6 +28,17 @@ QList<ProdutoraOuNucleo> unicos(const QList<ProdutoraOuNucleo> &lista)
     return r;
 }
 
+ModeloEscopo::Linha linhaDe(ModeloEscopo::TipoLinha tipo, const QString &texto, const QString &id = {},
+                           bool ativo = false)
+{
+    ModeloEscopo::Linha l;
+    l.tipo = tipo;
+    l.texto = texto;
+    l.id = id;
+    l.ativo = ativo;
+    return l;
+}
+
 } // namespace
 
 ModeloEscopo::ModeloEscopo(QObject *pai) : QAbstractListModel(pai) {}
@@ -79,9 +90,9 @@ QList<ModeloEscopo::Linha> ModeloEscopo::montar(const EscopoDisponivel &e, ModoV
         for (const ProjetoResumo &p : e.projetos)
             if (p.nucleoId)
                 ++contagem[*p.nucleoId];
-        r << Linha{TipoLinha::tituloNucleos, QString::fromUtf8("Núcleos")};
+        r << linhaDe(TipoLinha::tituloNucleos, QString::fromUtf8("Núcleos"));
         for (const ProdutoraOuNucleo &n : e.nucleos) {
-            Linha l{TipoLinha::nucleo, n.nome, n.id, n.ativo};
+            Linha l = linhaDe(TipoLinha::nucleo, n.nome, n.id, n.ativo);
             l.contagem = contagem.value(n.id);
             r << l;
         }
@@ -90,7 +101,7 @@ QList<ModeloEscopo::Linha> ModeloEscopo::montar(const EscopoDisponivel &e, ModoV
     const bool tagP = modo != ModoVisualizacao::produtora;
     const bool tagN = modo != ModoVisualizacao::nucleo;
     auto projeto = [&](const ProjetoResumo &p) {
-        Linha l{TipoLinha::projeto, p.nome, p.id};
+        Linha l = linhaDe(TipoLinha::projeto, p.nome, p.id);
         l.projeto = p;
         if (tagP && p.produtoraId)
             l.tagProdutora = nomeProdutora.value(*p.produtoraId);
@@ -117,12 +128,12 @@ QList<ModeloEscopo::Linha> ModeloEscopo::montar(const EscopoDisponivel &e, ModoV
             const auto it = porGrupo.constFind(g.id);
             if (it == porGrupo.cend())
                 continue;
-            r << Linha{TipoLinha::tituloGrupo, g.nome, comControles ? g.id : QString(), g.ativo};
+            r << linhaDe(TipoLinha::tituloGrupo, g.nome, comControles ? g.id : QString(), g.ativo);
             for (int i : *it)
                 r << projeto(visiveis[i]);
         }
         if (!sem.isEmpty()) {
-            r << Linha{TipoLinha::tituloGrupo, semGrupo};
+            r << linhaDe(TipoLinha::tituloGrupo, semGrupo);
             for (int i : sem)
                 r << projeto(visiveis[i]);
         }
@@ -140,7 +151,7 @@ QList<ModeloEscopo::Linha> ModeloEscopo::montar(const EscopoDisponivel &e, ModoV
         }, false, QString::fromUtf8("Sem núcleo"));
         break;
     case ModoVisualizacao::projeto:
-        r << Linha{TipoLinha::tituloGrupo, QStringLiteral("Todos os projetos")};
+        r << linhaDe(TipoLinha::tituloGrupo, QStringLiteral("Todos os projetos"));
         for (const ProjetoResumo &p : visiveis)
             r << projeto(p);
         break;

@@ -18,12 +18,12 @@ QList<ModeloItensDoToken::Linha> ModeloItensDoToken::montar(const EscopoDisponiv
 {
     QList<Linha> r;
     if (!e.produtoras.isEmpty()) {
-        r << Linha{true, QStringLiteral("Produtoras")};
+        r << Linha{true, QStringLiteral("Produtoras"), {}};
         for (const ProdutoraOuNucleo &p : e.produtoras)
             r << Linha{false, p.nome, QStringLiteral("produtora:") + p.id};
     }
     if (!e.nucleos.isEmpty()) {
-        r << Linha{true, QString::fromUtf8("Núcleos")};
+        r << Linha{true, QString::fromUtf8("Núcleos"), {}};
         for (const ProdutoraOuNucleo &n : e.nucleos)
             r << Linha{false, n.nome, QStringLiteral("nucleo:") + n.id};
     }
@@ -32,7 +32,7 @@ QList<ModeloItensDoToken::Linha> ModeloItensDoToken::montar(const EscopoDisponiv
         if (!p.arquivado)
             projetos << Linha{false, p.nome, QStringLiteral("projeto:") + p.id};
     if (!projetos.isEmpty()) {
-        r << Linha{true, QStringLiteral("Projetos")};
+        r << Linha{true, QStringLiteral("Projetos"), {}};
         r << projetos;
     }
     return r;
