@@ -247,6 +247,8 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     m_global = new Texto(QString::fromUtf8("Admin global — acesso total"), Estilos::nota());
     m_erro = new Texto(QString(), Estilos::nota());
     m_erro->setPapel(PapelDeCor::laranja);
+    m_erro->setQuebrar(true);
+    m_erro->setMaximoDeLinhas(3);
     m_erro->setObjectName(QStringLiteral("erroLocal"));
     l1->addWidget(recarregar);
     l1->addWidget(arquivados);

@@ -181,6 +181,23 @@ QImage projetosPorNucleo(AppState *estado)
     return cartao(tab, 900);
 }
 
+// The projects tab after a refused action: a núcleo whose name is taken.
+QImage projetosFalha(AppState *estado)
+{
+    auto *tab = new EscopoTab(estado);
+    if (estado->escopo() && !estado->escopo()->nucleos.isEmpty()) {
+        tab->acoes()->setNovoNucleo(estado->escopo()->nucleos.first().nome);
+        bool fim = false;
+        auto criar = [&]() -> QCoro::Task<> {
+            co_await tab->acoes()->criarNucleo();
+            fim = true;
+        };
+        auto t = criar();
+        esperarAte([&] { return fim; }, 10000);
+    }
+    return cartao(tab, 900);
+}
+
 // The deletion question over the projects tab.
 QImage projetosApagar(AppState *estado)
 {
@@ -288,6 +305,7 @@ QList<Cena> cenas()
         {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
         {QStringLiteral("projetos-por-nucleo"), [](AppState *e) { return projetosPorNucleo(e); }},
         {QStringLiteral("projetos-apagar"), [](AppState *e) { return projetosApagar(e); }},
+        {QStringLiteral("projetos-falha"), [](AppState *e) { return projetosFalha(e); }},
         {QStringLiteral("pessoas-emitido"), [](AppState *e) { return pessoasEmitido(e); }},
         {QStringLiteral("rede-medida"), [](AppState *e) { return redeMedida(e); }},
     };
