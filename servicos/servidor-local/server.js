@@ -16,6 +16,7 @@ const { Dados } = require('./lib/dados');
 const { criarApi } = require('./lib/api');
 const { criarControle } = require('./lib/controle');
 const { criarEstatico } = require('./lib/estatico');
+const { criarIrmaos } = require('./lib/irmaos');
 
 const VERSAO = 2;
 const MAX_REQUISICOES_GUARDADAS = 500;
@@ -136,8 +137,8 @@ const contexto = {
   registrar,
   porta: () => (servidor && servidor.address() ? servidor.address().port : opcoes.porta),
   quilvosPadrao: () => [{
-    nodeId: estado.euSou,
-    url: `http://${ipLocal()}:${contexto.porta()}`,
+    nodeId: typeof estado.sobrescritas.euSou === 'string' ? estado.sobrescritas.euSou : estado.euSou,
+    url: contexto.urlPropria(),
     rotulo: hostname,
     preferido: true,
     fixado: false,
@@ -165,7 +166,17 @@ const contexto = {
       for (const p of soltos) despachar(p.req, p.res, p.url, p.bruto);
     }
   },
+  // Where this server answers: the interface it listens on when one was
+  // named (loopback in tests), else this machine's LAN address.
+  urlPropria() {
+    const h = opcoes.host;
+    const especifico = h && h !== '0.0.0.0' && h !== '::';
+    const nome = especifico ? (h.includes(':') ? `[${h}]` : h) : ipLocal();
+    return `http://${nome}:${contexto.porta()}`;
+  },
+  irmaos: null,
   restaurar() {
+    contexto.irmaos.fecharTodos();
     const pendentes = estado.pendentes;
     Object.assign(estado, padraoEstado, {
       sobrescritas: {}, sessoes: [], pendentes: [], atrasos: {}, respostas: {},
@@ -176,6 +187,7 @@ const contexto = {
   },
 };
 
+contexto.irmaos = criarIrmaos(registrar);
 const api = criarApi(contexto);
 const controle = criarControle(contexto);
 const estatico = criarEstatico(__dirname);

@@ -376,3 +376,51 @@ describe('data written by the supervisor', () => {
     }
   });
 });
+
+test('sibling Quilvos answer on loopback, a silent one never; the pin lands in local.json', async () => {
+  const s = await novoServidor();
+  try {
+    const r = await s.controle('irmaos', { irmaos: [
+      { nodeId: 'mac-ilha', rotulo: 'ilha-edicao', atrasoMs: 50, temCertificado: true, certUrl: '/certs/ilha.crt' },
+      { nodeId: 'mac-mudo', rotulo: 'camarim', mudo: true },
+    ] });
+    assert.deepEqual([r.status, r.json.quilvos.length], [200, 3]);
+    const st = (await s.get('/api/admin/status', TOKEN_DEMO)).json;
+    assert.deepEqual(st.quilvos.map((q) => [q.nodeId, q.preferido]),
+      [[st.euSou, true], ['mac-ilha', false], ['mac-mudo', false]]);
+    // Every entry's url is a loopback address; this server's own answers too.
+    for (const q of st.quilvos) assert.match(q.url, /^http:\/\/127\.0\.0\.1:\d+$/);
+    const viva = await fetch(`${st.quilvos[1].url}/netinfo`);
+    assert.equal(viva.status, 200);
+    assert.equal((await viva.json()).euSou, 'mac-ilha');
+    assert.equal((await fetch(`${st.quilvos[0].url}/netinfo`)).status, 200);
+    await assert.rejects(fetch(`${st.quilvos[2].url}/netinfo`, { signal: AbortSignal.timeout(300) }));
+
+    assert.equal((await s.post('/api/local/quilvo-preferido', { nodeId: 'mac-mudo' }, TOKEN_DEMO)).status, 200);
+    assert.equal(s.lerDados('local.json').quilvoFixado, 'mac-mudo');
+    const fixados = (await s.get('/api/admin/status', TOKEN_DEMO)).json.quilvos.filter((q) => q.fixado);
+    assert.deepEqual(fixados.map((q) => [q.nodeId, q.preferido]), [['mac-mudo', true]]);
+
+    // Back to this server alone; the siblings stop listening.
+    await s.controle('restaurar', {});
+    assert.equal((await s.get('/api/admin/status', TOKEN_DEMO)).json.quilvos.length, 1);
+    await assert.rejects(fetch(`${st.quilvos[1].url}/netinfo`, { signal: AbortSignal.timeout(1000) }));
+  } finally {
+    await s.parar();
+  }
+});
+
+test('an admin action fails on demand and nothing changes on disk', async () => {
+  const s = await novoServidor();
+  try {
+    const antes = fs.readFileSync(path.join(s.pasta, 'data', 'projetos.json'), 'utf8');
+    const id = JSON.parse(antes)[0].id;
+    await s.controle('responder', { caminho: '/api/admin/arquivar-projeto', status: 500, corpo: { erro: 'disco cheio' }, vezes: 1 });
+    const r = await s.post('/api/admin/arquivar-projeto', { projetoId: id }, TOKEN_DEMO);
+    assert.deepEqual([r.status, r.json.erro], [500, 'disco cheio']);
+    assert.equal(fs.readFileSync(path.join(s.pasta, 'data', 'projetos.json'), 'utf8'), antes);
+    assert.equal((await s.post('/api/admin/arquivar-projeto', { projetoId: id }, TOKEN_DEMO)).status, 200);
+  } finally {
+    await s.parar();
+  }
+});

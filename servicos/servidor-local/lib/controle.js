@@ -1,7 +1,7 @@
 'use strict';
 // Control channel for tests and demos, under "/__controle/", answered only
 // to loopback clients. It keeps answering while the rest of the server hangs.
-const { ErroHttp, responderJson, corpoObjeto } = require('./http');
+const { ErroHttp, responderJson, responderErro, corpoObjeto } = require('./http');
 
 function deLoopback(req) {
   const a = req.socket.remoteAddress || '';
@@ -28,6 +28,27 @@ function criarControle(contexto) {
         }
       }
       return { ok: true };
+    },
+    // {irmaos: [{nodeId?, rotulo?, atrasoMs?, mudo?, preferido?,
+    // temCertificado?, certUrl?}, …], rotulo?}: the set becomes this server
+    // (under `rotulo`, and the `euSou` the status gives) plus
+    // those siblings, each answering "/netinfo" on a loopback port of its
+    // own (after atrasoMs), or never when mudo. This server is the meeting
+    // point unless a sibling says preferido. [] goes back to this server alone.
+    async irmaos(c) {
+      if (c.irmaos !== undefined && !Array.isArray(c.irmaos)) throw new ErroHttp(400, 'irmaos deve ser uma lista');
+      const lista = c.irmaos || [];
+      const outros = await contexto.irmaos.definir(lista);
+      if (!lista.length) {
+        estado.quilvos = null;
+      } else {
+        const [proprio] = contexto.quilvosPadrao();
+        proprio.preferido = !outros.some((q) => q.preferido);
+        if (typeof c.rotulo === 'string') proprio.rotulo = c.rotulo;
+        estado.quilvos = [proprio, ...outros];
+      }
+      delete estado.sobrescritas.quilvos;
+      return { ok: true, quilvos: estado.quilvos || contexto.quilvosPadrao() };
     },
     presenca(c) {
       estado.sessoes = Array.isArray(c.sessoes) ? c.sessoes : [];
@@ -140,7 +161,16 @@ function criarControle(contexto) {
     }
     if (req.method === 'POST' && post[nome]) {
       const corpo = bruto && bruto.length ? corpoObjeto(bruto) : {};
-      responderJson(res, 200, post[nome](corpo, res));
+      const r = post[nome](corpo, res);
+      if (r && typeof r.then === 'function') {
+        r.then((v) => responderJson(res, 200, v), (e) => {
+          if (res.headersSent) return;
+          if (e instanceof ErroHttp) responderErro(res, e.status, e.message);
+          else responderErro(res, 500, String(e && e.message ? e.message : e));
+        });
+      } else {
+        responderJson(res, 200, r);
+      }
       return;
     }
     throw new ErroHttp(404, 'comando de controle desconhecido');

@@ -19,6 +19,9 @@
 #include "LogTab.h"
 #include "Movimento.h"
 #include "Ptile.h"
+#include "EmitirTokenTab.h"
+#include "EscopoTab.h"
+#include "RedeTab.h"
 #include "SecaoAjustes.h"
 #include "SecaoSessoes.h"
 #include "VisaoGeral.h"
@@ -218,6 +221,20 @@ QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
         return new SecaoSessoes(estado);
     case SecaoPainel::ajustes:
         return new SecaoAjustes(estado);
+    case SecaoPainel::projetos:
+        return comAba(QStringLiteral("Projetos"),
+                      QString::fromUtf8("O que o seu token administra: arquivar, restaurar, e a que produtora ou "
+                                        "núcleo cada projeto pertence."),
+                      460, new EscopoTab(estado));
+    case SecaoPainel::pessoas:
+        return comAba(QStringLiteral("Pessoas e tokens"),
+                      QString::fromUtf8("Emitir a entrada de alguém, só dentro do que você administra."), 420,
+                      new EmitirTokenTab(estado));
+    case SecaoPainel::rede:
+        return comAba(QStringLiteral("Rede"),
+                      QString::fromUtf8("Os Quilvos do set e onde a equipe se encontra. A troca só acontece quando "
+                                        "nada está rodando — sem gravação, cronômetro ou ensaio."),
+                      0, new RedeTab(estado));
     case SecaoPainel::diario:
         return comAba(QString::fromUtf8("Diário"),
                       QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,

@@ -2,13 +2,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <memory>
 
+#include "AcoesDoEscopo.h"
+#include "CampoDeTexto.h"
 #include "AppState.h"
+#include "EmissaoDeToken.h"
+#include "EmitirTokenTab.h"
+#include "EscopoTab.h"
+#include "MedicaoDaRede.h"
+#include "RedeTab.h"
+#include "SeletorSegmentado.h"
 #include "CartaoLinkDireto.h"
 #include "Aparecer.h"
 #include "FundoDoTema.h"
@@ -152,6 +162,118 @@ QImage visaoGeralNoPerfil(AppState *estado, Perfil perfil)
     return img;
 }
 
+// Runs the event loop until `pronto` (or `ms` pass).
+void esperarAte(const std::function<bool()> &pronto, int ms)
+{
+    QElapsedTimer r;
+    r.start();
+    while (!pronto() && r.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+}
+
+// The projects tab grouped by núcleo, archived projects shown.
+QImage projetosPorNucleo(AppState *estado)
+{
+    auto *tab = new EscopoTab(estado);
+    tab->acoes()->setModo(ModoVisualizacao::nucleo);
+    tab->acoes()->setMostrarArquivados(true);
+    tab->acoes()->setNovoNucleo(QStringLiteral("  C28"));
+    return cartao(tab, 900);
+}
+
+// The projects tab after a refused action: a núcleo whose name is taken.
+QImage projetosFalha(AppState *estado)
+{
+    auto *tab = new EscopoTab(estado);
+    if (estado->escopo() && !estado->escopo()->nucleos.isEmpty()) {
+        tab->acoes()->setNovoNucleo(estado->escopo()->nucleos.first().nome);
+        bool fim = false;
+        auto criar = [&]() -> QCoro::Task<> {
+            co_await tab->acoes()->criarNucleo();
+            fim = true;
+        };
+        auto t = criar();
+        esperarAte([&] { return fim; }, 10000);
+    }
+    return cartao(tab, 900);
+}
+
+// The deletion question over the projects tab.
+QImage projetosApagar(AppState *estado)
+{
+    EscopoTab tab(estado);
+    janelaOndrel(&tab);
+    if (!estado->escopo() || estado->escopo()->projetos.isEmpty())
+        return {};
+    tab.acoes()->pedirApagar(estado->escopo()->projetos.first());
+    QMessageBox *caixa = tab.confirmacao();
+    if (!caixa)
+        return {};
+    QImage img = Galeria::renderizar(caixa);
+    tab.acoes()->cancelarApagar();
+    return img;
+}
+
+// The token tab with a name, some ticks and a token issued by the server.
+QImage pessoasEmitido(AppState *estado)
+{
+    auto *tab = new EmitirTokenTab(estado);
+    if (estado->escopo()) {
+        const EscopoDisponivel &e = *estado->escopo();
+        if (!e.produtoras.isEmpty())
+            tab->emissao()->marcar(QStringLiteral("produtora:") + e.produtoras.first().id, true);
+        for (const ProjetoResumo &p : e.projetos)
+            if (!p.arquivado) {
+                tab->emissao()->marcar(QStringLiteral("projeto:") + p.id, true);
+                break;
+            }
+    }
+    tab->emissao()->setNome(QStringLiteral("BpFulanoTeste"));
+    tab->campoNome()->setText(QStringLiteral("BpFulanoTeste"));
+    bool fim = false;
+    auto emitir = [&]() -> QCoro::Task<> {
+        co_await tab->emissao()->emitir();
+        fim = true;
+    };
+    auto t = emitir();
+    esperarAte([&] { return fim; }, 10000);
+    return cartao(tab, 760);
+}
+
+// The network tab once every Quilvo answered or ran out of time, with the
+// last Quilvo pinned by hand (the pin is handed back afterwards).
+QImage redeMedida(AppState *estado)
+{
+    auto *tab = new RedeTab(estado);
+    const QList<QuilvoInfo> rede = tab->medicao()->rede();
+    const bool fixar = tab->medicao()->podeEscolher() && rede.size() > 2;
+    auto pedir = [&](std::optional<QString> no) {
+        bool fim = false;
+        auto tarefa = [&]() -> QCoro::Task<> {
+            co_await tab->medicao()->escolher(no);
+            fim = true;
+        };
+        auto t = tarefa();
+        esperarAte([&] { return fim; }, 5000);
+    };
+    if (fixar) {
+        pedir(rede.last().nodeId);
+        esperarAte([&] { return tab->linha(rede.last().nodeId) && tab->medicao()->rede().last().fixado; }, 5000);
+    }
+    QWidget quadro;
+    auto *v = new QVBoxLayout(&quadro);
+    v->addWidget(superficie(tab, Superficie::elevada, 20));
+    quadro.setFixedWidth(820);
+    janelaOndrel(&quadro);
+    quadro.show();
+    esperarAte([tab] { return !tab->medicao()->medindo(); }, 8000);
+    quadro.adjustSize();
+    QImage img = Galeria::renderizar(&quadro);
+    if (fixar)
+        pedir(std::nullopt);
+    return img;
+}
+
 bool gravar(const QImage &img, const QString &caminho)
 {
     QSaveFile f(caminho);
@@ -181,6 +303,11 @@ QList<Cena> cenas()
         {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
         {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
         {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
+        {QStringLiteral("projetos-por-nucleo"), [](AppState *e) { return projetosPorNucleo(e); }},
+        {QStringLiteral("projetos-apagar"), [](AppState *e) { return projetosApagar(e); }},
+        {QStringLiteral("projetos-falha"), [](AppState *e) { return projetosFalha(e); }},
+        {QStringLiteral("pessoas-emitido"), [](AppState *e) { return pessoasEmitido(e); }},
+        {QStringLiteral("rede-medida"), [](AppState *e) { return redeMedida(e); }},
     };
 }
 

@@ -1,0 +1,371 @@
+// The projects, token and network views, offscreen, against the stand-in
+// server: clicks on the painted controls reach the server (data files
+// checked), the deletion question, the "Tags" menu, enabled states, the
+// failure text, a 2,000-project scope, and the network rows' labels,
+// buttons and certificate link.
+#include "AcoesDoEscopo.h"
+#include "Ambiente.h"
+#include "AppState.h"
+#include "BotaoOndrel.h"
+#include "CampoDeTexto.h"
+#include "EmissaoDeToken.h"
+#include "EmitirTokenTab.h"
+#include "EscopoTab.h"
+#include "EstadoDeTeste.h"
+#include "Esperar.h"
+#include "Galeria.h"
+#include "ListaDeLinhas.h"
+#include "MedicaoDaRede.h"
+#include "ModeloItensDoToken.h"
+#include "RedeTab.h"
+#include "ServidorLocal.h"
+#include "SeletorSegmentado.h"
+#include "Texto.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QStringList textosDe(QWidget *raiz)
+{
+    QStringList r;
+    for (Texto *t : raiz->findChildren<Texto *>())
+        if (t->isVisibleTo(raiz))
+            r << t->texto();
+    for (QAbstractButton *b : raiz->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(raiz))
+            r << b->text();
+    for (QWidget *w : raiz->findChildren<QWidget *>(QStringLiteral("etiqueta")))
+        if (w->isVisibleTo(raiz))
+            r << w->accessibleName();
+    return r;
+}
+
+} // namespace
+
+class TesteAdminVisual : public QObject {
+    Q_OBJECT
+
+    ServidorLocal s;
+
+    QJsonArray lerLista(const QString &arquivo)
+    {
+        QFile f(s.pasta() + QStringLiteral("/data/") + arquivo);
+        f.open(QIODevice::ReadOnly);
+        return QJsonDocument::fromJson(f.readAll()).array();
+    }
+    QJsonObject item(const QString &arquivo, const QString &id)
+    {
+        for (const QJsonValue &v : lerLista(arquivo))
+            if (v[QStringLiteral("id")].toString() == id)
+                return v.toObject();
+        return {};
+    }
+    std::unique_ptr<AppState> estadoComEscopo()
+    {
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        if (!QTest::qWaitFor([&] { return e->escopo().has_value(); }, 10000))
+            qWarning("scope never loaded");
+        return e;
+    }
+    // The row of `id` (a project unless `tipo` says otherwise).
+    static int linhaDe(EscopoTab &tab, const QString &id,
+                       ModeloEscopo::TipoLinha tipo = ModeloEscopo::TipoLinha::projeto)
+    {
+        const auto &ls = tab.acoes()->modelo()->linhas();
+        for (int i = 0; i < ls.size(); ++i)
+            if (ls[i].id == id && ls[i].tipo == tipo)
+                return i;
+        return -1;
+    }
+    // A real click on a painted control of a row.
+    static void clicar(EscopoTab &tab, int linha, EscopoTab::Controle c)
+    {
+        ListaDeLinhas *l = tab.lista();
+        const QModelIndex i = l->model()->index(linha, 0);
+        l->scrollTo(i);
+        const QRect r = l->visualRect(i);
+        for (const auto &[quem, zona] : EscopoTab::controles(tab.acoes()->modelo()->linha(linha), r))
+            if (quem == c) {
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, zona.center().toPoint());
+                return;
+            }
+        QFAIL("no such control on the row");
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(s.iniciar()); }
+    void init()
+    {
+        s.controle(QStringLiteral("restaurar"));
+        for (const char *arquivo : {"produtoras.json", "nucleos.json", "projetos.json"}) {
+            const QString destino = s.pasta() + QStringLiteral("/data/") + QLatin1String(arquivo);
+            QFile::remove(destino);
+            QVERIFY(QFile::copy(ServidorLocal::pacoteFonte() + QStringLiteral("/data/") + QLatin1String(arquivo),
+                                destino));
+        }
+        QFile::remove(s.pasta() + QStringLiteral("/data/local.json"));
+    }
+
+    void escopoVazio()
+    {
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        EscopoTab tab(e.get());
+        QVERIFY(textosDe(&tab).contains("Nenhum dado carregado ainda."));
+        QVERIFY(!tab.lista()->isVisibleTo(&tab));
+        EmitirTokenTab emitir(e.get());
+        QVERIFY(textosDe(&emitir).contains("Carregue os projetos na aba anterior primeiro."));
+    }
+
+    // A project asks before deletion; "Cancelar" keeps it, "Apagar" removes
+    // it. A núcleo goes at once.
+    void apagar()
+    {
+        auto e = estadoComEscopo();
+        EscopoTab tab(e.get());
+        tab.resize(900, 800);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
+        QTRY_VERIFY(tab.confirmacao());
+        QMessageBox *caixa = tab.confirmacao();
+        QCOMPARE(caixa->text(), QStringLiteral("Apagar \"Maré Alta\" de vez?"));
+        QCOMPARE(caixa->informativeText(),
+                 QString::fromUtf8("Não tem desfazer. Se só quer tirar da lista sem perder nada, arquive em vez de apagar."));
+        QStringList botoes;
+        QAbstractButton *apagar = nullptr, *cancelar = nullptr;
+        for (QAbstractButton *b : caixa->buttons()) {
+            botoes << b->text();
+            (caixa->buttonRole(b) == QMessageBox::DestructiveRole ? apagar : cancelar) = b;
+        }
+        QCOMPARE(botoes.size(), 2);
+        QCOMPARE(apagar->text(), QStringLiteral("Apagar"));
+        QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+        cancelar->click();
+        QTRY_VERIFY(!tab.acoes()->confirmandoApagar());
+        QVERIFY(!item("projetos.json", "proj-mare").isEmpty());
+
+        clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
+        QTRY_VERIFY(tab.confirmacao() && tab.confirmacao() != caixa);
+        for (QAbstractButton *b : tab.confirmacao()->buttons())
+            if (b->text() == "Apagar")
+                b->click();
+        QTRY_VERIFY_WITH_TIMEOUT(item("projetos.json", "proj-mare").isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(linhaDe(tab, "proj-mare"), -1, 10000);
+
+        clicar(tab, linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo), EscopoTab::Controle::apagar);
+        QTRY_VERIFY_WITH_TIMEOUT(item("nucleos.json", "nuc-c27").isEmpty(), 10000);
+        QVERIFY(!tab.acoes()->confirmandoApagar());
+        // A producer's switch in its section header.
+        clicar(tab, linhaDe(tab, "prod-aurora", ModeloEscopo::TipoLinha::tituloGrupo), EscopoTab::Controle::ativo);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("produtoras.json", "prod-aurora")["ativo"].toBool(), 10000);
+    }
+
+    // The "Tags" menu: one checkbox per producer and per núcleo, the
+    // project's own ticked; ticking another moves the project.
+    void menuDeTags()
+    {
+        auto e = estadoComEscopo();
+        EscopoTab tab(e.get());
+        QMenu *menu = tab.menuDeTags(linhaDe(tab, "proj-mare"));
+        QVERIFY(menu);
+        const QList<QAction *> sub = menu->actions();
+        QCOMPARE(sub.size(), 2);
+        QCOMPARE(sub[0]->text(), QStringLiteral("Produtora"));
+        QCOMPARE(sub[1]->text(), QString::fromUtf8("Núcleo"));
+        QStringList produtoras;
+        QAction *mangue = nullptr;
+        for (QAction *a : sub[0]->menu()->actions()) {
+            QVERIFY(a->isCheckable());
+            produtoras << a->text() + (a->isChecked() ? "*" : "");
+            if (a->text() == "Mangue Produções")
+                mangue = a;
+        }
+        QCOMPARE(produtoras, (QStringList{"Aurora Filmes*", "Mangue Produções", "Serra Alta Conteúdo"}));
+        QCOMPARE(sub[1]->menu()->actions().size(), 3);
+        mangue->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(item("projetos.json", "proj-mare")["produtoraId"].toString(),
+                                  QStringLiteral("prod-mangue"), 10000);
+        delete menu;
+        // Unticking the project's núcleo leaves it without one.
+        menu = tab.menuDeTags(linhaDe(tab, "proj-travessia"));
+        for (QAction *a : menu->actions()[1]->menu()->actions())
+            if (a->isChecked())
+                a->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!item("projetos.json", "proj-travessia").contains("nucleoId"), 10000);
+        delete menu;
+    }
+
+    void criarNucleoEFalha()
+    {
+        auto e = estadoComEscopo();
+        EscopoTab tab(e.get());
+        auto *campo = tab.findChild<CampoDeTexto *>();
+        BotaoOndrel *criar = nullptr;
+        for (BotaoOndrel *b : tab.findChildren<BotaoOndrel *>())
+            if (b->text() == QString::fromUtf8("Criar núcleo"))
+                criar = b;
+        QVERIFY(campo && criar);
+        QVERIFY(!criar->isEnabled());
+        QTest::keyClicks(campo, "  \t ");
+        QVERIFY(!criar->isEnabled());
+        QTest::keyClicks(campo, "Sul ");
+        QVERIFY(criar->isEnabled());
+        criar->click();
+        QTRY_COMPARE_WITH_TIMEOUT(lerLista("nucleos.json").last()["nome"].toString(), QStringLiteral("Sul"), 10000);
+        QTRY_COMPARE(campo->text(), QString());
+
+        // A refused action: orange text in the first row, lists unchanged.
+        s.controle("responder", {{"caminho", "/api/admin/arquivar-projeto"}, {"status", 403},
+                                 {"corpo", QJsonObject{{"erro", "fora do escopo deste token"}}}});
+        const int linhas = tab.acoes()->modelo()->rowCount();
+        tab.acionar(linhaDe(tab, "proj-mare"), EscopoTab::Controle::arquivar);
+        auto *erro = tab.findChild<Texto *>(QStringLiteral("erroLocal"));
+        QTRY_COMPARE_WITH_TIMEOUT(erro->texto(),
+                                  QStringLiteral("Falha ao arquivar: Servidor respondeu 403: fora do escopo deste token"),
+                                  10000);
+        QVERIFY(erro->isVisibleTo(&tab));
+        QCOMPARE(erro->corAtual(), TemaAtual::atual().laranja);
+        QCOMPARE(tab.acoes()->modelo()->rowCount(), linhas);
+        QCOMPARE(item("projetos.json", "proj-mare")["arquivado"].toBool(), false);
+    }
+
+    // 2,000 projects with repeated ids and unknown producers still draw,
+    // and "Ver por" switches the grouping.
+    void escopoGrande()
+    {
+        auto e = estadoComEscopo();
+        QJsonArray projetos;
+        for (int i = 0; i < 2000; ++i) {
+            QJsonObject p{{"id", QStringLiteral("p%1").arg(i % 1990)}, {"nome", QStringLiteral("Projeto %1").arg(i)},
+                          {"arquivado", i % 7 == 0}};
+            if (i % 5)
+                p["produtoraId"] = i % 11 == 0 ? QStringLiteral("fantasma") : QStringLiteral("prod-aurora");
+            if (i % 3)
+                p["nucleoId"] = QStringLiteral("nuc-c27");
+            projetos << p;
+        }
+        QFile f(s.pasta() + "/data/projetos.json");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QJsonDocument(projetos).toJson());
+        f.close();
+        e->carregarEscopo(0);
+        QTRY_COMPARE_WITH_TIMEOUT(e->escopo()->projetos.size(), 2000, 10000);
+        EscopoTab tab(e.get());
+        tab.resize(900, 700);
+        QVERIFY(!Galeria::renderizar(&tab).isNull());
+        QVERIFY(tab.acoes()->modelo()->rowCount() > 1700);
+        QTest::mouseClick(tab.verPor(), Qt::LeftButton, {}, tab.verPor()->segmento(2).center().toPoint());
+        QCOMPARE(tab.acoes()->modo(), ModoVisualizacao::projeto);
+        QVERIFY(!Galeria::renderizar(&tab).isNull());
+    }
+
+    // Token view: "Emitir" enabled states, a click ticks a row, the result
+    // is selectable; a refusal keeps it and shows orange.
+    void emitirToken()
+    {
+        auto e = estadoComEscopo();
+        EmitirTokenTab tab(e.get());
+        tab.resize(700, 700);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(!tab.botaoEmitir()->isEnabled());
+        QTest::keyClicks(tab.campoNome(), "BpFulanoTeste");
+        QVERIFY(!tab.botaoEmitir()->isEnabled());
+        int linha = -1;
+        for (int i = 0; i < tab.modelo()->rowCount(); ++i)
+            if (tab.modelo()->linhas()[i].chave == "projeto:proj-vento")
+                linha = i;
+        const QModelIndex i = tab.modelo()->index(linha, 0);
+        tab.lista()->scrollTo(i);
+        QTest::mouseClick(tab.lista()->viewport(), Qt::LeftButton, {}, tab.lista()->visualRect(i).center());
+        QVERIFY(tab.emissao()->selecionado("projeto:proj-vento"));
+        QVERIFY(tab.botaoEmitir()->isEnabled());
+        tab.botaoEmitir()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.emissao()->resultado().has_value(), 10000);
+        const QString token = *tab.emissao()->resultado();
+        QCOMPARE(tab.resultado()->text(), QStringLiteral("Token: ") + token);
+        QVERIFY(tab.resultado()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(tab.resultado()->isVisibleTo(&tab));
+
+        s.controle("responder", {{"caminho", "/api/admin/criar-token"}, {"status", 400},
+                                 {"corpo", QJsonObject{{"erro", "nome do token longo demais"}}}});
+        tab.botaoEmitir()->click();
+        auto *erro = tab.findChild<Texto *>(QStringLiteral("erroLocal"));
+        QTRY_COMPARE_WITH_TIMEOUT(erro->texto(), QStringLiteral("Servidor respondeu 400: nome do token longo demais"),
+                                  10000);
+        QCOMPARE(erro->corAtual(), TemaAtual::atual().laranja);
+        QCOMPARE(tab.resultado()->text(), QStringLiteral("Token: ") + token);
+    }
+
+    // Network rows: labels, buttons only when the status allows choosing,
+    // "Automático" on exactly the pinned row, the certificate link rule.
+    void redeLinhas()
+    {
+        qputenv("QUILVO_NUVEM_URL", "https://nuvem.exemplo.test");
+        s.controle("irmaos", {{"irmaos", QJsonArray{
+            QJsonObject{{"nodeId", "ilha"}, {"rotulo", "ilha"}, {"temCertificado", true}, {"certUrl", "/certs/ilha.crt"}},
+            QJsonObject{{"nodeId", "torto"}, {"rotulo", "torto"}, {"temCertificado", true}, {"certUrl", ":99999999/x"}},
+            QJsonObject{{"nodeId", "som"}, {"rotulo", "som"}, {"preferido", true}}}}});
+        s.controle("status", {{"euSou", "som"}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->atualizarStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->status()->quilvos && e->status()->quilvos->size() == 4, 10000);
+        RedeTab tab(e.get(), 1.0);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QVERIFY(tab.linha("som"));
+        const QStringList som = textosDe(tab.linha("som"));
+        QVERIFY(som.contains("este Mac") && som.contains("da equipe"));
+        QVERIFY(!som.contains(QString::fromUtf8("escolhido à mão")));
+        auto cert = [&](const QString &no) {
+            auto *b = tab.linha(no)->findChild<QPushButton *>(QStringLiteral("certificado"));
+            return b ? b->toolTip() : QString();
+        };
+        QCOMPARE(cert("ilha"), QStringLiteral("https://nuvem.exemplo.test/certs/ilha.crt"));
+        QCOMPARE(cert("torto"), QString());
+        QCOMPARE(cert("som"), QString());
+        // Every row but none pinned: "Escolher" everywhere; pin one by its button.
+        QCOMPARE(tab.findChildren<QPushButton *>(QStringLiteral("escolher")).size(), 4);
+        tab.linha("ilha")->findChild<QPushButton *>(QStringLiteral("escolher"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.linha("ilha") && tab.linha("ilha")->findChild<QPushButton *>(QStringLiteral("automatico")), 10000);
+        QCOMPARE(tab.findChildren<QPushButton *>(QStringLiteral("automatico")).size(), 1);
+        QCOMPARE(tab.findChildren<QPushButton *>(QStringLiteral("escolher")).size(), 3);
+        QVERIFY(textosDe(tab.linha("ilha")).contains(QString::fromUtf8("escolhido à mão")));
+        QCOMPARE(s.requisitar("GET", "/api/admin/status?token=token-demo-gestao").json()["quilvos"][1]["fixado"].toBool(), true);
+
+        s.controle("status", {{"podeEscolherQuilvo", false}});
+        e->atualizarStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(tab.findChildren<QPushButton *>(QStringLiteral("automatico")).size()
+                                      + tab.findChildren<QPushButton *>(QStringLiteral("escolher")).size(),
+                                  0, 10000);
+        // Every row measured; the measure button comes back.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab.medicao()->medindo(), 5000);
+        QCOMPARE(tab.botaoMedir()->text(), QStringLiteral("Medir de novo"));
+        qunsetenv("QUILVO_NUVEM_URL");
+    }
+
+    void redeVazia()
+    {
+        s.controle("status", {{"quilvos", QJsonArray{}}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        RedeTab tab(e.get());
+        QVERIFY(textosDe(&tab).contains("Nenhum Quilvo anunciado agora."));
+        e->atualizarStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(e->status().has_value(), 10000);
+        QVERIFY(textosDe(&tab).contains("Nenhum Quilvo anunciado agora."));
+    }
+};
+
+QV_TESTE_COM_GUI(TesteAdminVisual)
+#include "tst_admin_visual.moc"
