@@ -1,0 +1,117 @@
+#include "IconeDaBarra.h"
+
+#include "AppState.h"
+#include "LuzAtividade.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+qint64 g_desenhos = 0;
+
+// Draws one look at any size; pictures are kept per size so a tray that asks
+// twice gets the same one.
+class MotorDoIcone : public QIconEngine {
+public:
+    explicit MotorDoIcone(const IndicadorMenuBar::Aspecto &a) : m_aspecto(a) {}
+    void paint(QPainter *p, const QRect &r, QIcon::Mode, QIcon::State) override
+    {
+        ++g_desenhos;
+        IndicadorMenuBar::pintar(*p, r, m_aspecto);
+    }
+    QPixmap pixmap(const QSize &s, QIcon::Mode m, QIcon::State st) override { return scaledPixmap(s, m, st, 1.0); }
+    QPixmap scaledPixmap(const QSize &s, QIcon::Mode, QIcon::State, qreal escala) override
+    {
+        const int lado = std::min(s.width(), s.height());
+        const quint64 chave = (quint64(lado) << 32) | quint64(escala * 100);
+        auto it = m_feitos.constFind(chave);
+        if (it != m_feitos.constEnd())
+            return *it;
+        ++g_desenhos;
+        QPixmap px = IndicadorMenuBar::desenhar(lado, escala, m_aspecto);
+        m_feitos.insert(chave, px);
+        return px;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+    QIconEngine *clone() const override { return new MotorDoIcone(m_aspecto); }
+    QString key() const override { return QStringLiteral("quilvo-barra"); }
+
+private:
+    IndicadorMenuBar::Aspecto m_aspecto;
+    QHash<quint64, QPixmap> m_feitos;
+};
+
+} // namespace
+
+IconeDaBarra::IconeDaBarra(AppState *estado, QObject *parent)
+    : QObject(parent), m_estado(estado), m_luz(new LuzAtividade(estado, this)), m_anim(new QVariantAnimation(this))
+{
+    m_aspecto.luz = m_luz->aparenciaAtual();
+    m_aspecto.mostrarLuz = estado->mostrarLuzAtividade();
+    m_aspecto.tracoClaro = tracoClaro();
+
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        auto a = m_aspecto;
+        // Eight steps each way are smooth at tray size and spare the tray
+        // host a new picture per animation frame.
+        a.brilho = std::round(v.toReal() * 8) / 8;
+        definir(a);
+    });
+    connect(m_luz, &LuzAtividade::brilhandoChanged, this, [this] { animarBrilho(m_luz->brilhando()); });
+    connect(m_luz, &LuzAtividade::aparenciaChanged, this, [this] {
+        auto a = m_aspecto;
+        a.luz = m_luz->aparenciaAtual();
+        definir(a);
+    });
+    connect(estado, &AppState::mostrarLuzAtividadeChanged, this, [this] {
+        if (!m_estado)
+            return;
+        auto a = m_aspecto;
+        a.mostrarLuz = m_estado->mostrarLuzAtividade();
+        definir(a);
+    });
+    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] {
+        auto a = m_aspecto;
+        a.tracoClaro = tracoClaro();
+        definir(a);
+    });
+}
+
+bool IconeDaBarra::tracoClaro()
+{
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return true;
+    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+QIcon IconeDaBarra::icone() const { return QIcon(new MotorDoIcone(m_aspecto)); }
+
+qint64 IconeDaBarra::desenhos() { return g_desenhos; }
+
+void IconeDaBarra::definir(const IndicadorMenuBar::Aspecto &a)
+{
+    if (a == m_aspecto)
+        return;
+    m_aspecto = a;
+    emit mudou();
+}
+
+void IconeDaBarra::animarBrilho(bool aceso)
+{
+    m_anim->stop();
+    m_anim->setStartValue(m_aspecto.brilho);
+    m_anim->setEndValue(aceso ? 1.0 : 0.0);
+    m_anim->setDuration(aceso ? LuzAtividade::entradaMs : LuzAtividade::saidaMs);
+    m_anim->setEasingCurve(aceso ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    m_anim->start();
+}
