@@ -51,8 +51,15 @@ void PainelFlutuante::paintEvent(QPaintEvent *)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    pintarFundo(p, rect(), t);
+}
+
+void PainelFlutuante::pintarFundo(QPainter &p, const QRectF &r, const Tema &t)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     QPainterPath forma;
-    forma.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), canto, canto);
+    forma.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), canto, canto);
     QColor base = t.painel;
     base.setAlphaF(float(alfaDaBase));
     p.fillPath(forma, base);
@@ -62,6 +69,7 @@ void PainelFlutuante::paintEvent(QPaintEvent *)
     QColor borda = t.borda;
     p.setPen(QPen(borda, 1));
     p.drawPath(forma);
+    p.restore();
 }
 
 void PainelFlutuante::keyPressEvent(QKeyEvent *e)

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
 class QVariantAnimation;
+struct Tema;
 
 class PainelFlutuante : public QWidget {
     Q_OBJECT
@@ -22,6 +24,10 @@ public:
     // How opaque the base under the tint is: no blur is available behind a
     // window here, so the base keeps the content readable on any wallpaper.
     static constexpr qreal alfaDaBase = 0.82;
+
+    // The sheet: the translucent base and the theme's tint in the rounded
+    // shape, with a hairline border.
+    static void pintarFundo(QPainter &p, const QRectF &r, const Tema &t);
 
     // The fade's current value (0: gone .. 1: fully shown).
     qreal opacidade() const { return m_opacidade; }
