@@ -110,6 +110,7 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     aparecer(cartao, 1);
 
     auto *bloco = new QWidget;
+    m_caixaDoBloco = bloco;
     bloco->setObjectName(QStringLiteral("bloco-do-perfil"));
     m_bloco = new QVBoxLayout(bloco);
     m_bloco->setContentsMargins(0, 0, 0, 0);
@@ -330,7 +331,8 @@ void PainelDeBolso::montarBloco()
         auto *mais = new Texto(QString(), Estilos::contagemPequena());
         mais->setObjectName(QStringLiteral("mais-sessoes"));
         QPointer<AppState> e = m_estado;
-        QPointer<QWidget> dono = w;
+        // No sessions: no block at all (not even its spacing).
+        QPointer<QWidget> dono = m_caixaDoBloco;
         ligar(m_estado.data(), &AppState::sessoesChanged, mais, [e, mais, dono] {
             if (!e || !dono)
                 return;
@@ -401,6 +403,8 @@ void PainelDeBolso::montarBloco()
     }
     m_conteudoDoBloco = w;
     m_bloco->addWidget(w);
+    if (m_estado->perfil() != Perfil::set)
+        m_caixaDoBloco->setVisible(true);
 }
 
 void PainelDeBolso::montarAtalhos()

@@ -81,6 +81,7 @@ private:
     Texto *m_textoNoAr = nullptr;
     Texto *m_atividade = nullptr;
     QVBoxLayout *m_bloco = nullptr;
+    QWidget *m_caixaDoBloco = nullptr;
     QWidget *m_conteudoDoBloco = nullptr;
     LinhaAtualizacao *m_linhaCurta = nullptr;
     QWidget *m_caixaCurta = nullptr;
