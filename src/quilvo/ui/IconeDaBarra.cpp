@@ -16,8 +16,29 @@ namespace {
 
 qint64 g_desenhos = 0;
 
-// Draws one look at any size; pictures are kept per size so a tray that asks
-// twice gets the same one.
+// Pictures already drawn, by look, size and pixel ratio: the light has a few
+// states and a glow of sixteen steps, so after the first glow of a state
+// every later one is drawn from here. Bounded: emptied when it grows past a
+// few hundred small pictures.
+QHash<QString, QPixmap> &feitos()
+{
+    static QHash<QString, QPixmap> h;
+    return h;
+}
+
+QString chaveDe(const IndicadorMenuBar::Aspecto &a, int lado, qreal escala)
+{
+    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+        .arg(int(a.luz.cor))
+        .arg(a.luz.opacidade)
+        .arg(a.brilho)
+        .arg(a.mostrarLuz)
+        .arg(a.tracoClaro)
+        .arg(lado)
+        .arg(escala);
+}
+
+// Draws one look at any size the tray asks for.
 class MotorDoIcone : public QIconEngine {
 public:
     explicit MotorDoIcone(const IndicadorMenuBar::Aspecto &a) : m_aspecto(a) {}
@@ -30,13 +51,15 @@ public:
     QPixmap scaledPixmap(const QSize &s, QIcon::Mode, QIcon::State, qreal escala) override
     {
         const int lado = std::min(s.width(), s.height());
-        const quint64 chave = (quint64(lado) << 32) | quint64(escala * 100);
-        auto it = m_feitos.constFind(chave);
-        if (it != m_feitos.constEnd())
+        const QString chave = chaveDe(m_aspecto, lado, escala);
+        auto it = feitos().constFind(chave);
+        if (it != feitos().constEnd())
             return *it;
         ++g_desenhos;
         QPixmap px = IndicadorMenuBar::desenhar(lado, escala, m_aspecto);
-        m_feitos.insert(chave, px);
+        if (feitos().size() > 600)
+            feitos().clear();
+        feitos().insert(chave, px);
         return px;
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
@@ -48,7 +71,6 @@ public:
 
 private:
     IndicadorMenuBar::Aspecto m_aspecto;
-    QHash<quint64, QPixmap> m_feitos;
 };
 
 } // namespace

@@ -29,6 +29,14 @@ public:
     // dark; elsewhere the desktop's palette tells.
     static bool tracoClaro();
 
+    // Sets the glow's step at once (benchmarks).
+    void definirBrilhoParaMedir(qreal b)
+    {
+        auto a = m_aspecto;
+        a.brilho = b;
+        definir(a);
+    }
+
 signals:
     void mudou();
 
