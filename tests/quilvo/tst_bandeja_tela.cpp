@@ -126,6 +126,7 @@ private slots:
         QTest::qWait(BolsoNaBarra::mesmoCliqueMs);
         anfitriao.write("contexto 600 12\n");
         QTRY_VERIFY_WITH_TIMEOUT(b->aberto() || b->menu()->isVisible(), 10000);
+        qInfo("context click: %s", b->menu()->isVisible() ? "our menu showed" : "the panel opened");
         b->menu()->hide();
         b->fechar();
     }

@@ -42,10 +42,12 @@ QString chaveDe(const IndicadorMenuBar::Aspecto &a, int lado, qreal escala)
 class MotorDoIcone : public QIconEngine {
 public:
     explicit MotorDoIcone(const IndicadorMenuBar::Aspecto &a) : m_aspecto(a) {}
-    void paint(QPainter *p, const QRect &r, QIcon::Mode, QIcon::State) override
+    void paint(QPainter *p, const QRect &r, QIcon::Mode m, QIcon::State st) override
     {
-        ++g_desenhos;
-        IndicadorMenuBar::pintar(*p, r, m_aspecto);
+        // An XEmbed tray paints the icon into its slot: from the picture
+        // already drawn for that size.
+        const qreal escala = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        p->drawPixmap(r, scaledPixmap(r.size(), m, st, escala));
     }
     QPixmap pixmap(const QSize &s, QIcon::Mode m, QIcon::State st) override { return scaledPixmap(s, m, st, 1.0); }
     QPixmap scaledPixmap(const QSize &s, QIcon::Mode, QIcon::State, qreal escala) override

@@ -193,8 +193,9 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
 
 PainelDeBolso::~PainelDeBolso()
 {
-    if (m_naTela)
-        --g_naTela;
+    // Removed while on screen (the content switched to the login form).
+    if (m_naTela && --g_naTela == 0 && m_estado)
+        m_estado->iniciarPolling(pollFechado);
 }
 
 QSize PainelDeBolso::sizeHint() const
@@ -414,6 +415,8 @@ void PainelDeBolso::montarAtalhos()
     if (!m_estado)
         return;
     const auto lista = ConteudoDoBolso::atalhos(m_estado->perfil(), m_estado->escopo(), m_estado->status().has_value());
+    // The machine's addresses are asked for once per panel, not per poll.
+    m_ajudaDoCopiar = ConteudoDoBolso::ajudaDoCopiar(LinkDireto::urlNome(), LinkDireto::urlIp());
     for (const ConteudoDoBolso::Atalho &a : lista) {
         BotaoOndrel *b = botaoOndrel(a.rotulo, a.forte);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -453,7 +456,7 @@ void PainelDeBolso::atualizarAtalhos()
         b->setEnabled(lista[i].habilitado);
         if (lista[i].acao == ConteudoDoBolso::Acao::copiarLink) {
             b->setText(m_copiado->copiado() ? QStringLiteral("Copiado") : QStringLiteral("Copiar link"));
-            b->setToolTip(ConteudoDoBolso::ajudaDoCopiar(LinkDireto::urlNome(), LinkDireto::urlIp()));
+            b->setToolTip(m_ajudaDoCopiar);
         }
     }
 }

@@ -88,6 +88,7 @@ private:
     QHBoxLayout *m_linhaAtalhos = nullptr;
     QList<BotaoOndrel *> m_botoes;
     ConfirmacaoDeCopia *m_copiado = nullptr;
+    QString m_ajudaDoCopiar;
     QAbstractButton *m_servidor = nullptr;
     QAbstractButton *m_fechar = nullptr;
 };
