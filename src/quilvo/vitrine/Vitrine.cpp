@@ -204,6 +204,26 @@ QImage bolso(AppState *estado, Perfil perfil)
     return img;
 }
 
+// The panel while nobody is logged in: the first login form on the sheet,
+// as the panel shows it (the vitrine itself always has a pinned token).
+QImage bolsoLogin(AppState *estado)
+{
+    auto *caixa = new QWidget;
+    auto *l = new QVBoxLayout(caixa);
+    l->setContentsMargins(MenuBarContent::margemDoLogin, MenuBarContent::margemDoLogin, MenuBarContent::margemDoLogin,
+                          MenuBarContent::margemDoLogin);
+    auto *t = new TelaLogin(estado, false);
+    t->setFixedWidth(MenuBarContent::larguraDoLogin);
+    l->addWidget(t);
+    MesaDoBolso mesa(caixa);
+    mesa.show();
+    QApplication::processEvents();
+    mesa.setFixedSize(caixa->sizeHint() + QSize(2 * MesaDoBolso::margem, 2 * MesaDoBolso::margem));
+    QImage img = Galeria::renderizar(&mesa);
+    mesa.hide();
+    return img;
+}
+
 // The tray icon in every light state, on a dark and on a light bar, at tray
 // size and magnified eight times; then glowing, and with the light off.
 QImage iconeDaBarra()
@@ -290,6 +310,7 @@ QList<Cena> cenas()
         {QStringLiteral("bolso-set"), [](AppState *e) { return bolso(e, Perfil::set); }},
         {QStringLiteral("bolso-gestao"), [](AppState *e) { return bolso(e, Perfil::gestao); }},
         {QStringLiteral("bolso-tecnico"), [](AppState *e) { return bolso(e, Perfil::tecnico); }},
+        {QStringLiteral("bolso-login"), [](AppState *e) { return bolsoLogin(e); }},
         {QStringLiteral("icone-da-barra"), [](AppState *) { return iconeDaBarra(); }},
     };
 }
