@@ -89,6 +89,13 @@ private slots:
         QVERIFY(p->geometry().right() <= tela.right() - 8);
         QVERIFY(p->x() >= tela.left() + 8);
         QVERIFY(std::abs(p->geometry().center().x() - icone.center().x()) <= p->width() / 2 + 8);
+        // QV_FOTO_BANDEJA=file.png keeps a picture of the screen (the tray
+        // with the icon and the open panel), to look at.
+        if (qEnvironmentVariableIsSet("QV_FOTO_BANDEJA")) {
+            QTRY_COMPARE(p->opacidade(), 1.0);
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QV_FOTO_BANDEJA"));
+        }
 
         // A second click on the icon closes it.
         QTest::qWait(BolsoNaBarra::mesmoCliqueMs);
