@@ -62,6 +62,10 @@ void BolsoNaBarra::tentarInstalarIcone()
             connect(m_esperaBandeja, &QTimer::timeout, this, &BolsoNaBarra::tentarInstalarIcone);
             m_esperaBandeja->start();
         }
+        // Often at first (a session still starting), then seldom (a desktop
+        // without a tray, where asking costs a round trip each time).
+        if (++m_tentativas == tentativasFrequentes)
+            m_esperaBandeja->setInterval(esperaLongaPorBandejaMs);
         return;
     }
     if (m_esperaBandeja) {

@@ -59,6 +59,8 @@ public:
     // before the icon's own click is that same click.
     static constexpr int mesmoCliqueMs = 350;
     static constexpr int esperaPorBandejaMs = 2000;
+    static constexpr int tentativasFrequentes = 30;
+    static constexpr int esperaLongaPorBandejaMs = 30000;
     // Where the host reports a context click and shows no menu of ours
     // within this time, the click toggles the panel.
     static constexpr int esperaPeloMenuMs = 300;
@@ -84,6 +86,7 @@ private:
     QMenu *m_menu = nullptr;
     QAction *m_acaoServidor = nullptr;
     QTimer *m_esperaBandeja = nullptr;
+    int m_tentativas = 0;
     QPointer<PainelFlutuante> m_painel;
     QPointer<MenuBarContent> m_conteudo;
     QSizeF m_tamanho;
