@@ -104,11 +104,18 @@ IconeDaBarra::IconeDaBarra(AppState *estado, QObject *parent)
         a.mostrarLuz = m_estado->mostrarLuzAtividade();
         definir(a);
     });
-    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] {
+    // The desktop's colour scheme changed: the drawing follows the panel.
+    qGuiApp->installEventFilter(this);
+}
+
+bool IconeDaBarra::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == qGuiApp && e->type() == QEvent::ApplicationPaletteChange) {
         auto a = m_aspecto;
         a.tracoClaro = tracoClaro();
         definir(a);
-    });
+    }
+    return QObject::eventFilter(o, e);
 }
 
 bool IconeDaBarra::tracoClaro()

@@ -40,6 +40,9 @@ public:
 signals:
     void mudou();
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void definir(const IndicadorMenuBar::Aspecto &a);
     void animarBrilho(bool aceso);
