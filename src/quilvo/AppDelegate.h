@@ -18,6 +18,10 @@ public:
 
     // After the event loop started: status item, "--painel[=secao]", "--bolso".
     void lancamentoConcluido(const QStringList &argumentos);
+    // A later launch handed its arguments over: "--painel[=secao]" opens the
+    // main window (on that section), anything else the panel, or the main
+    // window while there is no tray icon.
+    void outroLancamento(const QStringList &argumentos);
     // Before the process ends: the server stops as at any quit.
     void vaiTerminar();
 };

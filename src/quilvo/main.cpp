@@ -3,7 +3,10 @@
 #include "AppState.h"
 #include "AssinaturaDoApp.h"
 #include "PastaDoApp.h"
+#include "BolsoNaBarra.h"
 #include "GerenciadorJanelas.h"
+#include "InstanciaUnica.h"
+#include "MenuBarContent.h"
 #include "Narrador.h"
 #include "OndrelFontes.h"
 #include "Secoes.h"
@@ -12,7 +15,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QEventLoop>
+#include <QStandardPaths>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,13 +34,40 @@ void AppDelegate::lancamentoConcluido(const QStringList &argumentos)
 {
     if (!estado)
         return;
-    // The tray icon and its floating panel are installed here once they
-    // exist; "--bolso" is read now so its meaning is fixed.
+    BolsoNaBarra::compartilhado()->instalar(estado);
+    // "--bolso": the panel opens by itself a moment later, and an ordinary
+    // window shows the same content, to look at it without a click.
+    if (argumentos.contains(QStringLiteral("--bolso"))) {
+        QTimer::singleShot(800, BolsoNaBarra::compartilhado(), [] { BolsoNaBarra::compartilhado()->abrir(); });
+        auto *bolso = new MenuBarContent(estado, false);
+        bolso->setWindowTitle(QStringLiteral("Bolso"));
+        bolso->setAttribute(Qt::WA_DeleteOnClose, false);
+        bolso->adjustSize();
+        janelaBolso = bolso;
+        bolso->show();
+        if (QScreen *tela = bolso->screen())
+            bolso->move(tela->availableGeometry().center() - bolso->rect().center());
+    }
     // "--painel[=secao]" opens the main window, on that section when it is
     // one (an unknown name opens it on the last section used).
     const Secoes::PedidoDePainel painel = Secoes::painelNosArgumentos(argumentos);
     if (painel.pedido)
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
+}
+
+void AppDelegate::outroLancamento(const QStringList &argumentos)
+{
+    if (!estado)
+        return;
+    const Secoes::PedidoDePainel painel = Secoes::painelNosArgumentos(argumentos);
+    if (painel.pedido) {
+        GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
+        return;
+    }
+    if (BolsoNaBarra::compartilhado()->item())
+        BolsoNaBarra::compartilhado()->abrir();
+    else
+        GerenciadorJanelas::instancia()->abrirConfiguracoes(estado);
 }
 
 void AppDelegate::vaiTerminar()
@@ -95,6 +128,22 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quilvo"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One Quilvo per person: a later launch hands its arguments to the
+    // running one and ends, so it never adopts (and on quitting stops) the
+    // first one's server.
+    // The lock goes with the settings folder: a copy run with settings of its
+    // own (tests, the demo) is another person's Quilvo.
+    const QByteArray config =
+        QCryptographicHash::hash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8(),
+                                 QCryptographicHash::Sha1).toHex().left(12);
+    InstanciaUnica instancia(QStringLiteral("Quilvo-") + QString::fromLatin1(config));
+    if (instancia.reivindicar() == InstanciaUnica::Papel::outraRodando) {
+        if (instancia.entregar(app.arguments().mid(1)))
+            return 0;
+        std::fprintf(stderr, "O Quilvo já está aberto, mas não respondeu.\n");
+        return 1;
+    }
+
     SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
 
     VarkeloLocalApp aplicativo;
@@ -102,6 +151,8 @@ int main(int argc, char **argv)
     if (argumentos.contains(QStringLiteral("--narrar")))
         Narrador::acompanhar(aplicativo.delegate.estado);
 
+    QObject::connect(&instancia, &InstanciaUnica::argumentosRecebidos, &app,
+                     [&](const QStringList &a) { aplicativo.delegate.outroLancamento(a); });
     QTimer::singleShot(0, &app, [&] { aplicativo.delegate.lancamentoConcluido(argumentos); });
     const int codigo = app.exec();
     aplicativo.delegate.vaiTerminar();

@@ -5,6 +5,9 @@
 #include "PaginaVarkelo.h"
 #include "VarkeloApp.h"
 
+#include "PastaDoApp.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWebEngineView>
@@ -17,10 +20,38 @@ void medida(const QElapsedTimer &t, const char *marco)
     std::fprintf(stderr, "MEDIDA %s %.1f\n", marco, t.nsecsElapsed() / 1e6);
     std::fflush(stderr);
 }
+// "--version" and "--help" answer on standard output and end: no window,
+// no engine, no settings touched.
+int respostaDeLinhaDeComando(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--version" || a == "-v") {
+            QCoreApplication nucleo(argc, argv);
+            const QString pasta = PastaDoApp::doProcessoAtual();
+            const QString build = pasta.isEmpty() ? QStringLiteral("1 (compilação de desenvolvimento)")
+                                                  : QString::number(PastaDoApp::versao(pasta).value_or(1));
+            const QString nome = pasta.isEmpty() ? QStringLiteral("1.0") : PastaDoApp::nome(pasta);
+            std::printf("Varkelo %s\nbuild %s\n", qPrintable(nome), qPrintable(build));
+            return 0;
+        }
+        if (a == "--help" || a == "-h") {
+            std::printf("uso: varkelo [opções]\n"
+                        "  --version         mostra a versão e o build\n"
+                        "  --help            mostra esta ajuda\n"
+                        "Atalhos: Ctrl+R recarrega, Shift+Ctrl+B abre no navegador, Ctrl+Super+F tela cheia,\n"
+                        "Ctrl+W fecha, F10 abre o menu (com a origem: Automática, Nuvem ou Desenvolvimento).\n");
+            return 0;
+        }
+    }
+    return -1;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (const int r = respostaDeLinhaDeComando(argc, argv); r >= 0)
+        return r;
     QElapsedTimer desdeOInicio;
     desdeOInicio.start();
     // Without a GPU (Xvfb, virtual machines) the engine's OpenGL path stalls

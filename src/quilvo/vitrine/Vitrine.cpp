@@ -19,6 +19,10 @@
 #include "MedicaoDaRede.h"
 #include "RedeTab.h"
 #include "SeletorSegmentado.h"
+#include "IndicadorMenuBar.h"
+#include "MenuBarContent.h"
+#include "PainelFlutuante.h"
+#include "Estilos.h"
 #include "CartaoLinkDireto.h"
 #include "Aparecer.h"
 #include "FundoDoTema.h"
@@ -271,6 +275,125 @@ QImage redeMedida(AppState *estado)
     QImage img = Galeria::renderizar(&quadro);
     if (fixar)
         pedir(std::nullopt);
+// A stretch of desktop with the tray panel open on it: a wallpaper, the
+// panel's sheet, and its content for the profile.
+class MesaDoBolso : public QWidget {
+public:
+    explicit MesaDoBolso(QWidget *conteudo)
+    {
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(margem, margem, margem, margem);
+        v->addWidget(conteudo);
+        m_conteudo = conteudo;
+        TemaAtual::seguir(this);
+    }
+    static constexpr int margem = 36;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QLinearGradient fundo(0, 0, width(), height());
+        fundo.setColorAt(0, QColor(38, 70, 110));
+        fundo.setColorAt(0.55, QColor(120, 84, 140));
+        fundo.setColorAt(1, QColor(214, 140, 96));
+        p.fillRect(rect(), fundo);
+        PainelFlutuante::pintarFundo(p, m_conteudo->geometry(), TemaAtual::atual());
+    }
+
+private:
+    QWidget *m_conteudo;
+};
+
+QImage bolso(AppState *estado, Perfil perfil)
+{
+    const Perfil antes = estado->perfil();
+    estado->setPerfil(perfil);
+    auto *c = new MenuBarContent(estado, true);
+    MesaDoBolso mesa(c);
+    // Measured once shown: the chips lay out only then.
+    mesa.show();
+    QApplication::processEvents();
+    mesa.setFixedSize(c->sizeHint() + QSize(2 * MesaDoBolso::margem, 2 * MesaDoBolso::margem));
+    for (SeletorDePerfil *s : mesa.findChildren<SeletorDePerfil *>())
+        s->concluirMovimento();
+    QImage img = Galeria::renderizar(&mesa);
+    mesa.hide();
+    estado->setPerfil(antes);
+    return img;
+}
+
+// The panel while nobody is logged in: the first login form on the sheet,
+// as the panel shows it (the vitrine itself always has a pinned token).
+QImage bolsoLogin(AppState *estado)
+{
+    auto *caixa = new QWidget;
+    auto *l = new QVBoxLayout(caixa);
+    l->setContentsMargins(MenuBarContent::margemDoLogin, MenuBarContent::margemDoLogin, MenuBarContent::margemDoLogin,
+                          MenuBarContent::margemDoLogin);
+    auto *t = new TelaLogin(estado, false);
+    t->setFixedWidth(MenuBarContent::larguraDoLogin);
+    l->addWidget(t);
+    MesaDoBolso mesa(caixa);
+    mesa.show();
+    QApplication::processEvents();
+    mesa.setFixedSize(caixa->sizeHint() + QSize(2 * MesaDoBolso::margem, 2 * MesaDoBolso::margem));
+    QImage img = Galeria::renderizar(&mesa);
+    mesa.hide();
+    return img;
+}
+
+// The tray icon in every light state, on a dark and on a light bar, at tray
+// size and magnified eight times; then glowing, and with the light off.
+QImage iconeDaBarra()
+{
+    struct Caso {
+        QString rotulo;
+        IndicadorMenuBar::Aspecto aspecto;
+    };
+    QList<Caso> casos;
+    const QList<std::pair<QString, EstadoIcone>> estados{
+        {QStringLiteral("funcionando"), EstadoIcone::funcionando},
+        {QStringLiteral("parado"), EstadoIcone::parado},
+        {QStringLiteral("conectando"), EstadoIcone::conectando},
+        {QStringLiteral("atualizando"), EstadoIcone::atualizando},
+        {QStringLiteral("atualizacaoPendente"), EstadoIcone::atualizacaoPendente},
+        {QStringLiteral("versaoAnunciada"), EstadoIcone::versaoAnunciada}};
+    for (const auto &[nome, e] : estados) {
+        IndicadorMenuBar::Aspecto a;
+        a.luz = LuzAtividade::aparencia(e);
+        casos << Caso{nome, a};
+    }
+    IndicadorMenuBar::Aspecto brilhando;
+    brilhando.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
+    brilhando.brilho = 1;
+    casos << Caso{QStringLiteral("brilhando"), brilhando};
+    IndicadorMenuBar::Aspecto apagada;
+    apagada.mostrarLuz = false;
+    casos << Caso{QStringLiteral("luz desligada"), apagada};
+
+    const int celula = 200, grande = 176, pequeno = 22;
+    const qreal dpr = 2;
+    QImage img(QSize(celula * int(casos.size()), 2 * (grande + pequeno + 70)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int faixa = grande + pequeno + 70;
+    for (int linha = 0; linha < 2; ++linha) {
+        const bool escuro = linha == 0;
+        p.fillRect(QRect(0, linha * faixa, img.width(), faixa), escuro ? QColor(28, 28, 30) : QColor(236, 236, 238));
+        for (int i = 0; i < casos.size(); ++i) {
+            IndicadorMenuBar::Aspecto a = casos[i].aspecto;
+            a.tracoClaro = escuro;
+            const int x = i * celula + (celula - grande) / 2, y = linha * faixa + 12;
+            IndicadorMenuBar::pintar(p, QRectF(x, y, grande, grande), a);
+            p.drawPixmap(QPoint(i * celula + (celula - pequeno) / 2, y + grande + 8),
+                         IndicadorMenuBar::desenhar(pequeno, dpr, a));
+            p.setPen(escuro ? QColor(220, 220, 224) : QColor(40, 40, 44));
+            p.setFont(Estilos::inter(12));
+            p.drawText(QRect(i * celula, y + grande + pequeno + 14, celula, 24), Qt::AlignCenter, casos[i].rotulo);
+        }
+    }
     return img;
 }
 
@@ -308,6 +431,11 @@ QList<Cena> cenas()
         {QStringLiteral("projetos-falha"), [](AppState *e) { return projetosFalha(e); }},
         {QStringLiteral("pessoas-emitido"), [](AppState *e) { return pessoasEmitido(e); }},
         {QStringLiteral("rede-medida"), [](AppState *e) { return redeMedida(e); }},
+        {QStringLiteral("bolso-set"), [](AppState *e) { return bolso(e, Perfil::set); }},
+        {QStringLiteral("bolso-gestao"), [](AppState *e) { return bolso(e, Perfil::gestao); }},
+        {QStringLiteral("bolso-tecnico"), [](AppState *e) { return bolso(e, Perfil::tecnico); }},
+        {QStringLiteral("bolso-login"), [](AppState *e) { return bolsoLogin(e); }},
+        {QStringLiteral("icone-da-barra"), [](AppState *) { return iconeDaBarra(); }},
     };
 }
 
@@ -322,8 +450,11 @@ QImage secao(AppState *estado, const QString &nome)
     return img;
 }
 
-QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta)
+QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta, const QStringList &so)
 {
+    auto escolhida = [&so](const QString &nome) {
+        return so.isEmpty() || std::any_of(so.begin(), so.end(), [&](const QString &p) { return nome.startsWith(p); });
+    };
     QStringList escritos;
     QDir().mkpath(pasta);
     const SecaoPainel antes = estado->secaoPainel();
@@ -331,12 +462,16 @@ QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString
         estado->escolherTema(tema);
         TemaAtual::instancia()->definirTemaId(tema);
         for (SecaoPainel s : PainelPrincipal::todasAsSecoes()) {
+            if (!so.isEmpty())
+                break;
             const QString nome = QStringLiteral("secao-%1-%2.png").arg(Secoes::textoDaSecao(s), tema);
             const QString caminho = QDir(pasta).filePath(nome);
             if (gravar(secao(estado, Secoes::textoDaSecao(s)), caminho))
                 escritos << caminho;
         }
         for (const Cena &c : cenas()) {
+            if (!escolhida(c.nome))
+                continue;
             const QString caminho = QDir(pasta).filePath(QStringLiteral("%1-%2.png").arg(c.nome, tema));
             if (gravar(c.desenhar(estado), caminho))
                 escritos << caminho;

@@ -25,6 +25,9 @@ QList<Cena> cenas();
 QImage secao(AppState *estado, const QString &secao);
 
 // Renders everything in each theme into `pasta`; returns the files written.
-QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta);
+// With `so`, only the extra screens whose names begin with one of its
+// prefixes (and no section).
+QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta,
+                       const QStringList &so = {});
 
 } // namespace Vitrine

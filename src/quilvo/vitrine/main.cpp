@@ -1,7 +1,7 @@
 // vitrine: screenshots of Quilvo's main window against a running server.
 //
 //   vitrine --saida PASTA --url http://127.0.0.1:1440 --token TOKEN
-//           [--tema ID]... [--diario ARQUIVO]
+//           [--tema ID]... [--diario ARQUIVO] [--so PREFIXO,...]
 //
 // Runs in workbench mode (it never starts or stops a server and writes no
 // settings). Without --tema it renders "theme-apple-dark" and
@@ -36,6 +36,8 @@ int main(int argc, char **argv)
     args.addOption({QStringLiteral("token"), QStringLiteral("Token de acesso."), QStringLiteral("token")});
     args.addOption({QStringLiteral("tema"), QStringLiteral("Tema (repetível)."), QStringLiteral("id")});
     args.addOption({QStringLiteral("diario"), QStringLiteral("Linhas do diário."), QStringLiteral("arquivo")});
+    args.addOption({QStringLiteral("so"), QStringLiteral("Só as telas extras com estes prefixos (vírgulas)."),
+                    QStringLiteral("prefixos")});
     args.process(app);
 
     QTextStream err(stderr), out(stdout);
@@ -77,7 +79,8 @@ int main(int argc, char **argv)
     if (!estado->status())
         err << "vitrine: o servidor não respondeu a tempo: " << estado->erro().value_or(QString()) << "\n";
 
-    const QStringList escritos = Vitrine::salvarTudo(estado, temas, args.value(QStringLiteral("saida")));
+    const QStringList escritos = Vitrine::salvarTudo(estado, temas, args.value(QStringLiteral("saida")),
+                                                     args.value(QStringLiteral("so")).split(QLatin1Char(','), Qt::SkipEmptyParts));
     for (const QString &c : escritos)
         out << c << "\n";
     return escritos.isEmpty() ? 1 : 0;

@@ -1,0 +1,83 @@
+#include "MenuBarContent.h"
+
+#include "AppState.h"
+#include "FundoDoTema.h"
+#include "Ligar.h"
+#include "PainelDeBolso.h"
+#include "TelaLogin.h"
+#include "TemaAtual.h"
+
+#include <QVBoxLayout>
+
+MenuBarContent::MenuBarContent(AppState *estado, bool noVidro, QWidget *pai)
+    : QWidget(pai), m_estado(estado), m_noVidro(noVidro)
+{
+    setObjectName(QStringLiteral("conteudo-do-bolso"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (!noVidro)
+        janelaOndrel(this);
+    ligar(estado, &AppState::temaIdChanged, this, [this] {
+        if (m_estado && !m_estado->temaId().isEmpty())
+            TemaAtual::instancia()->definirTemaId(m_estado->temaId());
+    });
+    ligar(estado, &AppState::escopoChanged, this, [this] { montar(); });
+}
+
+void MenuBarContent::montar()
+{
+    if (!m_estado)
+        return;
+    const bool comPainel = m_estado->escopo().has_value() || AppState::bancada().has_value();
+    if (m_atual && comPainel == bool(m_painel))
+        return;
+    delete m_atual.data();
+    if (comPainel) {
+        auto *p = new PainelDeBolso(m_estado);
+        p->definirAoSair(m_aoSair);
+        if (m_aoFechar)
+            p->definirAoFechar(m_aoFechar);
+        m_painel = p;
+        m_atual = p;
+    } else {
+        auto *caixa = new QWidget;
+        auto *l = new QVBoxLayout(caixa);
+        l->setContentsMargins(margemDoLogin, margemDoLogin, margemDoLogin, margemDoLogin);
+        auto *t = new TelaLogin(m_estado, false);
+        t->setFixedWidth(larguraDoLogin);
+        if (m_aoFechar)
+            t->definirAoFechar(m_aoFechar);
+        l->addWidget(t);
+        m_login = t;
+        m_atual = caixa;
+    }
+    layout()->addWidget(m_atual);
+    emit trocou();
+}
+
+void MenuBarContent::definirAoSair(std::function<void()> f)
+{
+    m_aoSair = std::move(f);
+    if (m_painel)
+        m_painel->definirAoSair(m_aoSair);
+}
+
+void MenuBarContent::definirAoFechar(std::function<void()> f)
+{
+    m_aoFechar = std::move(f);
+    if (m_painel)
+        m_painel->definirAoFechar(m_aoFechar);
+    if (m_login)
+        m_login->definirAoFechar(m_aoFechar);
+}
+
+QSize MenuBarContent::sizeHint() const
+{
+    if (!m_atual)
+        return QSize(0, 0);
+    QLayout *l = m_atual->layout();
+    const int w = m_atual->sizeHint().width();
+    if (l && l->hasHeightForWidth())
+        return QSize(w, l->totalHeightForWidth(w));
+    return m_atual->sizeHint();
+}

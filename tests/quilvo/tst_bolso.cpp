@@ -1,0 +1,306 @@
+// The tray panel offscreen, against the stand-in local server: what it shows
+// per profile, how it opens, closes and follows its content, the 2 s / 10 s
+// polling switch, and the icon's image.
+#include "Ambiente.h"
+#include "AppState.h"
+#include "BolsoNaBarra.h"
+#include "BotaoOndrel.h"
+#include "ContagemGrande.h"
+#include "EstadoDeTeste.h"
+#include "EtiquetaDeEstado.h"
+#include "FluxoDeChips.h"
+#include "IconeDaBarra.h"
+#include "IndicadorMenuBar.h"
+#include "MenuBarContent.h"
+#include "OndrelFontes.h"
+#include "PainelDeBolso.h"
+#include "PainelFlutuante.h"
+#include "ServidorLocal.h"
+#include "TelaLogin.h"
+#include "Texto.h"
+
+#include <QRegularExpression>
+#include <QApplication>
+#include <QScreen>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString portaMorta() { return QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()); }
+
+QJsonArray sessoes(int n)
+{
+    QJsonArray a;
+    for (int i = 0; i < n; ++i)
+        a.append(QJsonObject{{"iniciais", QStringLiteral("P%1").arg(i)}, {"projeto", "Novela"}, {"rede", "wifi"}});
+    return a;
+}
+
+template <class T>
+T *achar(QWidget *raiz, const char *nome)
+{
+    return raiz->findChild<T *>(QString::fromLatin1(nome));
+}
+
+QStringList rotulos(PainelDeBolso *p)
+{
+    QStringList r;
+    for (BotaoOndrel *b : p->atalhos())
+        r << b->text();
+    return r;
+}
+
+} // namespace
+
+class TesteBolso : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir recursos;
+
+private slots:
+    // Painting must never trip Qt's painter checks (nested effects do).
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device"))); }
+
+    void initTestCase()
+    {
+        OndrelFontes::registrar();
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+    }
+
+    void conteudoPorPerfil()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        // A pile of sessions, an absent "correndo", a huge build text.
+        s.controle(QStringLiteral("status"),
+                   {{"conexoes", 1}, {"correndo", QJsonValue::Null}, {"build", QString(300, QLatin1Char('x'))}});
+        s.controle(QStringLiteral("presenca"), {{"sessoes", sessoes(12)}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        e->atualizarStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->sessoes().size() == 12, 20000);
+
+        MenuBarContent c(e.get(), false);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        PainelDeBolso *p = c.painel();
+        QVERIFY(p);
+        QVERIFY(!c.login());
+
+        auto *conexoes = achar<ContagemGrande>(p, "conexoes");
+        QCOMPARE(conexoes->numero(), 1);
+        QCOMPARE(conexoes->palavras(), QStringLiteral("conexão"));
+        QVERIFY(!achar<QWidget>(p, "no-ar")->isVisible());
+        QVERIFY(p->etiqueta()->texto().startsWith(QStringLiteral("No ar · geração xxx")));
+
+        // set: nine chips and "+3"; the shortcuts of the profile
+        e->setPerfil(Perfil::set);
+        QTRY_COMPARE(achar<FluxoDeChips>(p, "chips")->quantidade(), 9);
+        QCOMPARE(achar<Texto>(p, "mais-sessoes")->texto(), QStringLiteral("+3"));
+        QCOMPARE(rotulos(p), (QStringList{"Painel", "Varkelo", "Copiar link"}));
+
+        // gestão: the active projects of the scope
+        e->setPerfil(Perfil::gestao);
+        QCOMPARE(rotulos(p), (QStringList{"Projetos", "Pessoas", "Varkelo"}));
+        QVERIFY(achar<ContagemGrande>(p, "projetos-ativos"));
+        QVERIFY(p->atalhos()[0]->isEnabled());
+
+        // técnico: the network block and the complete update row; the short
+        // row never shows
+        e->setPerfil(Perfil::tecnico);
+        QCOMPARE(rotulos(p), (QStringList{"Diário", "Rede", "Copiar link"}));
+        QVERIFY(achar<Texto>(p, "resumo-rede"));
+        QVERIFY(!achar<QWidget>(p, "linha-curta")->isVisible());
+
+        // nothing stretches the panel: 12 sessions, a 300-character build
+        QCOMPARE(p->width(), PainelDeBolso::largura);
+        QVERIFY(c.sizeHint().width() <= 340);
+
+        // one session, then 500: one chip, then nine and "+491"
+        e->setPerfil(Perfil::set);
+        s.controle(QStringLiteral("presenca"), {{"sessoes", sessoes(500)}});
+        s.controle(QStringLiteral("status"), {{"conexoes", 0}, {"correndo", true}});
+        e->atualizarStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(achar<Texto>(p, "mais-sessoes")->texto(), QStringLiteral("+491"), 20000);
+        QCOMPARE(achar<FluxoDeChips>(p, "chips")->quantidade(), 9);
+        QTRY_COMPARE(conexoes->palavras(), QStringLiteral("conexões"));
+        QVERIFY(achar<QWidget>(p, "no-ar")->isVisible());
+        QVERIFY(c.sizeHint().width() <= 340);
+
+        // "Fechar" stops the server before quitting
+        bool fechou = false;
+        c.definirAoFechar([&] { fechou = true; });
+        QTest::mouseClick(p->botaoFechar(), Qt::LeftButton);
+        QVERIFY(fechou);
+    }
+
+    void gestaoSemAdministrar()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenLimitado());
+        e->setPerfil(Perfil::gestao);
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        MenuBarContent c(e.get(), false);
+        PainelDeBolso *p = c.painel();
+        QVERIFY(p);
+        QVERIFY(achar<Texto>(p, "sem-projetos"));
+        QVERIFY(!p->atalhos()[0]->isEnabled());
+        QVERIFY(!p->atalhos()[1]->isEnabled());
+    }
+
+    void semEscopoMostraOLogin()
+    {
+        auto e = estadoPara(portaMorta(), QString());
+        MenuBarContent c(e.get(), true);
+        QVERIFY(c.login());
+        QVERIFY(!c.login()->podeVoltar());
+        QVERIFY(!c.painel());
+        QCOMPARE(c.login()->width() > 0 || c.login()->minimumWidth() == MenuBarContent::larguraDoLogin, true);
+    }
+
+    void abreFechaEPolling()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        e->iniciarPolling(10);
+
+        BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+        b->definirAoFechar([] {});
+        b->instalar(e.get());
+        b->definirRetanguloDoIcone(QRect(300, 0, 24, 24));
+
+        // toggle: opens with the 2-second poll
+        b->alternar();
+        QVERIFY(b->aberto());
+        PainelFlutuante *painel = b->painel();
+        QVERIFY(QTest::qWaitForWindowExposed(painel));
+        QTRY_COMPARE(e->timerStatus()->interval(), 2000);
+        QTRY_COMPARE(painel->opacidade(), 1.0);
+        // placed under the icon: centred, 5 below
+        QCOMPARE(painel->width(), PainelDeBolso::largura);
+        QCOMPARE(painel->x(), 312 - PainelDeBolso::largura / 2);
+        QCOMPARE(painel->y(), 29);
+
+        // Escape closes; back to 10 seconds once it is gone
+        QSignalSpy fechou(b, &BolsoNaBarra::fechou);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(painel, &esc);
+        QTRY_VERIFY(!painel->isVisible());
+        QCOMPARE(fechou.count(), 1);
+        QTRY_COMPARE(e->timerStatus()->interval(), 10000);
+        QVERIFY(!b->conteudo());
+
+        // reopening during the fade-out leaves it open
+        b->abrir();
+        QTRY_COMPARE(painel->opacidade(), 1.0);
+        b->fechar();
+        QVERIFY(painel->isVisible());
+        b->abrir();
+        QTest::qWait(PainelFlutuante::saidaMs * 3);
+        QVERIFY(painel->isVisible());
+        QVERIFY(b->aberto());
+        QTRY_COMPARE(painel->opacidade(), 1.0);
+        QCOMPARE(e->timerStatus()->interval(), 2000);
+
+        // losing activation closes; the icon's click that caused it does not
+        // open it again, a later one does
+        QEvent desativar(QEvent::WindowDeactivate);
+        QApplication::sendEvent(painel, &desativar);
+        QVERIFY(!b->aberto());
+        b->cliqueNoIcone();
+        QVERIFY(!b->aberto());
+        QTRY_VERIFY(!painel->isVisible());
+        QTest::qWait(BolsoNaBarra::mesmoCliqueMs + 50);
+        b->cliqueNoIcone();
+        QVERIFY(b->aberto());
+        // a second click on the icon closes it
+        b->cliqueNoIcone();
+        QVERIFY(!b->aberto());
+        QTRY_VERIFY(!painel->isVisible());
+    }
+
+    void segueOTamanhoDoConteudo()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        s.controle(QStringLiteral("presenca"), {{"sessoes", QJsonArray()}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->setPerfil(Perfil::set);
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+        b->definirAoFechar([] {});
+        b->instalar(e.get());
+        b->definirRetanguloDoIcone(QRect(QGuiApplication::primaryScreen()->geometry().right() - 30, 0, 24, 24));
+        b->abrir();
+        PainelFlutuante *painel = b->painel();
+        QVERIFY(QTest::qWaitForWindowExposed(painel));
+        QTRY_VERIFY(e->status());
+        QTRY_COMPARE(painel->height(), b->conteudo()->sizeHint().height());
+        const int antes = painel->height();
+        // near the right edge: the panel's right edge stays 8 from the screen's
+        const QRect tela = painel->screen()->availableGeometry();
+        QCOMPARE(painel->geometry().right() + 1, tela.right() + 1 - 8);
+
+        // the technician's block is taller: the panel grows with it
+        e->setPerfil(Perfil::tecnico);
+        QTRY_VERIFY(painel->height() > antes + 1);
+        QTRY_COMPARE(painel->height(), b->conteudo()->sizeHint().height());
+        b->fechar();
+        QTRY_VERIFY(!painel->isVisible());
+    }
+
+    void iconeRedesenhaSoQuandoMuda()
+    {
+        auto e = estadoPara(portaMorta(), QString());
+        IconeDaBarra icone(e.get());
+        QCOMPARE(icone.aspecto().luz, LuzAtividade::aparencia(EstadoIcone::parado));
+        QSignalSpy mudou(&icone, &IconeDaBarra::mudou);
+        // stopped: no glow, nothing redrawn while idle
+        icone.luz()->piscar();
+        QTest::qWait(300);
+        QCOMPARE(mudou.count(), 0);
+        // a glow redraws a few frames and comes back to rest
+        icone.luz()->piscar(EstadoIcone::funcionando, std::nullopt);
+        QTRY_VERIFY(icone.aspecto().brilho > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(icone.aspecto().brilho, 0.0, 3000);
+        QVERIFY(mudou.count() >= 2 && mudou.count() <= 20);
+        mudou.clear();
+        e->setMostrarLuzAtividade(false);
+        QCOMPARE(mudou.count(), 1);
+        QVERIFY(!icone.aspecto().mostrarLuz);
+
+        // the logo alone is the 16-point drawing with no light beside it
+        QCOMPARE(IndicadorMenuBar::tamanhoNatural(false), QSizeF(16, 16));
+        QCOMPARE(IndicadorMenuBar::tamanhoNatural(true), QSizeF(27, 16));
+        auto coloridos = [](const QImage &img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += c.alpha() > 0 && c.hslSaturation() > 60;
+                }
+            return n;
+        };
+        IndicadorMenuBar::Aspecto a;
+        a.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
+        a.mostrarLuz = false;
+        QCOMPARE(coloridos(IndicadorMenuBar::desenhar(32, 1, a).toImage()), 0);
+        a.mostrarLuz = true;
+        QVERIFY(coloridos(IndicadorMenuBar::desenhar(32, 2, a).toImage()) > 10);
+    }
+};
+
+QTEST_MAIN(TesteBolso)
+#include "tst_bolso.moc"
