@@ -22,6 +22,7 @@
 #include "SeletorSegmentado.h"
 #include "Texto.h"
 
+#include <QRegularExpression>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -107,6 +108,8 @@ private slots:
     void initTestCase() { QVERIFY(s.iniciar()); }
     void init()
     {
+        // Painting must never trip Qt's painter checks (nested effects do).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device")));
         s.controle(QStringLiteral("restaurar"));
         for (const char *arquivo : {"produtoras.json", "nucleos.json", "projetos.json"}) {
             const QString destino = s.pasta() + QStringLiteral("/data/") + QLatin1String(arquivo);

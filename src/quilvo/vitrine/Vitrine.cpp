@@ -275,6 +275,9 @@ QImage redeMedida(AppState *estado)
     QImage img = Galeria::renderizar(&quadro);
     if (fixar)
         pedir(std::nullopt);
+    return img;
+}
+
 // A stretch of desktop with the tray panel open on it: a wallpaper, the
 // panel's sheet, and its content for the profile.
 class MesaDoBolso : public QWidget {
