@@ -90,8 +90,9 @@ void JanelaDoPainel::abrir(const std::optional<QString> &janelaDoPainel)
         m_processo = p;
         p->start(exe, {QStringLiteral("--janela-do-painel")});
     }
-    enviar({{QStringLiteral("endereco"), QString::fromUtf8(enderecoPara(base, janelaDoPainel).toEncoded())},
-            {QStringLiteral("cookies"), cookies}});
+    const QUrl endereco = enderecoPara(base, janelaDoPainel);
+    enviar({{QStringLiteral("endereco"), QString::fromUtf8(endereco.toEncoded())}, {QStringLiteral("cookies"), cookies}});
+    emit pedida(endereco);
 }
 
 void JanelaDoPainel::fechar()

@@ -47,6 +47,8 @@ signals:
     // `janela`, `titulo`, `texto`).
     void relato(const QJsonObject &r);
     void fechou();
+    // Each `abrir`, with the address asked for.
+    void pedida(const QUrl &endereco);
 
 private:
     void enviar(const QJsonObject &o);

@@ -64,8 +64,10 @@ void ModeloTerminal::seguir(int, int)
     const qint64 n = m_painel->linhas().size();
     const qint64 fim = m_painel->linhasDescartadas() + n;
     const qint64 inicio = fim - std::min<qint64>(n, janela);
+    if (m_linhas == 0)
+        m_primeiro = inicio;
     const qint64 fimAntes = m_primeiro + m_linhas;
-    if (inicio >= fimAntes) {   // nothing of the old window stays
+    if (m_linhas > 0 && inicio >= fimAntes) {   // nothing of the old window stays
         recomecar();
         return;
     }

@@ -3,11 +3,13 @@
 // the conversation.
 #include "Ambiente.h"
 #include "Esperar.h"
+#include "ModeloTerminal.h"
 #include "PainelDeTeste.h"
 #include "PainelRemoto.h"
 #include "Rede.h"
 #include "Relogio.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -537,6 +539,41 @@ private slots:
         QVERIFY(a);
         QCOMPARE(a->texto, esperado);
         QCOMPARE(a->vivo, vivo);
+    }
+
+    void modeloDoTerminal()
+    {
+        PainelRemoto p(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        ModeloTerminal m(&p);
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inseridas(&m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reinicios(&m, &QAbstractItemModel::modelReset);
+        qint64 proximo = 1;
+        const auto lote = [&](int n) {
+            QList<LinhaDoTerminal> l;
+            for (int i = 0; i < n; ++i, ++proximo)
+                l.append({proximo, QDateTime::currentDateTimeUtc(), QStringLiteral("saida"), QString::number(proximo)});
+            p.acrescentar(l);
+        };
+        // Batches of 50 up to and past the 200-row window and the 400-line cap.
+        for (int i = 0; i < 12; ++i)
+            lote(50);
+        QCOMPARE(p.linhas().size(), 400);
+        QCOMPARE(m.rowCount(), 200);
+        QCOMPARE(m.index(0).data().toString(), QStringLiteral("401"));
+        QCOMPARE(m.index(199).data().toString(), QStringLiteral("600"));
+        QCOMPARE(inseridas.count(), 12);   // rows inserted per batch, never rebuilt
+        QCOMPARE(reinicios.count(), 0);
+        lote(250);   // more than the window at once: started over
+        QCOMPARE(m.index(199).data(ModeloTerminal::IdRole).toLongLong(), 850);
+        QCOMPARE(reinicios.count(), 1);
+        p.sair();
+        QCOMPARE(m.rowCount(), 0);
+        // Colours by kind.
+        QCOMPARE(ModeloTerminal::cor(QStringLiteral("saida"), true), std::optional(PapelDeCor::vermelho));
+        QCOMPARE(ModeloTerminal::cor(QStringLiteral("saida"), false), std::optional(PapelDeCor::textoSec));
+        QCOMPARE(ModeloTerminal::cor(QStringLiteral("cmd"), false), std::optional(PapelDeCor::laranja));
+        QCOMPARE(ModeloTerminal::cor(QStringLiteral("ia"), false), std::nullopt);
     }
 
     void agoraApagaComOTempo()

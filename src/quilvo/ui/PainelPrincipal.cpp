@@ -20,6 +20,7 @@
 #include "Movimento.h"
 #include "Ptile.h"
 #include "SecaoAjustes.h"
+#include "SecaoDesenvolvimento.h"
 #include "SecaoSessoes.h"
 #include "VisaoGeral.h"
 #include "Superficie.h"
@@ -222,6 +223,8 @@ QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
         return comAba(QString::fromUtf8("Diário"),
                       QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,
                       new LogTab(estado));
+    case SecaoPainel::desenvolvimento:
+        return new SecaoDesenvolvimento(estado);
     default:
         return nullptr;
     }
