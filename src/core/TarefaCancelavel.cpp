@@ -1,6 +1,7 @@
 #include "TarefaCancelavel.h"
 
 #include <QCoroTimer>
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QTimer>
 #include <limits>
@@ -20,7 +21,10 @@ QCoro::Task<> TarefaCancelavel::dormir(std::shared_ptr<TarefaCancelavel> t, int 
         co_return;
     QTimer toque;
     toque.setSingleShot(true);
-    QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, &toque, [&toque] { toque.start(0); });
+    QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, &toque, [&toque] {
+        if (!QCoreApplication::closingDown())   // at exit nothing waits for us
+            toque.start(0);
+    });
     toque.start(std::max(ms, 0));
     co_await toque;   // whichever source fires first
 }
@@ -31,7 +35,10 @@ QCoro::Task<> TarefaCancelavel::esperarDados(std::shared_ptr<TarefaCancelavel> t
         co_return;
     QTimer toque;
     toque.setSingleShot(true);
-    const auto acordar = [&toque] { toque.start(0); };
+    const auto acordar = [&toque] {
+        if (!QCoreApplication::closingDown())
+            toque.start(0);
+    };
     QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, &toque, acordar);
     QObject::connect(r, &QNetworkReply::readyRead, &toque, acordar);
     QObject::connect(r, &QNetworkReply::finished, &toque, acordar);

@@ -227,18 +227,24 @@ protected:
     }
 };
 
-// `larguraMaxima`: the widest a message's text may be (its list's width, less
-// a margin so the two speakers stand apart).
-QWidget *falaNaTela(const FalaDaConversa &f, int larguraMaxima, std::function<void()> guardar)
+// One piece of a message, pushed to its side of the list.
+QHBoxLayout *aoLado(QWidget *w, bool direita)
+{
+    auto *h = linha(0);
+    if (direita)
+        h->addStretch(1);
+    h->addWidget(w, direita ? 0 : 0);
+    if (!direita)
+        h->addStretch(1);
+    return h;
+}
+
+QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
 {
     const bool voce = f.de == QLatin1String("voce");
     auto *fora = new QWidget;
     fora->setObjectName(QStringLiteral("fala-%1").arg(f.id));
-    auto *h = new QHBoxLayout(fora);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto *corpo = new QWidget;
-    auto *v = coluna(corpo, 3);
-    const Qt::Alignment lado = voce ? Qt::AlignRight : Qt::AlignLeft;
+    auto *v = coluna(fora, 3);
     if (!f.passos.isEmpty()) {
         auto *passos = new Texto(f.passos.mid(std::max<qsizetype>(0, f.passos.size() - 4)).join(QStringLiteral("  ·  ")),
                                  Estilos::mono(9.5));
@@ -268,33 +274,39 @@ QWidget *falaNaTela(const FalaDaConversa &f, int larguraMaxima, std::function<vo
         const bool erro = f.erro;
         seguirCor(texto, [erro](const Tema &t) { return erro ? t.vermelho : t.texto; });
     }
-    // A wrapped label inside aligned boxes gets no height for its width: size
-    // it from its own text laid out at the widest it may be.
+    bv->addWidget(texto);
+    // As wide as its text wants, never wider than the list (then it wraps);
+    // the rest of the row stays empty on the other side.
     {
         QTextDocument medida;
         medida.setDefaultFont(texto->font());
+        medida.setDocumentMargin(0);
         if (texto->textFormat() == Qt::MarkdownText)
             medida.setMarkdown(texto->text(), QTextDocument::MarkdownNoHTML);
         else
             medida.setPlainText(texto->text());
-        medida.setDocumentMargin(0);
         const int margem = voce ? 20 : 0;
-        const int largura = std::min(int(std::ceil(medida.idealWidth())) + 2, std::max(80, larguraMaxima - margem));
-        texto->setFixedWidth(largura);
-        texto->setFixedHeight(texto->heightForWidth(largura));
+        balao->setMaximumWidth(int(std::ceil(medida.idealWidth())) + 4 + margem);
+        balao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
-    bv->addWidget(texto);
-    v->addWidget(balao, 0, lado);
+    auto *linhaDoBalao = linha(0);
+    if (voce) {
+        linhaDoBalao->addStretch(1);
+        linhaDoBalao->addWidget(balao, 1000);
+    } else {
+        linhaDoBalao->addWidget(balao, 1000);
+        linhaDoBalao->addStretch(1);
+    }
+    v->addLayout(linhaDoBalao);
     if (f.proposta) {
         auto *b = new BotaoDaProposta(f);
         QObject::connect(b, &QAbstractButton::clicked, b, guardar);
-        v->addWidget(b, 0, lado);
+        v->addLayout(aoLado(b, voce));
     }
     QString rodape = QLocale().toString(f.em.toLocalTime().time(), QLocale::ShortFormat);
     if (f.custo > 0)
         rodape += QString::asprintf(" · US$ %.2f", f.custo);
-    v->addWidget(new Texto(rodape, Estilos::mono(9.5)), 0, lado);
-    h->addWidget(corpo, 1);
+    v->addLayout(aoLado(new Texto(rodape, Estilos::mono(9.5)), voce));
     return fora;
 }
 
@@ -490,18 +502,10 @@ void SecaoDesenvolvimento::atualizarCartoes()
 void SecaoDesenvolvimento::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    // Lines that arrived while the section was away: start at the newest.
+    m_lista->doItemsLayout();
+    m_lista->scrollToBottom();
     entrarAutomatico();
-}
-
-bool SecaoDesenvolvimento::eventFilter(QObject *o, QEvent *e)
-{
-    // The messages are laid out for the list's width: again when it changes.
-    if (o == m_rolagemFalas->viewport() && e->type() == QEvent::Resize
-        && m_rolagemFalas->viewport()->width() != m_larguraDasFalas) {
-        m_larguraDasFalas = m_rolagemFalas->viewport()->width();
-        QTimer::singleShot(0, this, [this] { atualizarFalas(); });
-    }
-    return QWidget::eventFilter(o, e);
 }
 
 void SecaoDesenvolvimento::entrarAutomatico()
@@ -751,7 +755,6 @@ QWidget *SecaoDesenvolvimento::cartaoDaConversa()
     m_rolagemFalas->setWidget(lista);
     lista->setAutoFillBackground(false);
     v->addWidget(m_rolagemFalas);
-    m_rolagemFalas->viewport()->installEventFilter(this);
 
     auto *recado = new Texto(QString(), Estilos::inter(12), Texto::Tom::texto);
     recado->setObjectName(QStringLiteral("recado"));
@@ -825,10 +828,7 @@ void SecaoDesenvolvimento::atualizarFalas()
     for (int i = 0; i < falas.size(); ++i) {
         QPointer<PainelRemoto> painel = m_painel;
         const FalaDaConversa f = falas.at(i);
-        const int largura = int((m_rolagemFalas->viewport()->width() > 100 ? m_rolagemFalas->viewport()->width()
-                                                                            : m_conversa->width() - 40)
-                                * 0.82);
-        m_falas->insertWidget(i, falaNaTela(f, largura, [painel, f] {
+        m_falas->insertWidget(i, falaNaTela(f, [painel, f] {
                                   if (painel)
                                       painel->guardar(f);
                               }));

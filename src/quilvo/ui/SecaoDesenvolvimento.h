@@ -46,7 +46,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void entrarAutomatico();
@@ -84,7 +83,6 @@ private:
     Texto *m_falasVazias = nullptr;
     QString m_ultimoTexto;   // of the last message, to scroll when it changes
     int m_ultimaQuantidade = -1;
-    int m_larguraDasFalas = 0;
     QPlainTextEdit *m_campo = nullptr;
     BotaoOndrel *m_perguntar = nullptr;
     QListView *m_lista = nullptr;

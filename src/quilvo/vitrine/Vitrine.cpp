@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSaveFile>
@@ -15,6 +16,8 @@
 #include "Galeria.h"
 #include "LinhaAtualizacao.h"
 #include "PainelPrincipal.h"
+#include "PainelRemoto.h"
+#include "SecaoDesenvolvimento.h"
 #include "SecaoAjustes.h"
 #include "SeletorDePerfil.h"
 #include "Superficie.h"
@@ -181,6 +184,8 @@ QList<Cena> cenas()
         {QStringLiteral("visao-geral-gestao"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::gestao); }},
         {QStringLiteral("visao-geral-tecnico"), [](AppState *e) { return visaoGeralNoPerfil(e, Perfil::tecnico); }},
         {QStringLiteral("link-direto-compacto"), [](AppState *e) { return linkDireto(e, true); }},
+        // The remote panel, whole (taller than the window).
+        {QStringLiteral("desenvolvimento-inteira"), [](AppState *e) { return inteira(new SecaoDesenvolvimento(e), 900); }},
     };
 }
 
@@ -193,6 +198,28 @@ QImage secao(AppState *estado, const QString &nome)
         s->concluirMovimento();
     QImage img = Galeria::renderizar(j);
     return img;
+}
+
+void prepararPainel()
+{
+    if (qEnvironmentVariableIsEmpty("QUILVO_PAINEL_URL"))
+        return;
+    PainelRemoto *p = PainelRemoto::compartilhado();
+    const auto esperarAte = [](const std::function<bool()> &pronto, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!pronto() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    const auto &bancada = AppState::bancada();
+    p->entrar(bancada ? bancada->token : QString());
+    esperarAte([p] { return p->situacao().caso != Situacao::Caso::entrando; }, 15000);
+    if (!p->admin())
+        return;
+    esperarAte([p] { return p->linhas().size() >= 30 && p->conferidoEm(); }, 8000);
+    if (p->falas().isEmpty())
+        p->perguntar(QStringLiteral("Onde mora o contador do ensaio?"));
+    esperarAte([p] { return !p->falas().isEmpty() && !p->respondendo() && !p->enviando(); }, 15000);
 }
 
 QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta)
