@@ -157,10 +157,19 @@ function anunciarConversa(dados) {
   paraTodos(paineis, `event: conversa\ndata: ${JSON.stringify(dados)}\n\n`);
 }
 
-function gerar(intervaloMs, lote) {
+// A batch of `lote` lines every `intervaloMs`; with `total`, stops after that many lines.
+function gerar(intervaloMs, lote, total) {
   if (geracao) clearInterval(geracao);
   geracao = null;
-  if (intervaloMs > 0) geracao = setInterval(() => mandarLinhas(novasLinhas(lote || 3)), intervaloMs);
+  let enviadas = 0;
+  if (intervaloMs > 0) {
+    geracao = setInterval(() => {
+      const n = total ? Math.min(lote || 3, total - enviadas) : (lote || 3);
+      mandarLinhas(novasLinhas(n));
+      enviadas += n;
+      if (total && enviadas >= total) { clearInterval(geracao); geracao = null; }
+    }, intervaloMs);
+  }
 }
 
 // ------------------------------------------------------------------ conversation
@@ -357,7 +366,7 @@ async function controle(req, res, url) {
       break;
     }
     case 'evento': anunciarConversa(c); break;                     // a "conversa" event as given
-    case 'gerar': gerar(c.intervaloMs || 0, c.lote || 3); break;
+    case 'gerar': gerar(c.intervaloMs || 0, c.lote || 3, c.total || 0); break;
     case 'derrubar': {                                             // closes the open streams; intervaloMs repeats it
       const fechar = () => { for (const r of [...terminais, ...paineis]) r.destroy(); };
       if (derrubada) clearInterval(derrubada);
@@ -397,7 +406,7 @@ async function controle(req, res, url) {
     case 'requisicoes': return json(res, 200, { ok: true, requisicoes: st.requisicoes });
     case 'estado':
       return json(res, 200, { ok: true, pid: process.pid, sessoes: st.sessoes.size, terminais: terminais.size, paineis: paineis.size,
-        anotacoes: st.anotacoes, conversas: st.conversas.map(conversaNaResposta), linhas: st.terminal.length, pendentes: st.pendentes.length });
+        gerando: !!geracao, anotacoes: st.anotacoes, conversas: st.conversas.map(conversaNaResposta), linhas: st.terminal.length, pendentes: st.pendentes.length });
     default: return json(res, 404, { erro: `comando desconhecido: ${nome}` });
   }
   return json(res, 200, { ok: true });

@@ -1,8 +1,20 @@
 #include "ModeloTerminal.h"
 
-ModeloTerminal::ModeloTerminal(PainelRemoto *painel, QObject *pai) : QAbstractListModel(pai), m_painel(painel)
+ModeloTerminal::ModeloTerminal(PainelRemoto *painel, QObject *pai, int intervaloMs)
+    : QAbstractListModel(pai), m_painel(painel)
 {
-    connect(painel, &PainelRemoto::linhasMudaram, this, &ModeloTerminal::seguir);
+    if (intervaloMs > 0) {
+        m_adiar = new QTimer(this);
+        m_adiar->setSingleShot(true);
+        m_adiar->setInterval(intervaloMs);
+        connect(m_adiar, &QTimer::timeout, this, &ModeloTerminal::seguir);
+    }
+    connect(painel, &PainelRemoto::linhasMudaram, this, [this] {
+        if (!m_adiar)
+            seguir();
+        else if (!m_adiar->isActive())
+            m_adiar->start();
+    });
     connect(painel, &PainelRemoto::linhasZeradas, this, &ModeloTerminal::recomecar);
     const qint64 n = painel->linhas().size();
     m_linhas = int(std::min<qint64>(n, janela));
@@ -58,8 +70,10 @@ std::optional<PapelDeCor> ModeloTerminal::cor(const QString &tipo, bool erro)
     return std::nullopt;
 }
 
-void ModeloTerminal::seguir(int, int)
+void ModeloTerminal::seguir()
 {
+    if (!m_painel)
+        return;
     // The window after the batch, in absolute positions.
     const qint64 n = m_painel->linhas().size();
     const qint64 fim = m_painel->linhasDescartadas() + n;
@@ -89,6 +103,8 @@ void ModeloTerminal::seguir(int, int)
 
 void ModeloTerminal::recomecar()
 {
+    if (m_adiar)
+        m_adiar->stop();
     beginResetModel();
     const qint64 n = m_painel ? m_painel->linhas().size() : 0;
     m_linhas = int(std::min<qint64>(n, janela));

@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 
 class ModeloTerminal : public QAbstractListModel {
@@ -16,7 +17,10 @@ public:
     enum Papel { TextoRole = Qt::DisplayRole, TipoRole = Qt::UserRole + 1, EmRole, ErroRole, IdRole };
     static constexpr int janela = 200;
 
-    explicit ModeloTerminal(PainelRemoto *painel, QObject *pai = nullptr);
+    // `intervaloMs` > 0: batches that arrive closer than that are shown
+    // together (a view then relays out and repaints at most once per frame);
+    // 0: every batch at once.
+    explicit ModeloTerminal(PainelRemoto *painel, QObject *pai = nullptr, int intervaloMs = 0);
 
     int rowCount(const QModelIndex &pai = {}) const override;
     QVariant data(const QModelIndex &i, int papel) const override;
@@ -32,10 +36,11 @@ signals:
     void ultimaMudou();
 
 private:
-    void seguir(int removidas, int acrescentadas);
+    void seguir();
     void recomecar();
 
     QPointer<PainelRemoto> m_painel;
     qint64 m_primeiro = 0;   // absolute position of row 0 (see linhasDescartadas)
     int m_linhas = 0;
+    QTimer *m_adiar = nullptr;
 };

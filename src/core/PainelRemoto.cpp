@@ -515,19 +515,67 @@ int PainelRemoto::ordemDoPeso(const QString &peso)
 
 // ------------------------------------------------------------------ terminal
 
+namespace {
+// Internet date-time with fractional seconds ("2025-03-01T14:05:09.120Z",
+// "...09.5+02:00"), read by hand: it is parsed for every terminal line.
+std::optional<QDateTime> lerIso(QStringView s)
+{
+    const auto dig = [&](qsizetype i, int n, int &v) {
+        if (i + n > s.size())
+            return false;
+        v = 0;
+        for (int k = 0; k < n; ++k) {
+            const char16_t c = s[i + k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int a, me, d, h, mi, se;
+    if (s.size() < 21 || !dig(0, 4, a) || s[4] != u'-' || !dig(5, 2, me) || s[7] != u'-' || !dig(8, 2, d)
+        || (s[10] != u'T' && s[10] != u't') || !dig(11, 2, h) || s[13] != u':' || !dig(14, 2, mi) || s[16] != u':'
+        || !dig(17, 2, se) || s[19] != u'.')
+        return std::nullopt;
+    qsizetype i = 20;
+    int ms = 0, casas = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        if (casas < 3) {
+            ms = ms * 10 + (s[i].unicode() - u'0');
+            ++casas;
+        }
+        ++i;
+    }
+    if (i == 20)
+        return std::nullopt;
+    while (casas < 3) {
+        ms *= 10;
+        ++casas;
+    }
+    int desvio = 0;
+    if (i < s.size() && (s[i] == u'Z' || s[i] == u'z') && i + 1 == s.size()) {
+        desvio = 0;
+    } else if (i + 6 == s.size() && (s[i] == u'+' || s[i] == u'-') && s[i + 3] == u':') {
+        int dh, dm;
+        if (!dig(i + 1, 2, dh) || !dig(i + 4, 2, dm) || dh > 23 || dm > 59)
+            return std::nullopt;
+        desvio = (dh * 60 + dm) * 60 * (s[i] == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    const QDate data(a, me, d);
+    const QTime hora(h, mi, se, ms);
+    if (!data.isValid() || !hora.isValid())
+        return std::nullopt;
+    return QDateTime(data, hora, Qt::UTC).addSecs(-desvio);
+}
+} // namespace
+
 QDateTime PainelRemoto::data(const QJsonValue &v)
 {
-    if (v.isString()) {
-        // Internet date-time with fractional seconds, and nothing else.
-        static const QRegularExpression forma(
-            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d+(Z|[+-]\\d{2}:\\d{2})$"));
-        const QString s = v.toString();
-        if (forma.match(s).hasMatch()) {
-            const QDateTime d = QDateTime::fromString(s, Qt::ISODateWithMs);
-            if (d.isValid())
-                return d;
-        }
-    }
+    if (v.isString())
+        if (const auto d = lerIso(v.toString()))
+            return *d;
     return Relogio::agora();
 }
 

@@ -507,6 +507,32 @@ private slots:
         p->sair();
     }
 
+    void dataDoProtocolo_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");   // ISO in UTC with ms; empty: the moment of reading
+        QTest::newRow("milissegundos") << "2026-03-01T14:05:09.120Z" << "2026-03-01T14:05:09.120Z";
+        QTest::newRow("uma casa") << "2026-03-01T14:05:09.5Z" << "2026-03-01T14:05:09.500Z";
+        QTest::newRow("microssegundos") << "2026-03-01T14:05:09.123456Z" << "2026-03-01T14:05:09.123Z";
+        QTest::newRow("com fuso") << "2026-03-01T14:05:09.120-03:00" << "2026-03-01T17:05:09.120Z";
+        QTest::newRow("sem fração") << "2026-03-01T14:05:09Z" << "";
+        QTest::newRow("sem fuso") << "2026-03-01T14:05:09.120" << "";
+        QTest::newRow("data impossível") << "2026-02-30T14:05:09.120Z" << "";
+        QTest::newRow("lixo") << "ontem" << "";
+    }
+    void dataDoProtocolo()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        const QDateTime antes = QDateTime::currentDateTimeUtc().addMSecs(-5);
+        const QDateTime d = PainelRemoto::data(texto);
+        if (esperado.isEmpty())
+            QVERIFY(d >= antes);
+        else
+            QCOMPARE(d.toUTC().toString(Qt::ISODateWithMs), esperado);
+        QVERIFY(PainelRemoto::data(QJsonValue(3)) >= antes);   // not a text
+    }
+
     void agora_data()
     {
         QTest::addColumn<QString>("tipo");

@@ -336,8 +336,22 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem &o, const QModelIndex &i) const override
     {
-        return {o.rect.width(), std::max(caixaDoTexto(o, i).height(), QFontMetrics(Estilos::mono(10)).height()) + espaco};
+        // Measured once per line and width: a batch lays out only its new rows.
+        if (o.rect.width() != m_largura) {
+            m_alturas.clear();
+            m_largura = o.rect.width();
+        }
+        const qint64 id = i.data(ModeloTerminal::IdRole).toLongLong();
+        auto it = m_alturas.constFind(id);
+        if (it == m_alturas.cend()) {
+            if (m_alturas.size() > 2000)
+                m_alturas.clear();
+            it = m_alturas.insert(id, std::max(caixaDoTexto(o, i).height(), QFontMetrics(Estilos::mono(10)).height()) + espaco);
+        }
+        return {o.rect.width(), *it};
     }
+    mutable QHash<qint64, int> m_alturas;
+    mutable int m_largura = -1;
     void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override
     {
         const Tema &t = TemaAtual::atual();
@@ -889,7 +903,7 @@ QWidget *SecaoDesenvolvimento::cartaoDoTerminal()
     connect(m_painel, &PainelRemoto::linhasMudaram, contagem, contar);
     connect(m_painel, &PainelRemoto::linhasZeradas, contagem, contar);
 
-    auto *modelo = new ModeloTerminal(m_painel, corpo);
+    auto *modelo = new ModeloTerminal(m_painel, corpo, 16);
     m_lista = new QListView;
     m_lista->setObjectName(QStringLiteral("terminal"));
     m_lista->setModel(modelo);
