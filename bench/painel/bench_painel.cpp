@@ -129,6 +129,20 @@ int terminal(PainelDeTeste &servico, int total, int lote)
                                      {"texto", QStringLiteral("ok %1 - contador do ensaio para no zero").arg(id)}});
             cargas.append(QJsonDocument(a).toJson(QJsonDocument::Compact));
         }
+        {
+            // The core alone (no event loop turn: the list does not follow).
+            PainelRemoto so(QUrl(QStringLiteral("http://127.0.0.1:9")));
+            const double c0 = cpuMs();
+            for (const QByteArray &carga : cargas) {
+                QList<LinhaDoTerminal> novas;
+                for (const QJsonValue &v : QJsonDocument::fromJson(carga).array())
+                    if (auto l = PainelRemoto::linha(v))
+                        novas.append(*l);
+                so.acrescentar(novas);
+            }
+            std::printf("terminal: core alone (parse, convert, merge): %.3f ms CPU per batch\n",
+                        (cpuMs() - c0) / cargas.size());
+        }
         const double c0 = cpuMs();
         QElapsedTimer t;
         t.start();

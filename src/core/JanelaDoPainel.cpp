@@ -69,7 +69,9 @@ void JanelaDoPainel::abrir(const std::optional<QString> &janelaDoPainel)
     if (!aberta()) {
         const QString exe = m_executavel.isEmpty() ? localizar() : m_executavel;
         auto *p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::SeparateChannels);
+        // The helper's own diary goes with ours only when measuring.
+        p->setProcessChannelMode(qEnvironmentVariableIntValue("VARKELO_MEDIR") ? QProcess::ForwardedErrorChannel
+                                                                               : QProcess::SeparateChannels);
         p->setReadChannel(QProcess::StandardOutput);
         connect(p, &QProcess::readyReadStandardOutput, this, &JanelaDoPainel::lerSaida);
         connect(p, &QProcess::readyReadStandardError, p, [p] { p->readAllStandardError(); });

@@ -1,6 +1,7 @@
 #include "JanelaDoPainelWeb.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +71,8 @@ void JanelaDoPainelWeb::receber(const QJsonObject &pedido)
     if (!endereco.isValid())
         return;
     const quint64 este = ++m_pedido;
+    if (qEnvironmentVariableIntValue("VARKELO_MEDIR"))
+        std::fprintf(stderr, "MEDIDA pedido-recebido %lld\n", QDateTime::currentMSecsSinceEpoch() % 100000);
     // Every cookie first; the load waits until the store has taken them all
     // (or a short while, when one is refused).
     QWebEngineCookieStore *loja = m_perfil->cookieStore();
@@ -97,6 +100,8 @@ void JanelaDoPainelWeb::receber(const QJsonObject &pedido)
     auto *ligacao = new QMetaObject::Connection;
     *ligacao = connect(loja, &QWebEngineCookieStore::cookieAdded, this, [faltam, seguir, ligacao](const QNetworkCookie &c) {
         faltam->remove(c.name());
+        if (qEnvironmentVariableIntValue("VARKELO_MEDIR"))
+            std::fprintf(stderr, "MEDIDA cookie-aceito %lld\n", QDateTime::currentMSecsSinceEpoch() % 100000);
         if (faltam->isEmpty()) {
             QObject::disconnect(*ligacao);
             delete ligacao;
