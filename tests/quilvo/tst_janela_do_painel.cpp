@@ -11,6 +11,7 @@
 #include "Rede.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QSignalSpy>
@@ -89,7 +90,7 @@ private slots:
         r = proximaCarga(relatos, visto);
         QVERIFY(janela.pid() != pid);
         QVERIFY2(r.value(QStringLiteral("texto")).toString().contains(QStringLiteral("pd: a b")),
-                 qPrintable(r.value(QStringLiteral("texto")).toString()));
+                 QJsonDocument(r).toJson().constData());
         QVERIFY(r.value(QStringLiteral("texto")).toString().contains(QStringLiteral("Ana Demo")));
         janela.fechar();
         QVERIFY(fechou.wait(30000));

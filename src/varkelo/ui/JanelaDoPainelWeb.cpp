@@ -25,6 +25,17 @@ JanelaDoPainelWeb::JanelaDoPainelWeb(QObject *pai) : QObject(pai)
     // A persistent profile of its own: the panel's cookies and storage stay
     // with the panel window, apart from Varkelo's own pages.
     m_perfil = new QWebEngineProfile(QStringLiteral("PainelDoVarkelo"), this);
+    m_proximaPagina = new QWebEnginePage(m_perfil, this);
+    // A navigation issued while the blank page is still loading may be
+    // overtaken by it: the first address waits for the blank page.
+    connect(m_proximaPagina, &QWebEnginePage::loadFinished, this, [this] {
+        if (m_paginaPronta)
+            return;
+        m_paginaPronta = true;
+        if (auto u = std::exchange(m_aMostrar, std::nullopt))
+            mostrar(*u);
+    });
+    m_proximaPagina->setUrl(QUrl(QStringLiteral("about:blank")));
     m_entrada = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_entrada, &QSocketNotifier::activated, this, &JanelaDoPainelWeb::lerEntrada);
 }
@@ -113,10 +124,16 @@ void JanelaDoPainelWeb::receber(const QJsonObject &pedido)
 
 void JanelaDoPainelWeb::mostrar(const QUrl &endereco)
 {
+    if (!m_web && m_proximaPagina && !m_paginaPronta) {
+        m_aMostrar = endereco;
+        return;
+    }
     if (!m_web) {
         auto *web = new QWebEngineView;
         web->setAttribute(Qt::WA_DeleteOnClose);
-        web->setPage(new QWebEnginePage(m_perfil, web));
+        QWebEnginePage *pagina = m_proximaPagina ? m_proximaPagina.data() : new QWebEnginePage(m_perfil);
+        pagina->setParent(web);
+        web->setPage(pagina);
         web->setWindowTitle(QStringLiteral("Painel do Varkelo"));
         web->resize(largura, altura);
         if (QScreen *tela = QGuiApplication::primaryScreen()) {
@@ -140,7 +157,9 @@ void JanelaDoPainelWeb::mostrar(const QUrl &endereco)
 
 void JanelaDoPainelWeb::relatar(bool ok)
 {
-    if (!m_web)
+    // Only finished loads of the dashboard: not the blank page made ahead,
+    // nor a load cut short by the next one.
+    if (!ok || !m_web || m_web->url().scheme() == QLatin1String("about"))
         return;
     QPointer<QWebEngineView> web = m_web;
     const int janela = m_janelas;

@@ -5,14 +5,17 @@
 // {"fechar": true}. The cookies go into the web profile's cookie store before
 // the address loads; one window, 1280 × 860, titled "Painel do Varkelo",
 // re-navigated and raised while open. Closing the window (or the end of the
-// input) ends the process. Each finished load prints one JSON line on
+// input) ends the process. Each load that finishes well prints one JSON line on
 // standard output: {"evento": "carregada", "endereco", "janela", "titulo",
 // "texto"} (the page's visible text, for tests).
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
+#include <optional>
 
 class QSocketNotifier;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -35,6 +38,12 @@ private:
 
     QWebEngineProfile *m_perfil;
     QPointer<QWebEngineView> m_web;
+    // The next window's page, made ahead: the profile's cookie store only
+    // takes cookies once a page of the profile exists.
+    QPointer<QWebEnginePage> m_proximaPagina;
+    bool m_paginaPronta = false;      // its blank page has loaded
+    std::optional<QUrl> m_aMostrar;   // asked for before that
+
     QSocketNotifier *m_entrada = nullptr;
     QByteArray m_pendente;
     int m_janelas = 0;        // windows made so far (the serial reported)
