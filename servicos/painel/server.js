@@ -237,8 +237,10 @@ async function publico(req, res, url) {
   const corpoTexto = req.method === 'POST' ? await lerCorpo(req) : '';
   let corpo = corpoTexto;
   try { corpo = corpoTexto ? JSON.parse(corpoTexto) : corpoTexto; } catch { /* form bodies stay text */ }
+  // The token of an entry is never kept (only whether the form carried one).
+  const guardado = termina(caminho, 'entrar') ? { comToken: /(^|&)token=./.test(corpoTexto) } : corpo;
   st.requisicoes.push({ metodo: req.method, caminho, query: url.search, tipo: req.headers['content-type'] || '',
-    corpo, comCookie: !!cookies(req).painel_sessao });
+    corpo: guardado, comCookie: !!cookies(req).painel_sessao });
   if (st.requisicoes.length > 500) st.requisicoes.shift();
 
   if (st.travado) { st.pendentes.push(res); return; }

@@ -154,8 +154,30 @@ private slots:
         QCOMPARE(mudou.count(), 2);   // entrando, then the outcome
         QCOMPARE(servico.contagem(QStringLiteral("POST"), QStringLiteral("/entrar")), posts);
         // The token travels as a form field, never in the address.
-        for (const QJsonValue &r : servico.requisicoes())
-            QVERIFY(!r.toObject().value(QStringLiteral("query")).toString().contains(QStringLiteral("token")));
+        for (const QJsonValue &r : servico.requisicoes()) {
+            const QJsonObject o = r.toObject();
+            QVERIFY(!o.value(QStringLiteral("query")).toString().contains(QStringLiteral("token")));
+            if (o.value(QStringLiteral("caminho")).toString() == QLatin1String("/entrar")) {
+                QCOMPARE(o.value(QStringLiteral("tipo")).toString(), QStringLiteral("application/x-www-form-urlencoded"));
+                QVERIFY(o.value(QStringLiteral("corpo")).toObject().value(QStringLiteral("comToken")).toBool());
+            }
+        }
+    }
+
+    void sairDuranteAEntrada()
+    {
+        // The person leaves while the entry waits for the service: a late
+        // answer must not bring the session back.
+        auto p = novo();
+        servico.controlar(QStringLiteral("travar"), {{QStringLiteral("ativo"), true}});
+        auto tarefa = p->entrar(PainelDeTeste::tokenAdmin());
+        QCOMPARE(p->situacao().caso, Situacao::Caso::entrando);
+        p->sair();
+        QCOMPARE(p->situacao().caso, Situacao::Caso::fora);
+        servico.controlar(QStringLiteral("travar"), {{QStringLiteral("ativo"), false}});
+        esperar(std::move(tarefa));
+        QCOMPARE(p->situacao().caso, Situacao::Caso::fora);
+        QVERIFY(p->nome().isEmpty());
     }
 
     void semConexao()
