@@ -143,7 +143,7 @@ private slots:
         QTRY_VERIFY(servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1);
         servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("n"), 450}});
         QTRY_COMPARE(texto(s, QStringLiteral("contagem-linhas")), QStringLiteral("400 linhas"));
-        QCOMPARE(s->findChild<QListView *>(QStringLiteral("terminal"))->model()->rowCount(), 200);
+        QTRY_COMPARE(s->findChild<QListView *>(QStringLiteral("terminal"))->model()->rowCount(), 200);
         QTRY_VERIFY(t.painel->agora().has_value());
         QVERIFY(texto(s, QStringLiteral("agora")).startsWith(QString::fromUtf8("Iara · ")));
 
