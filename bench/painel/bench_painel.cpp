@@ -5,6 +5,7 @@
 //                                                    RSS along the run, repaints of the list
 //   bench_painel memoria                             RSS of the idle main window, then with the
 //                                                    panel session entered and both feeds open
+//   bench_painel hostil                              15 s of a hostile terminal stream: RSS, lines kept
 //   bench_painel janela [--vezes N]                  the full panel window (needs a display):
 //                                                    from `abrir` to the signed-in page loaded
 #include <QApplication>
@@ -162,6 +163,47 @@ int terminal(PainelDeTeste &servico, int total, int lote)
     return 0;
 }
 
+// A hostile terminal stream for `segundos`: every 0.2 s a 1.1 MB line,
+// invalid JSON and wrong types, then a good batch; the connection dropped
+// every second.
+int hostil(PainelDeTeste &servico, int segundos)
+{
+    PainelRemoto painel(QUrl(servico.url()), PainelRemoto::Ritmo{30000, 300, 90000});
+    esperar(painel.entrar(PainelDeTeste::tokenAdmin()));
+    esperarAte([&] { return servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1; },
+               15000);
+    ocioso(300);
+    const qint64 antes = statusKiB("VmRSS");
+    zerarPico();
+    servico.controlar(QStringLiteral("derrubar"), {{QStringLiteral("intervaloMs"), 1000}});
+    QElapsedTimer t;
+    t.start();
+    int boas = 0, maiorPausa = 0;
+    QElapsedTimer passo;
+    passo.start();
+    while (t.elapsed() < segundos * 1000) {
+        servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("data: [")}});
+        if (!qEnvironmentVariableIsSet("SEM_GRANDES"))
+            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("x")}, {QStringLiteral("repetir"), 1100000}});
+        servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("\n\ndata: {nada\n\ndata: [{\"id\":\"1\"},3]\n\n")}});
+        servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("n"), 5}});
+        ++boas;
+        maiorPausa = std::max<int>(maiorPausa, int(passo.restart()));
+        ocioso(200);
+    }
+    servico.controlar(QStringLiteral("derrubar"), {{QStringLiteral("intervaloMs"), 0}});
+    ocioso(1500);
+    std::printf("hostil: %d s of 1.1 MB lines, bad JSON and a drop every second: %d rounds, %lld good lines kept "
+                "(last id %lld), stream opened %d times\n",
+                segundos, boas, qlonglong(painel.linhas().size()),
+                qlonglong(painel.linhas().isEmpty() ? 0 : painel.linhas().last().id),
+                servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo")));
+    std::printf("hostil: RSS before %lld KiB, peak %lld KiB, end %lld KiB\n", qlonglong(antes),
+                qlonglong(statusKiB("VmHWM")), qlonglong(statusKiB("VmRSS")));
+    painel.sair();
+    return 0;
+}
+
 int memoria(PainelDeTeste &servico)
 {
     qputenv("QUILVO_BANCADA_TOKEN", PainelDeTeste::tokenAdmin().toUtf8());
@@ -251,6 +293,8 @@ int main(int argc, char **argv)
     }
     if (modo == QLatin1String("memoria"))
         return memoria(servico);
+    if (modo == QLatin1String("hostil"))
+        return hostil(servico, 15);
     if (modo == QLatin1String("janela"))
         return janela(servico, args.value("vezes").toInt());
     return terminal(servico, args.value("linhas").toInt(), args.value("lote").toInt());

@@ -156,16 +156,26 @@ public:
             if (t->cancelada())
                 co_return std::nullopt;
             if (m_r->bytesAvailable() > 0) {
+                // A peer that never stops sending must not hold the main
+                // thread: every 256 KiB taken in, let the event loop turn.
+                if (m_semPausa > 256 * 1024) {
+                    m_semPausa = 0;
+                    co_await TarefaCancelavel::dormir(t, 0);
+                    continue;
+                }
                 if (m_inicio > 0) {
                     m_buf.remove(0, m_inicio);
                     m_visto -= m_inicio;
                     m_inicio = 0;
                 }
-                m_buf += m_r->read(64 * 1024);
+                const QByteArray pedaco = m_r->read(64 * 1024);
+                m_semPausa += pedaco.size();
+                m_buf += pedaco;
                 continue;
             }
             if (m_r->isFinished())
                 co_return std::nullopt;
+            m_semPausa = 0;
             co_await TarefaCancelavel::esperarDados(t, m_r);
         }
     }
@@ -176,6 +186,7 @@ private:
     qsizetype m_inicio = 0;   // start of the pending line in m_buf
     qsizetype m_visto = 0;    // searched for a line end up to here
     bool m_pulando = false;   // inside an overlong line
+    qsizetype m_semPausa = 0; // bytes taken in since the last suspension
 };
 
 // Opens a live stream; the reply once its head says 200, else nothing.
