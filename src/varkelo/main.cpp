@@ -1,6 +1,7 @@
 // Varkelo: the chromeless web shell around the product's web app.
 #include "Abrindo.h"
 #include "EstadoVarkelo.h"
+#include "JanelaDoPainelWeb.h"
 #include "JanelaVarkelo.h"
 #include "PaginaVarkelo.h"
 #include "VarkeloApp.h"
@@ -60,6 +61,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !qEnvironmentVariableIntValue("VARKELO_GPU"))
         qputenv("QT_QUICK_BACKEND", "software");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Quilvo's full panel window (Quilvo itself never loads the web engine).
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--janela-do-painel") == 0)
+            return JanelaDoPainelWeb::rodar(argc, argv);
     VarkeloApp app(argc, argv);
     EstadoVarkelo *estado = app.estado();
     JanelaVarkelo janela(estado);

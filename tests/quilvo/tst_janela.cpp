@@ -15,6 +15,7 @@
 #include "ItemDeLogin.h"
 #include "LinhaAtualizacao.h"
 #include "LogTab.h"
+#include "SecaoDesenvolvimento.h"
 #include "OndrelFontes.h"
 #include "PainelPrincipal.h"
 #include "Plataforma.h"
@@ -221,10 +222,10 @@ private slots:
         QCOMPARE(e->secaoPainel(), SecaoPainel::ajustes);
         QTest::keyClick(j->findChild<QWidget *>(QStringLiteral("secao-ajustes")), Qt::Key_Down);
         QCOMPARE(e->secaoPainel(), SecaoPainel::diario);
-        // a section without its view yet shows nothing
+        // the remote panel's section shows its own view
         QTest::mouseClick(j->findChild<QWidget *>(QStringLiteral("secao-desenvolvimento")), Qt::LeftButton);
         QCOMPARE(j->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::desenvolvimento));
-        QVERIFY(!j->conteudoAtual());
+        QVERIFY(qobject_cast<SecaoDesenvolvimento *>(j->conteudoAtual()));
         // the entrance settles
         QTRY_COMPARE(j->progressoDaEntrada(), 1.0);
         QCOMPARE(j->deslizeAtual(), 0.0);

@@ -23,6 +23,7 @@
 #include "EscopoTab.h"
 #include "RedeTab.h"
 #include "SecaoAjustes.h"
+#include "SecaoDesenvolvimento.h"
 #include "SecaoSessoes.h"
 #include "VisaoGeral.h"
 #include "Superficie.h"
@@ -239,6 +240,8 @@ QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
         return comAba(QString::fromUtf8("Diário"),
                       QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,
                       new LogTab(estado));
+    case SecaoPainel::desenvolvimento:
+        return new SecaoDesenvolvimento(estado);
     default:
         return nullptr;
     }

@@ -29,6 +29,8 @@
 #include "Galeria.h"
 #include "LinhaAtualizacao.h"
 #include "PainelPrincipal.h"
+#include "PainelRemoto.h"
+#include "SecaoDesenvolvimento.h"
 #include "SecaoAjustes.h"
 #include "SeletorDePerfil.h"
 #include "Superficie.h"
@@ -439,6 +441,8 @@ QList<Cena> cenas()
         {QStringLiteral("bolso-tecnico"), [](AppState *e) { return bolso(e, Perfil::tecnico); }},
         {QStringLiteral("bolso-login"), [](AppState *e) { return bolsoLogin(e); }},
         {QStringLiteral("icone-da-barra"), [](AppState *) { return iconeDaBarra(); }},
+        // The remote panel, whole (taller than the window).
+        {QStringLiteral("desenvolvimento-inteira"), [](AppState *e) { return inteira(new SecaoDesenvolvimento(e), 900); }},
     };
 }
 
@@ -451,6 +455,22 @@ QImage secao(AppState *estado, const QString &nome)
         s->concluirMovimento();
     QImage img = Galeria::renderizar(j);
     return img;
+}
+
+void prepararPainel()
+{
+    if (qEnvironmentVariableIsEmpty("QUILVO_PAINEL_URL"))
+        return;
+    PainelRemoto *p = PainelRemoto::compartilhado();
+    const auto &bancada = AppState::bancada();
+    p->entrar(bancada ? bancada->token : QString());
+    esperarAte([p] { return p->situacao().caso != Situacao::Caso::entrando; }, 15000);
+    if (!p->admin())
+        return;
+    esperarAte([p] { return p->linhas().size() >= 30 && p->conferidoEm(); }, 8000);
+    if (p->falas().isEmpty())
+        p->perguntar(QStringLiteral("Onde mora o contador do ensaio?"));
+    esperarAte([p] { return !p->falas().isEmpty() && !p->respondendo() && !p->enviando(); }, 15000);
 }
 
 QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta, const QStringList &so)

@@ -24,6 +24,11 @@ QList<Cena> cenas();
 // The window on `secao` (raw name), grabbed at 1040 × 700.
 QImage secao(AppState *estado, const QString &secao);
 
+// With QUILVO_PAINEL_URL set: enters the remote panel with the workbench
+// token, waits for the terminal to fill and asks one question, waiting for
+// its answer, so the Desenvolvimento screens show a live panel (bounded).
+void prepararPainel();
+
 // Renders everything in each theme into `pasta`; returns the files written.
 // With `so`, only the extra screens whose names begin with one of its
 // prefixes (and no section).

@@ -79,6 +79,7 @@ int main(int argc, char **argv)
     if (!estado->status())
         err << "vitrine: o servidor não respondeu a tempo: " << estado->erro().value_or(QString()) << "\n";
 
+    Vitrine::prepararPainel();
     const QStringList escritos = Vitrine::salvarTudo(estado, temas, args.value(QStringLiteral("saida")),
                                                      args.value(QStringLiteral("so")).split(QLatin1Char(','), Qt::SkipEmptyParts));
     for (const QString &c : escritos)

@@ -1,0 +1,250 @@
+// The Desenvolvimento section offscreen against the panel stand-in: entering on
+// show, the admin and read-only faces, the pending rows and buttons that open
+// the panel window, the terminal's count and window, and a question answered
+// and saved as a note. QV_FOTOS=<folder> also saves PNG renders (dark, light).
+#include "Ambiente.h"
+#include "AppState.h"
+#include "BotaoOndrel.h"
+#include "EstadoDeTeste.h"
+#include "FundoDoTema.h"
+#include "JanelaDoPainel.h"
+#include "OndrelFontes.h"
+#include "PainelDeTeste.h"
+#include "PainelRemoto.h"
+#include "Rede.h"
+#include "SecaoDesenvolvimento.h"
+#include "TemaAtual.h"
+#include "Texto.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+BotaoOndrel *botao(QWidget *raiz, const QString &nome)
+{
+    return raiz->findChild<BotaoOndrel *>(nome);
+}
+
+QString texto(QWidget *raiz, const QString &nome)
+{
+    auto *t = raiz->findChild<Texto *>(nome);
+    return t ? t->texto() : QStringLiteral("<nenhum %1>").arg(nome);
+}
+
+bool visivel(QWidget *raiz, const QString &nome)
+{
+    auto *w = raiz->findChild<QWidget *>(nome);
+    return w && w->isVisibleTo(raiz);
+}
+
+} // namespace
+
+class TesteSecaoDesenvolvimento : public QObject {
+    Q_OBJECT
+    PainelDeTeste servico;
+    std::unique_ptr<AppState> estado;
+
+    struct Tela {
+        std::unique_ptr<PainelRemoto> painel;
+        std::unique_ptr<JanelaDoPainel> janela;
+        std::unique_ptr<FundoDoTema> fundo;
+        SecaoDesenvolvimento *secao = nullptr;
+    };
+    Tela abrir(const QString &token)
+    {
+        qputenv("QUILVO_BANCADA_TOKEN", token.toUtf8());
+        AppState::recalcularBancadaParaTestes();
+        Tela t;
+        t.painel = std::make_unique<PainelRemoto>(QUrl(servico.url()), PainelRemoto::Ritmo{30000, 300, 90000});
+        t.janela = std::make_unique<JanelaDoPainel>(t.painel.get(), QStringLiteral("/bin/true"));
+        t.fundo = std::make_unique<FundoDoTema>();
+        auto *v = new QVBoxLayout(t.fundo.get());
+        v->setContentsMargins(28, 22, 28, 22);
+        t.secao = new SecaoDesenvolvimento(estado.get(), t.painel.get(), t.janela.get());
+        v->addWidget(t.secao);
+        t.fundo->resize(900, 700);
+        t.fundo->show();
+        return t;
+    }
+    void foto(Tela &t, const QString &nome)
+    {
+        const QString pasta = qEnvironmentVariable("QV_FOTOS");
+        if (pasta.isEmpty())
+            return;
+        QDir().mkpath(pasta);
+        for (const auto &[id, sufixo] : {std::pair{"theme-apple-dark", "escuro"}, std::pair{"theme-apple-light", "claro"}}) {
+            TemaAtual::instancia()->definirTemaId(QString::fromLatin1(id));
+            t.fundo->resize(900, t.fundo->heightForWidth(900) > 0 ? t.fundo->heightForWidth(900)
+                                                                    : t.fundo->sizeHint().height());
+            QApplication::processEvents();
+            QTest::qWait(100);
+            t.fundo->grab().save(QDir(pasta).filePath(nome + QLatin1Char('-') + QLatin1String(sufixo) + ".png"));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+        OndrelFontes::registrar();
+        QVERIFY2(servico.iniciar(), qPrintable(servico.saida()));
+        estado = estadoPara(QStringLiteral("http://127.0.0.1:1"), QString());
+    }
+
+    void init()
+    {
+        servico.controlar(QStringLiteral("restaurar"));
+        Rede::gerenciador()->setCookieJar(new QNetworkCookieJar);
+    }
+
+    void admin()
+    {
+        servico.controlar(QStringLiteral("ritmo"), {{QStringLiteral("passoMs"), 250}});
+        Tela t = abrir(PainelDeTeste::tokenAdmin());
+        QWidget *s = t.secao;
+        QTRY_COMPARE(t.painel->situacao().caso, Situacao::Caso::dentro);   // entered on show
+        QTRY_COMPARE(texto(s, QStringLiteral("quem")), QString::fromUtf8("Ana Demo · admin"));
+        QVERIFY(!visivel(s, QStringLiteral("cartao-entrada")) && !visivel(s, QStringLiteral("cartao-leitura")));
+        for (const char *c : {"cartao-estado", "cartao-pendencias", "cartao-conversa", "cartao-terminal"})
+            QVERIFY2(visivel(s, QLatin1String(c)), c);
+
+        // Versions: equal to the code green, other orange, none "—" in red.
+        QTRY_VERIFY(s->findChild<Texto *>(QStringLiteral("versao-app")));
+        const auto cor = [&](const char *id) { return s->findChild<Texto *>(QStringLiteral("versao-") + id)->corAtual(); };
+        const Tema &tema = TemaAtual::atual();
+        QCOMPARE(cor("web"), tema.verde);
+        QCOMPARE(cor("servidor"), tema.laranja);
+        QCOMPARE(cor("app"), tema.vermelho);
+        QCOMPARE(texto(s, QStringLiteral("versao-app")), QString::fromUtf8("—"));
+
+        // Pending rows and the buttons open the panel window on their view.
+        QTRY_VERIFY(s->findChild<QWidget *>(QStringLiteral("pendencia-p1")));
+        QSignalSpy pedidas(t.janela.get(), &JanelaDoPainel::pedida);
+        QTest::mouseClick(s->findChild<QWidget *>(QStringLiteral("pendencia-p1")), Qt::LeftButton);
+        botao(s, QStringLiteral("levar"))->click();
+        botao(s, QStringLiteral("abrir-no-painel"))->click();
+        botao(s, QStringLiteral("abrir-completo"))->click();
+        QCOMPARE(pedidas.count(), 4);
+        QCOMPARE(pedidas.at(0).at(0).toUrl().query(), QStringLiteral("j=pd:p1"));
+        QCOMPARE(pedidas.at(1).at(0).toUrl().query(), QStringLiteral("j=ac:esteira"));
+        QCOMPARE(pedidas.at(2).at(0).toUrl().query(), QStringLiteral("j=cv:"));
+        QCOMPARE(pedidas.at(3).at(0).toUrl(), QUrl(servico.url()));
+
+        // The terminal: 400 kept and counted, the last 200 listed.
+        QTRY_VERIFY(servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1);
+        servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("n"), 450}});
+        QTRY_COMPARE(texto(s, QStringLiteral("contagem-linhas")), QStringLiteral("400 linhas"));
+        QTRY_COMPARE(s->findChild<QListView *>(QStringLiteral("terminal"))->model()->rowCount(), 200);
+        QTRY_VERIFY(t.painel->agora().has_value());
+        QVERIFY(texto(s, QStringLiteral("agora")).startsWith(QString::fromUtf8("Iara · ")));
+
+        // A question: sent, "Respondendo…" and the field off while the AI answers.
+        QVERIFY(!botao(s, QStringLiteral("perguntar"))->isEnabled());   // blank question
+        t.secao->setPergunta(QStringLiteral("onde mora o contador?"));
+        QVERIFY(botao(s, QStringLiteral("perguntar"))->isEnabled());
+        botao(s, QStringLiteral("perguntar"))->click();
+        QCOMPARE(t.secao->pergunta(), QString());
+        QTRY_VERIFY(t.painel->respondendo() && t.painel->falas().size() == 2);
+        QCOMPARE(botao(s, QStringLiteral("perguntar"))->text(), QString::fromUtf8("Respondendo…"));
+        QVERIFY(!botao(s, QStringLiteral("perguntar"))->isEnabled());
+        QVERIFY(!s->findChild<QPlainTextEdit *>(QStringLiteral("pergunta"))->isEnabled());
+        QVERIFY(visivel(s, QStringLiteral("parar")));
+        QTRY_VERIFY(s->findChild<QWidget *>(QStringLiteral("fala-1")));
+        QCOMPARE(s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QLabel *>(QStringLiteral("texto"))->text(),
+                 QString::fromUtf8("escrevendo…"));
+        foto(t, QStringLiteral("desenvolvimento-respondendo"));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.painel->respondendo() && t.painel->falas().at(1).proposta, 10000);
+        QTRY_VERIFY(s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar")));
+        auto *guardar = s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"));
+        QCOMPARE(guardar->text(), QStringLiteral("Guardar como pedido"));
+        guardar->click();
+        QTRY_VERIFY(t.painel->falas().at(1).guardada);
+        QTRY_COMPARE(s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"))->text(),
+                     QString::fromUtf8("✓ Guardado em Ns"));
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"))->isEnabled());
+        foto(t, QStringLiteral("desenvolvimento-admin"));
+
+        // "Conversa nova" empties the list; "Sair" brings the entry card back.
+        botao(s, QStringLiteral("conversa-nova"))->click();
+        QTRY_VERIFY(!visivel(s, QStringLiteral("falas")));
+        botao(s, QStringLiteral("sair"))->click();
+        QVERIFY(visivel(s, QStringLiteral("cartao-entrada")));
+        QCOMPARE(texto(s, QStringLiteral("recado-entrada")), QString::fromUtf8("Entra com o token que este Quilvo já guarda."));
+    }
+
+    void primeiraPerguntaRecusadaVoltaAoCampo()
+    {
+        Tela t = abrir(PainelDeTeste::tokenAdmin());
+        QTRY_COMPARE(t.painel->situacao().caso, Situacao::Caso::dentro);
+        servico.controlar(QStringLiteral("conversas"), {{QStringLiteral("itens"), QJsonArray{}}});
+        t.painel->conversaNova();
+        servico.controlar(QStringLiteral("responder"), {{QStringLiteral("metodo"), QStringLiteral("POST")},
+                                                         {QStringLiteral("caminho"), QStringLiteral("/api/conversa")},
+                                                         {QStringLiteral("status"), 503}});
+        t.secao->setPergunta(QStringLiteral("e agora?"));
+        t.secao->mandar();
+        QTRY_COMPARE(texto(t.secao, QStringLiteral("recado")), QString::fromUtf8("O Painel não aceitou a pergunta."));
+        QTRY_COMPARE(t.secao->pergunta(), QStringLiteral("e agora?"));
+    }
+
+    void soLeitura()
+    {
+        Tela t = abrir(PainelDeTeste::tokenLeitura());
+        QWidget *s = t.secao;
+        QTRY_COMPARE(texto(s, QStringLiteral("quem")), QString::fromUtf8("Bruno Demo · só leitura"));
+        QVERIFY(visivel(s, QStringLiteral("cartao-leitura")));
+        for (const char *c : {"cartao-pendencias", "cartao-conversa", "cartao-terminal", "levar"})
+            QVERIFY2(!visivel(s, QLatin1String(c)), c);
+        QTRY_VERIFY(s->findChild<Texto *>(QStringLiteral("versao-app")));
+        foto(t, QStringLiteral("desenvolvimento-leitura"));
+    }
+
+    void entradaRecusadaNaoRepete()
+    {
+        Tela t = abrir(QStringLiteral("token-que-nao-abre"));
+        QWidget *s = t.secao;
+        QTRY_COMPARE(texto(s, QStringLiteral("recado-entrada")), QString::fromUtf8("O token deste Quilvo não abre o Painel."));
+        QCOMPARE(s->findChild<Texto *>(QStringLiteral("recado-entrada"))->corAtual(), TemaAtual::atual().laranja);
+        foto(t, QStringLiteral("desenvolvimento-entrada"));
+        // Shown again after a failed entry: no retry on its own; "Entrar" retries.
+        t.fundo->hide();
+        t.fundo->show();
+        QTest::qWait(300);
+        QCOMPARE(servico.contagem(QStringLiteral("POST"), QStringLiteral("/entrar")), 1);
+        botao(s, QStringLiteral("entrar"))->click();
+        QTRY_COMPARE(servico.contagem(QStringLiteral("POST"), QStringLiteral("/entrar")), 2);
+    }
+
+    void marcas_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("lido");   // the plain text after reading
+        QTest::newRow("ênfase e código") << "**mora** em `src/a.js`" << "mora em src/a.js";
+        QTest::newRow("linhas mantidas") << "um\ndois" << "um\ndois";
+        QTest::newRow("sem blocos") << "# não é título\n- nem lista\n2. nem esta" << "# não é título\n- nem lista\n2. nem esta";
+    }
+    void marcas()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, lido);
+        const auto m = SecaoDesenvolvimento::comMarcas(texto);
+        QVERIFY(m.markdown);
+        QTextDocument d;
+        d.setMarkdown(m.texto, QTextDocument::MarkdownNoHTML);
+        QCOMPARE(d.toPlainText(), lido);
+        QCOMPARE(SecaoDesenvolvimento::rotuloDoTipo(QStringLiteral("correcao")), QString::fromUtf8("correção"));
+        QCOMPARE(SecaoDesenvolvimento::rotuloDoTipo(QStringLiteral("x")), QStringLiteral("nota"));
+    }
+};
+
+QV_TESTE_COM_GUI(TesteSecaoDesenvolvimento)
+#include "tst_secao_desenvolvimento.moc"
