@@ -16,6 +16,7 @@
 #include "TemaAtual.h"
 #include "Texto.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -102,6 +103,8 @@ private slots:
 
     void init()
     {
+        // Painting must never trip Qt's painter checks (nested effects do).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device")));
         servico.controlar(QStringLiteral("restaurar"));
         Rede::gerenciador()->setCookieJar(new QNetworkCookieJar);
     }
