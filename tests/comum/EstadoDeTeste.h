@@ -6,6 +6,7 @@
 #include "Plataforma.h"
 
 #include <QFile>
+#include <QTest>
 #include <memory>
 
 inline std::unique_ptr<AppState> estadoPara(const QString &url, const QString &token, bool automatico = false)
@@ -16,5 +17,15 @@ inline std::unique_ptr<AppState> estadoPara(const QString &url, const QString &t
     e->setBaseURLTexto(url);
     e->setIniciarServidorAutomaticamente(automatico);
     e->setToken(token);
+    return e;
+}
+
+// The same, with the token's scope loaded (waits up to 10 s).
+inline std::unique_ptr<AppState> estadoComEscopo(const QString &url, const QString &token)
+{
+    auto e = estadoPara(url, token);
+    e->carregarEscopo(0);
+    if (!QTest::qWaitFor([&] { return e->escopo().has_value(); }, 10000))
+        qWarning("scope never loaded");
     return e;
 }

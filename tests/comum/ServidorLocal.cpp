@@ -251,3 +251,31 @@ QJsonObject ServidorLocal::controleGet(const QString &caminho)
 {
     return requisitar("GET", QStringLiteral("/__controle/") + caminho).json();
 }
+
+QJsonArray ServidorLocal::lerDados(const QString &arquivo) const
+{
+    QFile f(m_pasta + QStringLiteral("/data/") + arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).array();
+}
+
+QJsonObject ServidorLocal::itemDosDados(const QString &arquivo, const QString &id) const
+{
+    for (const QJsonValue &v : lerDados(arquivo))
+        if (v[QStringLiteral("id")].toString() == id)
+            return v.toObject();
+    return {};
+}
+
+bool ServidorLocal::restaurarDados(const QStringList &arquivos)
+{
+    bool ok = true;
+    for (const QString &arquivo : arquivos) {
+        const QString destino = m_pasta + QStringLiteral("/data/") + arquivo;
+        QFile::remove(destino);
+        ok = QFile::copy(pacoteFonte() + QStringLiteral("/data/") + arquivo, destino) && ok;
+    }
+    QFile::remove(m_pasta + QStringLiteral("/data/local.json"));
+    return ok;
+}

@@ -9,6 +9,7 @@
 //   s.controle("status", {{"ocioso", false}});
 //   ...
 //   s.parar();            // or let the destructor do it
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -69,6 +70,14 @@ public:
     // Copies the package (without its diary and temporary files) into
     // `destino`, creating it. For tests that prepare a managed folder.
     static bool copiarPacote(const QString &destino, const QString &origem = pacoteFonte());
+
+    // The server's data file `arquivo` ("projetos.json") as stored now.
+    QJsonArray lerDados(const QString &arquivo) const;
+    // Its entry with this "id" (empty when none).
+    QJsonObject itemDosDados(const QString &arquivo, const QString &id) const;
+    // Puts the package's original data files back and drops the local
+    // choices ("local.json"): a test starts from the shipped scope.
+    bool restaurarDados(const QStringList &arquivos);
 
     // Synchronous POST of `corpo` to /__controle/<caminho>; the answer as a
     // JSON object (empty when the server did not answer with one).

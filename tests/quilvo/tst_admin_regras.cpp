@@ -58,28 +58,6 @@ class TesteAdminRegras : public QObject {
 
     ServidorLocal s;
 
-    QJsonArray lerLista(const QString &arquivo)
-    {
-        QFile f(s.pasta() + QStringLiteral("/data/") + arquivo);
-        f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).array();
-    }
-    QJsonObject item(const QString &arquivo, const QString &id)
-    {
-        for (const QJsonValue &v : lerLista(arquivo))
-            if (v[QStringLiteral("id")].toString() == id)
-                return v.toObject();
-        return {};
-    }
-    // A fresh state with the demo administrator's scope loaded.
-    std::unique_ptr<AppState> estadoComEscopo()
-    {
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
-        e->carregarEscopo(0);
-        if (!QTest::qWaitFor([&] { return e->escopo().has_value(); }, 10000))
-            qWarning("scope never loaded");
-        return e;
-    }
     // Runs one action and waits for the reload it starts.
     void rodarERecarregar(AppState *e, QCoro::Task<> &&t)
     {
@@ -94,13 +72,7 @@ private slots:
     void init()
     {
         s.controle(QStringLiteral("restaurar"));
-        for (const char *arquivo : {"produtoras.json", "nucleos.json", "projetos.json", "tokens.json"}) {
-            const QString destino = s.pasta() + QStringLiteral("/data/") + QLatin1String(arquivo);
-            QFile::remove(destino);
-            QVERIFY(QFile::copy(ServidorLocal::pacoteFonte() + QStringLiteral("/data/") + QLatin1String(arquivo),
-                                destino));
-        }
-        QFile::remove(s.pasta() + QStringLiteral("/data/local.json"));
+        QVERIFY(s.restaurarDados({"produtoras.json", "nucleos.json", "projetos.json", "tokens.json"}));
     }
 
     // Groupings per mode, with and without archived projects; counts.
@@ -137,7 +109,7 @@ private slots:
 
     void modeloSobTester()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDoEscopo a(e.get());
         QAbstractItemModelTester t(a.modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(a.modelo()->rowCount() > 5);
@@ -150,33 +122,33 @@ private slots:
     // files, and the lists reload from it.
     void acoesMudamOsArquivos()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDoEscopo a(e.get());
         const ProjetoResumo mare = e->escopo()->projetos.at(0);
         QCOMPARE(mare.id, QStringLiteral("proj-mare"));
 
         rodarERecarregar(e.get(), a.arquivar(mare));
-        QCOMPARE(item("projetos.json", "proj-mare")["arquivado"].toBool(), true);
+        QCOMPARE(s.itemDosDados("projetos.json", "proj-mare")["arquivado"].toBool(), true);
         rodarERecarregar(e.get(), a.restaurar(mare));
-        QCOMPARE(item("projetos.json", "proj-mare")["arquivado"].toBool(), false);
+        QCOMPARE(s.itemDosDados("projetos.json", "proj-mare")["arquivado"].toBool(), false);
         rodarERecarregar(e.get(), a.moverProdutora(mare, QStringLiteral("prod-mangue")));
-        QCOMPARE(item("projetos.json", "proj-mare")["produtoraId"].toString(), QStringLiteral("prod-mangue"));
+        QCOMPARE(s.itemDosDados("projetos.json", "proj-mare")["produtoraId"].toString(), QStringLiteral("prod-mangue"));
         rodarERecarregar(e.get(), a.moverProdutora(mare, std::nullopt));
-        QVERIFY(!item("projetos.json", "proj-mare").contains("produtoraId"));
+        QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").contains("produtoraId"));
         // After the reload it sits under "Sem produtora".
         const QStringList linhas = resumo(a.modelo()->linhas());
         QVERIFY(linhas.indexOf("-proj-mare[|Núcleo Centro]") > linhas.indexOf("=Sem produtora"));
         rodarERecarregar(e.get(), a.moverNucleo(mare, QStringLiteral("nuc-c27")));
-        QCOMPARE(item("projetos.json", "proj-mare")["nucleoId"].toString(), QStringLiteral("nuc-c27"));
+        QCOMPARE(s.itemDosDados("projetos.json", "proj-mare")["nucleoId"].toString(), QStringLiteral("nuc-c27"));
         rodarERecarregar(e.get(), a.definirNucleoAtivo(QStringLiteral("nuc-litoral"), true));
-        QCOMPARE(item("nucleos.json", "nuc-litoral")["ativo"].toBool(), true);
+        QCOMPARE(s.itemDosDados("nucleos.json", "nuc-litoral")["ativo"].toBool(), true);
         rodarERecarregar(e.get(), a.definirProdutoraAtiva(QStringLiteral("prod-aurora"), false));
-        QCOMPARE(item("produtoras.json", "prod-aurora")["ativo"].toBool(), false);
+        QCOMPARE(s.itemDosDados("produtoras.json", "prod-aurora")["ativo"].toBool(), false);
         // Núcleos and producers go at once, no question asked.
         rodarERecarregar(e.get(), a.apagarNucleo(QStringLiteral("nuc-c27")));
-        QVERIFY(item("nucleos.json", "nuc-c27").isEmpty());
+        QVERIFY(s.itemDosDados("nucleos.json", "nuc-c27").isEmpty());
         rodarERecarregar(e.get(), a.apagarProdutora(QStringLiteral("prod-serra")));
-        QVERIFY(item("produtoras.json", "prod-serra").isEmpty());
+        QVERIFY(s.itemDosDados("produtoras.json", "prod-serra").isEmpty());
         QVERIFY(!a.confirmandoApagar());
 
         // A project only after its confirmation.
@@ -184,11 +156,11 @@ private slots:
         QCOMPARE(a.confirmandoApagar()->id, mare.id);
         QCOMPARE(AcoesDoEscopo::tituloApagar(mare), QStringLiteral("Apagar \"Maré Alta\" de vez?"));
         a.cancelarApagar();
-        QVERIFY(!item("projetos.json", "proj-mare").isEmpty());
+        QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").isEmpty());
         a.pedirApagar(mare);
         rodarERecarregar(e.get(), a.confirmarApagar());
         QVERIFY(!a.confirmandoApagar());
-        QVERIFY(item("projetos.json", "proj-mare").isEmpty());
+        QVERIFY(s.itemDosDados("projetos.json", "proj-mare").isEmpty());
         QVERIFY(!a.erroLocal());
         QVERIFY(!a.acaoEmAndamento());
     }
@@ -207,22 +179,22 @@ private slots:
     {
         QFETCH(QJsonObject, resposta);
         QFETCH(QString, erro);
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDoEscopo a(e.get());
-        const auto antes = lerLista("projetos.json");
+        const auto antes = s.lerDados("projetos.json");
         const auto escopoAntes = e->escopo();
         resposta["caminho"] = "/api/admin/arquivar-projeto";
         s.controle("responder", resposta);
         esperar(a.arquivar(e->escopo()->projetos.at(0)));
         QCOMPARE(a.erroLocal().value_or(QString()), erro);
-        QCOMPARE(lerLista("projetos.json"), antes);
+        QCOMPARE(s.lerDados("projetos.json"), antes);
         QCOMPARE(e->escopo(), escopoAntes);
         QVERIFY(!a.acaoEmAndamento());
     }
 
     void servidorMudo()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDoEscopo a(e.get());
         e->setBaseURLTexto(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
         esperar(a.definirNucleoAtivo(QStringLiteral("nuc-c27"), false));
@@ -234,7 +206,7 @@ private slots:
     // a failure clears at the next action.
     void linhaEmAndamento()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDoEscopo a(e.get());
         s.controle("atraso", {{"ms", 800}, {"caminho", "/api/admin/arquivar-projeto"}});
         const ProjetoResumo mare = e->escopo()->projetos.at(0);
@@ -266,7 +238,7 @@ private slots:
     {
         QCOMPARE(AcoesDoEscopo::aparar(QStringLiteral(" \t C28\t ")), QStringLiteral("C28"));
         QCOMPARE(AcoesDoEscopo::aparar(QStringLiteral("\nC28 ")), QStringLiteral("\nC28"));
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDoEscopo a(e.get());
         QVERIFY(!a.podeCriarNucleo());
         a.setNovoNucleo(QStringLiteral(" \t  "));
@@ -283,7 +255,7 @@ private slots:
         QCOMPARE(criacoes.size(), 1);
         QCOMPARE(criacoes[0].toObject()["corpo"].toObject()["nome"].toString(), QStringLiteral("Oeste"));
         QCOMPARE(a.novoNucleo(), QString());
-        QCOMPARE(lerLista("nucleos.json").last()["nome"].toString(), QStringLiteral("Oeste"));
+        QCOMPARE(s.lerDados("nucleos.json").last()["nome"].toString(), QStringLiteral("Oeste"));
         // The same name again is refused by the server; the typed name stays.
         a.setNovoNucleo(QStringLiteral("Oeste"));
         esperar(a.criarNucleo());
@@ -307,7 +279,7 @@ private slots:
         QCOMPARE(itens, (QSet<EscopoItem>{{"produtora", QStringLiteral("pa"), {}, {}},
                                           {"projeto", {}, {}, QStringLiteral("x:y")}}));
 
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         EmissaoDeToken t(e.get());
         ModeloItensDoToken m(e.get(), &t);
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);

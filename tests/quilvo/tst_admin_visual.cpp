@@ -58,27 +58,6 @@ class TesteAdminVisual : public QObject {
 
     ServidorLocal s;
 
-    QJsonArray lerLista(const QString &arquivo)
-    {
-        QFile f(s.pasta() + QStringLiteral("/data/") + arquivo);
-        f.open(QIODevice::ReadOnly);
-        return QJsonDocument::fromJson(f.readAll()).array();
-    }
-    QJsonObject item(const QString &arquivo, const QString &id)
-    {
-        for (const QJsonValue &v : lerLista(arquivo))
-            if (v[QStringLiteral("id")].toString() == id)
-                return v.toObject();
-        return {};
-    }
-    std::unique_ptr<AppState> estadoComEscopo()
-    {
-        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
-        e->carregarEscopo(0);
-        if (!QTest::qWaitFor([&] { return e->escopo().has_value(); }, 10000))
-            qWarning("scope never loaded");
-        return e;
-    }
     // The row of `id` (a project unless `tipo` says otherwise).
     static int linhaDe(EscopoTab &tab, const QString &id,
                        ModeloEscopo::TipoLinha tipo = ModeloEscopo::TipoLinha::projeto)
@@ -111,13 +90,7 @@ private slots:
         // Painting must never trip Qt's painter checks (nested effects do).
         QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device")));
         s.controle(QStringLiteral("restaurar"));
-        for (const char *arquivo : {"produtoras.json", "nucleos.json", "projetos.json"}) {
-            const QString destino = s.pasta() + QStringLiteral("/data/") + QLatin1String(arquivo);
-            QFile::remove(destino);
-            QVERIFY(QFile::copy(ServidorLocal::pacoteFonte() + QStringLiteral("/data/") + QLatin1String(arquivo),
-                                destino));
-        }
-        QFile::remove(s.pasta() + QStringLiteral("/data/local.json"));
+        QVERIFY(s.restaurarDados({"produtoras.json", "nucleos.json", "projetos.json"}));
     }
 
     void escopoVazio()
@@ -134,7 +107,7 @@ private slots:
     // it. A núcleo goes at once.
     void apagar()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         EscopoTab tab(e.get());
         tab.resize(900, 800);
         tab.show();
@@ -156,29 +129,29 @@ private slots:
         QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
         cancelar->click();
         QTRY_VERIFY(!tab.acoes()->confirmandoApagar());
-        QVERIFY(!item("projetos.json", "proj-mare").isEmpty());
+        QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").isEmpty());
 
         clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
         QTRY_VERIFY(tab.confirmacao() && tab.confirmacao() != caixa);
         for (QAbstractButton *b : tab.confirmacao()->buttons())
             if (b->text() == "Apagar")
                 b->click();
-        QTRY_VERIFY_WITH_TIMEOUT(item("projetos.json", "proj-mare").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("projetos.json", "proj-mare").isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(linhaDe(tab, "proj-mare"), -1, 10000);
 
         clicar(tab, linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo), EscopoTab::Controle::apagar);
-        QTRY_VERIFY_WITH_TIMEOUT(item("nucleos.json", "nuc-c27").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("nucleos.json", "nuc-c27").isEmpty(), 10000);
         QVERIFY(!tab.acoes()->confirmandoApagar());
         // A producer's switch in its section header.
         clicar(tab, linhaDe(tab, "prod-aurora", ModeloEscopo::TipoLinha::tituloGrupo), EscopoTab::Controle::ativo);
-        QTRY_VERIFY_WITH_TIMEOUT(!item("produtoras.json", "prod-aurora")["ativo"].toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("produtoras.json", "prod-aurora")["ativo"].toBool(), 10000);
     }
 
     // The "Tags" menu: one checkbox per producer and per núcleo, the
     // project's own ticked; ticking another moves the project.
     void menuDeTags()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         EscopoTab tab(e.get());
         QMenu *menu = tab.menuDeTags(linhaDe(tab, "proj-mare"));
         QVERIFY(menu);
@@ -197,7 +170,7 @@ private slots:
         QCOMPARE(produtoras, (QStringList{"Aurora Filmes*", "Mangue Produções", "Serra Alta Conteúdo"}));
         QCOMPARE(sub[1]->menu()->actions().size(), 3);
         mangue->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(item("projetos.json", "proj-mare")["produtoraId"].toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(s.itemDosDados("projetos.json", "proj-mare")["produtoraId"].toString(),
                                   QStringLiteral("prod-mangue"), 10000);
         delete menu;
         // Unticking the project's núcleo leaves it without one.
@@ -205,13 +178,13 @@ private slots:
         for (QAction *a : menu->actions()[1]->menu()->actions())
             if (a->isChecked())
                 a->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!item("projetos.json", "proj-travessia").contains("nucleoId"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("projetos.json", "proj-travessia").contains("nucleoId"), 10000);
         delete menu;
     }
 
     void criarNucleoEFalha()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         EscopoTab tab(e.get());
         auto *campo = tab.findChild<CampoDeTexto *>();
         BotaoOndrel *criar = nullptr;
@@ -225,7 +198,7 @@ private slots:
         QTest::keyClicks(campo, "Sul ");
         QVERIFY(criar->isEnabled());
         criar->click();
-        QTRY_COMPARE_WITH_TIMEOUT(lerLista("nucleos.json").last()["nome"].toString(), QStringLiteral("Sul"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.lerDados("nucleos.json").last()["nome"].toString(), QStringLiteral("Sul"), 10000);
         QTRY_COMPARE(campo->text(), QString());
 
         // A refused action: orange text in the first row, lists unchanged.
@@ -240,14 +213,14 @@ private slots:
         QVERIFY(erro->isVisibleTo(&tab));
         QCOMPARE(erro->corAtual(), TemaAtual::atual().laranja);
         QCOMPARE(tab.acoes()->modelo()->rowCount(), linhas);
-        QCOMPARE(item("projetos.json", "proj-mare")["arquivado"].toBool(), false);
+        QCOMPARE(s.itemDosDados("projetos.json", "proj-mare")["arquivado"].toBool(), false);
     }
 
     // 2,000 projects with repeated ids and unknown producers still draw,
     // and "Ver por" switches the grouping.
     void escopoGrande()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         QJsonArray projetos;
         for (int i = 0; i < 2000; ++i) {
             QJsonObject p{{"id", QStringLiteral("p%1").arg(i % 1990)}, {"nome", QStringLiteral("Projeto %1").arg(i)},
@@ -277,7 +250,7 @@ private slots:
     // is selectable; a refusal keeps it and shows orange.
     void emitirToken()
     {
-        auto e = estadoComEscopo();
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         EmitirTokenTab tab(e.get());
         tab.resize(700, 700);
         tab.show();
