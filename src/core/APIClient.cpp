@@ -19,19 +19,8 @@ using namespace std::chrono;
 
 namespace {
 
-struct ExcluirDepois {
-    void operator()(QNetworkReply *r) const { r->deleteLater(); }
-};
-// Deleted later even when the awaiting task is dropped midway.
-using Resposta = std::unique_ptr<QNetworkReply, ExcluirDepois>;
-
-// Refused, host not found, time-out, cancelled, closed midway, proxy trouble:
-// the answer never arrived whole. HTTP refusals (4xx, 5xx) have higher codes.
-bool falhaDeTransporte(const QNetworkReply &r)
-{
-    const int e = r.error();
-    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
-}
+using Rede::falhaDeTransporte;
+using Rede::Resposta;
 
 // The HTTP status of a reply that arrived whole, or 0 when none did.
 int statusDe(const QNetworkReply &r)

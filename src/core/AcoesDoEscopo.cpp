@@ -1,23 +1,11 @@
 #include "AcoesDoEscopo.h"
 
 #include "AppState.h"
+#include "ModeloEscopo.h"
 
 #include <QCoroSignal>
 #include <QSet>
 
-namespace {
-QList<ProdutoraOuNucleo> unicos(const QList<ProdutoraOuNucleo> &lista)
-{
-    QList<ProdutoraOuNucleo> r;
-    QSet<QString> vistos;
-    for (const ProdutoraOuNucleo &x : lista)
-        if (!vistos.contains(x.id)) {
-            vistos.insert(x.id);
-            r << x;
-        }
-    return r;
-}
-} // namespace
 
 AcoesDoEscopo::AcoesDoEscopo(AppState *estado, QObject *pai)
     : QObject(pai), estado_(estado), modelo_(new ModeloEscopo(this))
@@ -34,12 +22,12 @@ void AcoesDoEscopo::remontar()
 
 QList<ProdutoraOuNucleo> AcoesDoEscopo::produtoras() const
 {
-    return estado_ && estado_->escopo() ? unicos(estado_->escopo()->produtoras) : QList<ProdutoraOuNucleo>{};
+    return estado_ && estado_->escopo() ? ModeloEscopo::unicos(estado_->escopo()->produtoras) : QList<ProdutoraOuNucleo>{};
 }
 
 QList<ProdutoraOuNucleo> AcoesDoEscopo::nucleos() const
 {
-    return estado_ && estado_->escopo() ? unicos(estado_->escopo()->nucleos) : QList<ProdutoraOuNucleo>{};
+    return estado_ && estado_->escopo() ? ModeloEscopo::unicos(estado_->escopo()->nucleos) : QList<ProdutoraOuNucleo>{};
 }
 
 void AcoesDoEscopo::setNovoNucleo(const QString &v)

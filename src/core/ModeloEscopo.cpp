@@ -15,18 +15,6 @@ QHash<QString, QString> nomes(const QList<ProdutoraOuNucleo> &lista)
     return m;
 }
 
-// The list without repeated identifiers (first entry wins).
-QList<ProdutoraOuNucleo> unicos(const QList<ProdutoraOuNucleo> &lista)
-{
-    QList<ProdutoraOuNucleo> r;
-    QSet<QString> vistos;
-    for (const ProdutoraOuNucleo &x : lista)
-        if (!vistos.contains(x.id)) {
-            vistos.insert(x.id);
-            r << x;
-        }
-    return r;
-}
 
 ModeloEscopo::Linha linhaDe(ModeloEscopo::TipoLinha tipo, const QString &texto, const QString &id = {},
                            bool ativo = false)
@@ -215,4 +203,16 @@ Qt::ItemFlags ModeloEscopo::flags(const QModelIndex &indice) const
     if (!indice.isValid())
         return Qt::NoItemFlags;
     return emAndamento(indice.row()) ? Qt::NoItemFlags : Qt::ItemIsEnabled;
+}
+
+QList<ProdutoraOuNucleo> ModeloEscopo::unicos(const QList<ProdutoraOuNucleo> &lista)
+{
+    QList<ProdutoraOuNucleo> r;
+    QSet<QString> vistos;
+    for (const ProdutoraOuNucleo &x : lista)
+        if (!vistos.contains(x.id)) {
+            vistos.insert(x.id);
+            r << x;
+        }
+    return r;
 }

@@ -63,6 +63,8 @@ public:
     static QList<ProjetoResumo> filtrar(const QList<ProjetoResumo> &projetos, bool mostrarArquivados);
     // "1 projeto", "0 projetos", "2 projetos".
     static QString textoContagem(int n);
+    // Producers or núcleos without repeated identifiers (first entry wins).
+    static QList<ProdutoraOuNucleo> unicos(const QList<ProdutoraOuNucleo> &lista);
     static QString rotulo(ModoVisualizacao m);
     static const QList<ModoVisualizacao> &modos();
 

@@ -27,16 +27,8 @@ constexpr int prazoAoVivo = 3600000;
 // A JSON answer larger than this is refused as it arrives.
 constexpr qsizetype maximoDeJson = 8 * 1024 * 1024;
 
-struct ExcluirDepois {
-    void operator()(QNetworkReply *r) const { r->deleteLater(); }
-};
-using Resposta = std::unique_ptr<QNetworkReply, ExcluirDepois>;
-
-bool falhaDeTransporte(const QNetworkReply &r)
-{
-    const int e = r.error();
-    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
-}
+using Rede::falhaDeTransporte;
+using Rede::Resposta;
 
 struct Recebido {
     int status = 0;      // 0: no HTTP answer (transport failure)

@@ -7,10 +7,12 @@
 // http_proxy / https_proxy / all_proxy / no_proxy variables), read at each
 // request.
 #include <QCoroTask>
+#include <QNetworkReply>
+
+#include <memory>
 
 class QIODevice;
 class QNetworkAccessManager;
-class QNetworkReply;
 class QString;
 
 namespace Rede {
@@ -26,4 +28,18 @@ bool ehLoopback(const QString &host);
 // dropped afterwards: Qt's internal connections on the reply must stay, or an
 // aborted download never frees its socket.
 QCoro::Task<bool> gravarResposta(QNetworkReply *reply, QIODevice *arquivo);
+
+struct ExcluirDepois {
+    void operator()(QNetworkReply *r) const { r->deleteLater(); }
+};
+// A reply deleted later even when the awaiting task is dropped midway.
+using Resposta = std::unique_ptr<QNetworkReply, ExcluirDepois>;
+
+// Refused, host not found, time-out, cancelled, closed midway, proxy trouble:
+// the answer never arrived whole. HTTP refusals (4xx, 5xx) have higher codes.
+inline bool falhaDeTransporte(const QNetworkReply &r)
+{
+    const int e = r.error();
+    return e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
+}
 }
