@@ -366,8 +366,10 @@ public:
         const QString tipo = i.data(ModeloTerminal::TipoRole).toString();
         p->setFont(fonteDe(tipo));
         p->setPen(corDe(ModeloTerminal::cor(tipo, i.data(ModeloTerminal::ErroRole).toBool()), t));
-        QRect caixa = caixaDoTexto(o, i);
-        caixa.moveTo(o.rect.left() + colunaDaHora + entre, o.rect.top());
+        // The row's height was measured once (sizeHint): the text box is the
+        // row less its gap, never measured again while painting.
+        const QRect caixa(o.rect.left() + colunaDaHora + entre, o.rect.top(),
+                          std::max(40, o.rect.width() - colunaDaHora - entre), o.rect.height() - espaco);
         p->setClipRect(caixa);
         p->drawText(caixa, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop,
                     i.data(ModeloTerminal::TextoRole).toString());
