@@ -97,4 +97,12 @@ QString doProcessoAtual()
     return QFileInfo::exists(QDir(p).filePath(QLatin1String(arquivoInfo))) ? p : QString();
 }
 
+VersaoDoProcesso versaoDoProcessoAtual()
+{
+    const QString pasta = doProcessoAtual();
+    if (pasta.isEmpty())
+        return {QStringLiteral("1.0"), QStringLiteral("1 (compilação de desenvolvimento)")};
+    return {nome(pasta), QString::number(versao(pasta).value_or(1))};
+}
+
 } // namespace PastaDoApp

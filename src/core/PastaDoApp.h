@@ -35,4 +35,12 @@ QString executavel(const QString &pasta);
 // an information file); empty for a development build run from the build tree.
 QString doProcessoAtual();
 
+// What "--version" prints for the running process: the display name and
+// the build ("1 (compilação de desenvolvimento)" outside an app folder).
+struct VersaoDoProcesso {
+    QString nome;
+    QString build;
+};
+VersaoDoProcesso versaoDoProcessoAtual();
+
 } // namespace PastaDoApp

@@ -96,10 +96,7 @@ int respostaDeLinhaDeComando(int argc, char **argv)
         const QByteArray a(argv[i]);
         if (a == "--version" || a == "-v") {
             QCoreApplication nucleo(argc, argv);
-            const QString pasta = PastaDoApp::doProcessoAtual();
-            const QString build = pasta.isEmpty() ? QStringLiteral("1 (compilação de desenvolvimento)")
-                                                  : QString::number(PastaDoApp::versao(pasta).value_or(1));
-            const QString nome = pasta.isEmpty() ? QStringLiteral("1.0") : PastaDoApp::nome(pasta);
+            const auto [nome, build] = PastaDoApp::versaoDoProcessoAtual();
             std::printf("Quilvo %s\nbuild %s\nchave de atualização %s\n", qPrintable(nome), qPrintable(build),
                         qPrintable(AssinaturaDoApp::idDaChave(AssinaturaDoApp::chaveEmbutida())));
             return 0;
