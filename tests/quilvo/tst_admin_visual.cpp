@@ -22,7 +22,6 @@
 #include "SeletorSegmentado.h"
 #include "Texto.h"
 
-#include <QRegularExpression>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -30,9 +29,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -180,6 +181,48 @@ private slots:
                 a->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("projetos.json", "proj-travessia").contains("nucleoId"), 10000);
         delete menu;
+    }
+
+    // The keyboard reaches every row control: the arrows walk the rows and
+    // Return opens the current row's controls as a menu.
+    void tecladoAbreOsControlesDaLinha()
+    {
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
+        EscopoTab tab(e.get());
+        tab.resize(900, 800);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QListView *lista = tab.lista();
+        lista->setFocus();
+        lista->setCurrentIndex(lista->model()->index(linhaDe(tab, "proj-mare") - 1, 0));
+        QTest::keyClick(lista, Qt::Key_Down);
+        QCOMPARE(lista->currentIndex().row(), linhaDe(tab, "proj-mare"));
+        QTest::keyClick(lista, Qt::Key_Return);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QStringList textos;
+        QAction *arquivar = nullptr;
+        for (QAction *a : menu->actions()) {
+            textos << a->text();
+            if (a->text() == "Arquivar")
+                arquivar = a;
+        }
+        QCOMPARE(textos, (QStringList{"Tags", "Arquivar", QString::fromUtf8("Apagar…")}));
+        QCOMPARE(menu->actions().first()->menu()->actions().size(), 2); // Produtora, Núcleo
+        arquivar->trigger();
+        menu->close();
+        QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("projetos.json", "proj-mare")["arquivado"].toBool(), 10000);
+
+        // A núcleo's menu switches it off; a title row opens none.
+        const int nucleo = linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo);
+        QTRY_VERIFY(tab.menuDaLinha(nucleo));
+        QMenu *doNucleo = tab.menuDaLinha(nucleo);
+        QCOMPARE(doNucleo->actions().size(), 2);
+        QVERIFY(doNucleo->actions().first()->isCheckable() && doNucleo->actions().first()->isChecked());
+        doNucleo->actions().first()->trigger();
+        delete doNucleo;
+        QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("nucleos.json", "nuc-c27")["ativo"].toBool(), 10000);
+        QVERIFY(!tab.menuDaLinha(0)); // "Núcleos"
     }
 
     void criarNucleoEFalha()

@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -90,6 +91,13 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setOpacity(m->emAndamento(i.row()) ? 0.42 : 1.0);
+        // The keyboard's row: a ring while the list has focus.
+        if ((o.state & QStyle::State_HasFocus) && o.widget && o.widget->hasFocus()) {
+            QPen anel(t.azul, 1.5);
+            p->setPen(anel);
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(r.adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
+        }
         const qreal cy = r.center().y() + (l.tipo == Tipo::tituloGrupo ? 4 : 0);
         const QFontMetricsF fmNome(fonteNome());
 
@@ -299,6 +307,10 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     m_lista = new ListaDeLinhas(620);
     m_lista->setObjectName(QStringLiteral("listaDoEscopo"));
     m_lista->setItemDelegate(new DelegadoEscopo(this));
+    // Keyboard: Tab reaches the list, the arrows walk its rows, and Return,
+    // Space or the menu key open the current row's controls as a menu.
+    m_lista->setFocusPolicy(Qt::StrongFocus);
+    m_lista->installEventFilter(this);
     m_lista->setModel(m_acoes->modelo());
     m_lista->setFocusPolicy(Qt::NoFocus);
     m_lista->setMouseTracking(true);
@@ -384,6 +396,58 @@ void EscopoTab::acionar(int linha, Controle c, const QPoint &global)
             m_acoes->definirProdutoraAtiva(l.id, !l.ativo);
         break;
     }
+}
+
+QMenu *EscopoTab::menuDaLinha(int linha)
+{
+    ModeloEscopo *m = m_acoes->modelo();
+    if (linha < 0 || linha >= m->rowCount() || m->emAndamento(linha))
+        return nullptr;
+    const ModeloEscopo::Linha l = m->linha(linha);
+    const auto quais = controles(l, QRectF(0, 0, 600, 40));
+    if (quais.isEmpty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<EscopoTab> eu(this);
+    for (const auto &par : quais) {
+        const Controle c = par.first;
+        if (c == Controle::tags) {
+            if (QMenu *tags = menuDeTags(linha)) {
+                tags->setTitle(rotuloDe(c, l));
+                tags->setAttribute(Qt::WA_DeleteOnClose, false);
+                tags->setParent(menu, tags->windowFlags());
+                menu->addMenu(tags);
+            }
+            continue;
+        }
+        QAction *a = menu->addAction(rotuloDe(c, l));
+        if (c == Controle::ativo) {
+            a->setCheckable(true);
+            a->setChecked(l.ativo);
+        }
+        connect(a, &QAction::triggered, this, [eu, linha, c] {
+            if (eu)
+                eu->acionar(linha, c);
+        });
+    }
+    return menu;
+}
+
+bool EscopoTab::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_lista && e->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter || tecla == Qt::Key_Space || tecla == Qt::Key_Menu) {
+            const QModelIndex atual = m_lista->currentIndex();
+            if (QMenu *menu = atual.isValid() ? menuDaLinha(atual.row()) : nullptr) {
+                const QRect r = m_lista->visualRect(atual);
+                menu->popup(m_lista->viewport()->mapToGlobal(QPoint(r.right() - 160, r.bottom())));
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 void EscopoTab::mostrarConfirmacao()

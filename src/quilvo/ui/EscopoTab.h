@@ -39,6 +39,14 @@ public:
     QMenu *menuDeTags(int linha);
     // Acts on a row's control as a click would.
     void acionar(int linha, Controle c, const QPoint &global = {});
+    // The row's controls as a menu, for the keyboard (Return, Space or the
+    // menu key on the current row); none for a title or a row in progress.
+    QMenu *menuDaLinha(int linha);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+public:
     // Where the controls of a row lie, in row coordinates of `largura`.
     static QList<QPair<Controle, QRectF>> controles(const ModeloEscopo::Linha &l, const QRectF &linha);
 
