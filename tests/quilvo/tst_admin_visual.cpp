@@ -193,7 +193,8 @@ private slots:
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QListView *lista = tab.lista();
-        lista->setFocus();
+        QCOMPARE(lista->focusPolicy(), Qt::TabFocus);
+        lista->setFocus(Qt::TabFocusReason);
         lista->setCurrentIndex(lista->model()->index(linhaDe(tab, "proj-mare") - 1, 0));
         QTest::keyClick(lista, Qt::Key_Down);
         QCOMPARE(lista->currentIndex().row(), linhaDe(tab, "proj-mare"));

@@ -307,12 +307,12 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
     m_lista = new ListaDeLinhas(620);
     m_lista->setObjectName(QStringLiteral("listaDoEscopo"));
     m_lista->setItemDelegate(new DelegadoEscopo(this));
-    // Keyboard: Tab reaches the list, the arrows walk its rows, and Return,
-    // Space or the menu key open the current row's controls as a menu.
-    m_lista->setFocusPolicy(Qt::StrongFocus);
-    m_lista->installEventFilter(this);
     m_lista->setModel(m_acoes->modelo());
-    m_lista->setFocusPolicy(Qt::NoFocus);
+    // Keyboard: Tab reaches the list (a click does not, so the ring shows for
+    // the keyboard only), the arrows walk its rows, and Return, Space or the
+    // menu key open the current row's controls as a menu.
+    m_lista->setFocusPolicy(Qt::TabFocus);
+    m_lista->installEventFilter(this);
     m_lista->setMouseTracking(true);
     v->addWidget(m_lista, 1);
 
