@@ -140,6 +140,30 @@ private slots:
         QVERIFY(fechou);
     }
 
+    // A profile change crossfades the panel's content: a picture of the old
+    // content lies over it and fades away (at once without motion).
+    void trocaDePerfilEsmaece()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        MenuBarContent c(e.get(), false);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        PainelDeBolso *p = c.painel();
+        const QByteArray antes = qgetenv("ONDREL_REDUZIR_MOVIMENTO");
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
+        e->setPerfil(e->perfil() == Perfil::set ? Perfil::tecnico : Perfil::set);
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+        e->setPerfil(Perfil::gestao);
+        QVERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", antes);
+    }
+
     void gestaoSemAdministrar()
     {
         ServidorLocal s;

@@ -9,6 +9,7 @@
 #include "ContagemGrande.h"
 #include "Estilos.h"
 #include "EtiquetaDeEstado.h"
+#include "Esmaecer.h"
 #include "EtiquetaDoServidor.h"
 #include "FluxoDeChips.h"
 #include "GerenciadorJanelas.h"
@@ -178,6 +179,7 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     connect(estado, &AppState::textoAtividadeChanged, this, [this] { atualizarCartao(); });
     connect(estado->processo(), &ServerProcess::rodandoChanged, this, [this] { atualizarRodape(); });
     ligar(estado, &AppState::perfilChanged, this, [this] {
+        esmaecerDe(this, Mola{0.3, 1.0}); // the new profile's content fades in
         montarBloco();
         montarAtalhos();
         atualizarLinhaCurta();
@@ -188,7 +190,13 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
         atualizarAtalhos();
     });
     ligar(estado, &AppState::atualizadorMudou, this, [this] { atualizarLinhaCurta(); });
-    connect(m_copiado, &ConfirmacaoDeCopia::copiadoChanged, this, [this] { atualizarAtalhos(); });
+    connect(m_copiado, &ConfirmacaoDeCopia::copiadoChanged, this, [this] {
+        // "Copiar link" and "Copiado" trade places with a short crossfade.
+        for (BotaoOndrel *b : std::as_const(m_botoes))
+            if (b->text() == QStringLiteral("Copiado") || b->text() == QStringLiteral("Copiar link"))
+                esmaecerDe(b, Mola{0.2, 1.0});
+        atualizarAtalhos();
+    });
 }
 
 PainelDeBolso::~PainelDeBolso()

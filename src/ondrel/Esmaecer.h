@@ -1,0 +1,13 @@
+#pragma once
+// A change shown as a crossfade: a picture of a widget as it is now lies over
+// it and fades away along a spring, so whatever changes underneath appears
+// gradually. The picture paints itself at an opacity (no graphics effect, so
+// it may sit inside widgets that carry one).
+#include "Movimento.h"
+
+class QWidget;
+
+// Call it before applying the change. Nothing happens under reduced motion or
+// while `alvo` is not visible. Returns the picture (it deletes itself when the
+// fade ends), or nullptr.
+QWidget *esmaecerDe(QWidget *alvo, Mola mola);
