@@ -13,6 +13,7 @@ void TemaAtual::definirTemaId(const QString &id)
 {
     if (id == m_id)
         return;
+    emit temaVaiMudar();
     m_id = id;
     m_tema = &Tema::porId(id);
     emit temaMudou();

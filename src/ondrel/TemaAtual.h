@@ -29,6 +29,9 @@ public:
     static void seguir(QWidget *w);
 
 signals:
+    // Just before the theme changes: views still show the old one (a view
+    // that crossfades takes its picture here).
+    void temaVaiMudar();
     void temaMudou();
 
 private:

@@ -17,6 +17,7 @@
 #include "PainelFlutuante.h"
 #include "ServidorLocal.h"
 #include "TelaLogin.h"
+#include "TemaAtual.h"
 #include "Texto.h"
 
 #include <QRegularExpression>
@@ -140,8 +141,8 @@ private slots:
         QVERIFY(fechou);
     }
 
-    // A profile change crossfades the panel's content: a picture of the old
-    // content lies over it and fades away (at once without motion).
+    // A profile or theme change crossfades the panel's content: a picture
+    // of the old look lies over it and fades away (at once without motion).
     void trocaDePerfilEsmaece()
     {
         ServidorLocal s;
@@ -158,6 +159,13 @@ private slots:
         e->setPerfil(e->perfil() == Perfil::set ? Perfil::tecnico : Perfil::set);
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
         QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        // A new theme: the whole content crossfades from the old look.
+        const QString tema = TemaAtual::instancia()->temaId();
+        TemaAtual::instancia()->definirTemaId(tema == QLatin1String("theme-apple-light") ? QStringLiteral("theme-apple-dark")
+                                                                                   : QStringLiteral("theme-apple-light"));
+        QVERIFY(c.findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        TemaAtual::instancia()->definirTemaId(tema);
+        QTRY_VERIFY(!c.findChild<QWidget *>(QStringLiteral("fotoQueSome")));
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
         e->setPerfil(Perfil::gestao);
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));

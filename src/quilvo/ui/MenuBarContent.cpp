@@ -1,6 +1,7 @@
 #include "MenuBarContent.h"
 
 #include "AppState.h"
+#include "Esmaecer.h"
 #include "FundoDoTema.h"
 #include "Ligar.h"
 #include "PainelDeBolso.h"
@@ -22,6 +23,8 @@ MenuBarContent::MenuBarContent(AppState *estado, bool noVidro, QWidget *pai)
             TemaAtual::instancia()->definirTemaId(m_estado->temaId());
     });
     ligar(estado, &AppState::escopoChanged, this, [this] { montar(); });
+    // The content crossfades into a new theme on its spring.
+    connect(TemaAtual::instancia(), &TemaAtual::temaVaiMudar, this, [this] { esmaecerDe(this, Mola{0.35, 1.0}); });
 }
 
 void MenuBarContent::montar()
