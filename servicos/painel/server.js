@@ -240,7 +240,7 @@ async function publico(req, res, url) {
   // The token of an entry is never kept (only whether the form carried one).
   const guardado = termina(caminho, 'entrar') ? { comToken: /(^|&)token=./.test(corpoTexto) } : corpo;
   st.requisicoes.push({ metodo: req.method, caminho, query: url.search, tipo: req.headers['content-type'] || '',
-    corpo: guardado, comCookie: !!cookies(req).painel_sessao });
+    corpo: guardado, comCookie: !!cookies(req).painel_sessao, papel: (sessaoDe(req) || {}).papel || null });
   if (st.requisicoes.length > 500) st.requisicoes.shift();
 
   if (st.travado) { st.pendentes.push(res); return; }

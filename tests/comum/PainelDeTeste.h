@@ -9,7 +9,7 @@ public:
     PainelDeTeste() : ServicoDeTeste(QStringLiteral("painel/server.js")) {}
 
     // The requests seen on public paths (metodo, caminho, query, tipo, corpo,
-    // comCookie), oldest first.
+    // comCookie, papel of the cookie's session or null), oldest first.
     QJsonArray requisicoes();
     // How many of them had this method and exactly this path.
     int contagem(const QString &metodo, const QString &caminho);

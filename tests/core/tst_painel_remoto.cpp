@@ -70,6 +70,9 @@ private slots:
 
     void init()
     {
+        // The replies the previous test's sessions left go now, before the
+        // log is cleared.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         servico.controlar(QStringLiteral("restaurar"));
         // Every test starts without the cookies of the one before.
         Rede::gerenciador()->setCookieJar(new QNetworkCookieJar);
@@ -252,7 +255,11 @@ private slots:
         QCOMPARE(p->pontas().size(), 3);
         QCOMPARE(p->pontas().at(2).versao, std::nullopt);
         QTest::qWait(600);   // two reconnection pauses
+        // This session's requests (a late one of an earlier test's admin
+        // session may still arrive on a loaded machine).
         for (const QJsonValue &v : servico.requisicoes()) {
+            if (v.toObject().value(QStringLiteral("papel")).toString() != QLatin1String("leitura"))
+                continue;
             const QString c = v.toObject().value(QStringLiteral("caminho")).toString();
             QVERIFY2(!c.contains(QStringLiteral("ao-vivo")) && c != QStringLiteral("/api/pendencias")
                          && !c.startsWith(QStringLiteral("/api/conversa")),

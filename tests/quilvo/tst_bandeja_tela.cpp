@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -68,7 +69,19 @@ private slots:
         QVERIFY(anfitriao.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(b->item(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(b->item()->geometry().isValid() && b->item()->geometry().width() > 4, 15000);
-        const QRect icone = b->item()->geometry();
+        // The tray lays its icons out more than once as it settles: click
+        // where the icon has stayed for half a second.
+        QRect icone = b->item()->geometry();
+        QElapsedTimer prazo, parado;
+        prazo.start();
+        parado.start();
+        while (prazo.elapsed() < 15000 && parado.elapsed() < 500) {
+            QTest::qWait(50);
+            if (b->item()->geometry() != icone) {
+                icone = b->item()->geometry();
+                parado.restart();
+            }
+        }
         const QRect tela = QGuiApplication::primaryScreen()->geometry();
         QVERIFY2(tela.contains(icone.center()), qPrintable(QStringLiteral("%1,%2").arg(icone.x()).arg(icone.y())));
 
@@ -80,8 +93,14 @@ private slots:
         };
 
         // A click opens the panel next to the icon: 5 below it, inside the
-        // screen with 8 points of margin on the right.
+        // screen with 8 points of margin on the right. On a loaded machine
+        // the tray may still move the icon under the first click: one more
+        // try where it is now.
         clicar();
+        if (!QTest::qWaitFor([&] { return b->aberto(); }, 10000)) {
+            icone = b->item()->geometry();
+            clicar();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(b->aberto(), 10000);
         PainelFlutuante *p = b->painel();
         QVERIFY(QTest::qWaitForWindowExposed(p));
