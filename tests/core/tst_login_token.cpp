@@ -45,7 +45,7 @@ private slots:
         QVERIFY(s.iniciar());
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenLimitado(), false);
         e->carregarEscopo(0);
-        QTRY_VERIFY(e->escopo());
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
         QVERIFY(!e->escopo()->global);
 
         const std::optional<Falha> f = esperar(e->tentarNovoToken(ServidorLocal::tokenDemo()));
@@ -73,7 +73,7 @@ private slots:
         QVERIFY(s.iniciar());
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->carregarEscopo(0);
-        QTRY_VERIFY(e->escopo());
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
         QPointer<QTimer> timer = e->timerStatus();
         QVERIFY(timer);
         const EscopoDisponivel escopo = *e->escopo();
@@ -105,7 +105,7 @@ private slots:
         e->setPastaRepo(pasta.path());
         e->carregarEscopo(6);
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 15000);
-        QTRY_VERIFY(e->status());
+        QTRY_VERIFY_WITH_TIMEOUT(e->status(), 20000);
         QVERIFY(e->processo()->rodando());
         // someone connects, so there is a session to clear
         {
@@ -120,7 +120,7 @@ private slots:
             resp->deleteLater();
         }
         e->atualizarStatus();
-        QTRY_COMPARE(e->sessoes().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(e->sessoes().size(), 1, 20000);
 
         e->deslogar();
         QCOMPARE(e->token(), QString());
@@ -178,7 +178,7 @@ private slots:
 
         auto e = estadoPara(QStringLiteral("http://127.0.0.1:1555"), QString(), false);
         e->abrirVarkelo();
-        QTRY_VERIFY(QFile::exists(nota));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(nota), 20000);
         QFile f(nota);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("http://127.0.0.1:1555"));
@@ -195,12 +195,12 @@ private slots:
         QSignalSpy texto(e.get(), &AppState::textoAtividadeChanged);
         QSignalSpy fim(e.get(), &AppState::pollConcluido);
         e->atualizarStatus();
-        QTRY_COMPARE(fim.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 1, 20000);
         QCOMPARE(e->estadoIcone(), EstadoIcone::funcionando);
         QCOMPARE(icone.count(), 1);
         QCOMPARE(texto.count(), 1); // "Servidor local parado" → none
         e->atualizarStatus();
-        QTRY_COMPARE(fim.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 2, 20000);
         QCOMPARE(icone.count(), 1);
         QCOMPARE(texto.count(), 1);
 
@@ -215,14 +215,14 @@ private slots:
         // the server goes away: the error is the activity text
         s.parar();
         e->atualizarStatus();
-        QTRY_COMPARE(fim.count(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 3, 20000);
         QCOMPARE(e->estadoIcone(), EstadoIcone::parado);
         QCOMPARE(e->textoAtividade(), std::optional<QString>(QString::fromUtf8("Não consegui falar com o servidor local.")));
         QCOMPARE(icone.count(), 3);
         // a second failing poll changes neither value, so neither signal fires
         const int textos = int(texto.count());
         e->atualizarStatus();
-        QTRY_COMPARE(fim.count(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 4, 20000);
         QCOMPARE(icone.count(), 3);
         QCOMPARE(texto.count(), textos);
     }

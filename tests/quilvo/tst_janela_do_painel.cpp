@@ -41,6 +41,14 @@ class TesteJanelaDoPainel : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY2(servico.iniciar(), qPrintable(servico.saida())); }
+    // The finished test's replies (its session's live streams) go now, while
+    // the network thread still runs, never at the process's exit.
+    void cleanup()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     void abertaEntradaReusadaENovaDepoisDeFechar()
     {
