@@ -35,9 +35,9 @@ private:
 
 } // namespace
 
-QWidget *esmaecerDe(QWidget *alvo, Mola mola)
+QWidget *esmaecerDe(QWidget *alvo, Mola mola, bool tambemSemMovimento)
 {
-    if (!alvo || !alvo->isVisible() || Movimento::reduzido() || alvo->size().isEmpty())
+    if (!alvo || !alvo->isVisible() || (Movimento::reduzido() && !tambemSemMovimento) || alvo->size().isEmpty())
         return nullptr;
     // A change while a fade still runs starts from what shows now.
     for (QObject *filho : alvo->children())

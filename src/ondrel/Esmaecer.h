@@ -7,7 +7,8 @@
 
 class QWidget;
 
-// Call it before applying the change. Nothing happens under reduced motion or
-// while `alvo` is not visible. Returns the picture (it deletes itself when the
-// fade ends), or nullptr.
-QWidget *esmaecerDe(QWidget *alvo, Mola mola);
+// Call it before applying the change. Nothing happens while `alvo` is not
+// visible, nor under reduced motion unless `tambemSemMovimento` (a fade moves
+// nothing). Returns the picture (it deletes itself when the fade ends), or
+// nullptr.
+QWidget *esmaecerDe(QWidget *alvo, Mola mola, bool tambemSemMovimento = false);

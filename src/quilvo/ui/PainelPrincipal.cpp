@@ -2,9 +2,7 @@
 #include "FocoDeTeclado.h"
 
 #include <QFocusEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -13,6 +11,7 @@
 #include <cmath>
 
 #include "Aparecer.h"
+#include "Esmaecer.h"
 #include "AppState.h"
 #include "FundoDoTema.h"
 #include "Ligar.h"
@@ -456,24 +455,10 @@ void PainelPrincipal::trocarTema()
         return;
     // A visible window crossfades into the new theme (spring of 0.4 s): a
     // picture of it in the old one lies on top and fades away.
-    if (isVisible() && !m_fotoDoTema) {
-        auto *foto = new QLabel(this);
-        foto->setObjectName(QStringLiteral("fotoDoTemaAnterior"));
-        m_fotoDoTema = foto;
-        foto->setAttribute(Qt::WA_TransparentForMouseEvents);
-        foto->setPixmap(grab());
-        foto->setGeometry(rect());
-        auto *efeito = new QGraphicsOpacityEffect(foto);
-        foto->setGraphicsEffect(efeito);
-        foto->show();
-        foto->raise();
-        auto *mola = new AnimacaoMola({0.4, 1.0}, foto);
-        mola->setStartValue(1.0);
-        mola->setEndValue(0.0);
-        connect(mola, &QVariantAnimation::valueChanged, efeito,
-                [efeito](const QVariant &v) { efeito->setOpacity(v.toReal()); });
-        connect(mola, &QVariantAnimation::finished, foto, &QObject::deleteLater);
-        mola->start();
+    if (!m_fotoDoTema) {
+        m_fotoDoTema = esmaecerDe(this, Mola{0.4, 1.0}, true);
+        if (m_fotoDoTema)
+            m_fotoDoTema->setObjectName(QStringLiteral("fotoDoTemaAnterior"));
     }
     TemaAtual::instancia()->definirTemaId(id);
 }
