@@ -6,9 +6,10 @@
 //     of the cloud stand-in, answering after 5 s) runs beside it: the poll's
 //     own wall time, apart from the cloud's.
 //  3. A server whose status hangs, then one that trickles a byte every
-//     200 ms, polled every 2 s: status requests held by the server (never
-//     more than one), latency of an administrative request made every
-//     500 ms meanwhile, and resident memory (flat).
+//     200 ms, then one that answers status after 2.5 s, polled every 2 s:
+//     status requests held by the server (never more than one), latency of
+//     an administrative request made every 500 ms meanwhile, and resident
+//     memory (flat). The status request waits up to its 60 s deadline.
 // Usage: bench_poll [polls] [seconds per faulty phase]
 #include "APIClient.h"
 #include "Ambiente.h"
@@ -305,5 +306,16 @@ int main(int argc, char **argv)
     s.controle(QStringLiteral("travar"), {{"ativo", false}, {"caminho", "/api/admin/status"}});
     s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 200}});
     faseComFalha(app, s, e, "trickling (1 byte / 200 ms)", segundosFalha);
+    s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 0}});
+    // a slow server: every status answer takes 2.5 s, longer than the 2 s
+    // interval; the poll waits for it (one in flight) and nothing else waits
+    s.controle(QStringLiteral("atraso"), {{"ms", 2500}, {"caminho", "/api/admin/status"}});
+    QSignalSpy concluidos(&e, &AppState::pollConcluido);
+    faseComFalha(app, s, e, "slow (2.5 s)", segundosFalha);
+    int ok = 0;
+    for (const auto &c : concluidos)
+        ok += c.at(0).toBool() ? 1 : 0;
+    printf("  polls ended: %lld, of which answered: %d; error shown at the end: %s\n", qint64(concluidos.count()), ok,
+           e.erro() ? qPrintable(*e.erro()) : "none");
     return 0;
 }

@@ -14,10 +14,13 @@
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 
 using namespace std::chrono_literals;
 
@@ -37,6 +40,7 @@ const QString perfil = QStringLiteral("perfil");
 const QString tokenNoKeychain = QStringLiteral("tokenNoKeychain");
 const QString subirAposAtualizar = QStringLiteral("subirServidorAposAtualizar");
 const QString secaoPainel = QStringLiteral("secaoPainel");
+const QString paradoPelaPessoa = QStringLiteral("servidorParadoPelaPessoa");
 } // namespace chave
 
 std::optional<AppState::Bancada> lerBancada()
@@ -135,6 +139,7 @@ AppState::AppState(QObject *parent)
     temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
     perfil_ = Secoes::perfilDeTexto(Ajustes::texto(s, chave::perfil).value_or(QString()));
     tokenProtegido_ = Ajustes::booleano(s, chave::tokenNoKeychain).value_or(false);
+    paradoPelaPessoa_ = !b && Ajustes::booleano(s, chave::paradoPelaPessoa).value_or(false);
     // The main window opens on the last section used; an unknown name opens
     // the overview.
     secaoPainel_ = Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString()))
@@ -156,7 +161,7 @@ AppState::AppState(QObject *parent)
     estadoIconeVisto_ = estadoIcone();
     textoAtividadeVisto_ = textoAtividade();
     for (auto sinal : {&AppState::statusChanged, &AppState::erroChanged, &AppState::atualizandoAgoraChanged,
-                       &AppState::atualizadorMudou})
+                       &AppState::atualizadorMudou, &AppState::paradoPelaPessoaChanged})
         connect(this, sinal, this, &AppState::reavaliarDerivados);
     connect(processo_, &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
 
@@ -173,7 +178,7 @@ AppState::AppState(QObject *parent)
     // 14. a server started by hand before a self-update comes back
     if (Ajustes::booleano(s, chave::subirAposAtualizar).value_or(false)) {
         s.remove(chave::subirAposAtualizar);
-        if (!iniciarServidorAutomaticamente_ && !token_.isEmpty())
+        if (!iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !token_.isEmpty())
             iniciarServidor();
     }
 }
@@ -207,6 +212,7 @@ void AppState::setToken(const QString &v)
     if (token_ == v)
         return;
     token_ = v;
+    ++geracaoDoPoll_;
     if (!bancada())
         TokenStore::salvar(v);
     emit tokenChanged();
@@ -223,6 +229,11 @@ void AppState::setIniciarServidorAutomaticamente(bool v)
 
 void AppState::setAbrirComSistema(bool v)
 {
+    // A new try by the person clears the reason of the last refusal.
+    if (erroItemDeLogin_) {
+        erroItemDeLogin_.reset();
+        emit erroItemDeLoginChanged();
+    }
     if (abrirComSistema_ == v)
         return;
     abrirComSistema_ = v;
@@ -234,8 +245,14 @@ void AppState::setAbrirComSistema(bool v)
     const std::optional<QString> falha =
         v ? ItemDeLogin::registrar(nomeItemDeLogin, QStringLiteral("Quilvo"), QCoreApplication::applicationFilePath())
           : ItemDeLogin::desregistrar(nomeItemDeLogin);
-    if (falha)
-        setErro(QStringLiteral("Não consegui mudar abertura automática: ") + *falha);
+    if (!falha)
+        return;
+    // The switch goes back to what the desktop really has; the reason stays
+    // beside it (a poll never clears it).
+    abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
+    erroItemDeLogin_ = QStringLiteral("Não consegui mudar abertura automática: ") + *falha;
+    emit abrirComSistemaChanged();
+    emit erroItemDeLoginChanged();
 }
 
 void AppState::setMostrarLuzAtividade(bool v)
@@ -285,6 +302,38 @@ void AppState::setTokenProtegido(bool v)
     if (!bancada())
         TokenStore::definirProtegido(v, token_);
     emit tokenProtegidoChanged();
+}
+
+void AppState::setParadoPelaPessoa(bool v)
+{
+    if (paradoPelaPessoa_ == v)
+        return;
+    paradoPelaPessoa_ = v;
+    if (!bancada()) {
+        AjustesQuilvo s;
+        if (v)
+            s.setValue(chave::paradoPelaPessoa, true);
+        else
+            s.remove(chave::paradoPelaPessoa);
+    }
+    emit paradoPelaPessoaChanged();
+}
+
+void AppState::definirMotivoSemServidor(const std::optional<QString> &v)
+{
+    motivoSemServidor_ = v;
+    if (v)
+        setErro(v);
+}
+
+std::optional<qint64> AppState::statusAtrasadoHaSegundos() const
+{
+    if (!pollEmVoo_ || !status_ || !pollIniciadoEm_.isValid())
+        return std::nullopt;
+    const QDateTime agora = Relogio::agora();
+    if (pollIniciadoEm_.msecsTo(agora) < 2 * qint64(intervaloPollingMs_))
+        return std::nullopt;
+    return std::max<qint64>(0, ultimaAtualizacao_.secsTo(agora));
 }
 
 void AppState::setErro(const std::optional<QString> &v)
@@ -369,7 +418,7 @@ EstadoIcone AppState::estadoIcone() const
     if (atualizandoAgora_)
         return EstadoIcone::atualizando;
     if (!status_)
-        return processo_->rodando() ? EstadoIcone::conectando : EstadoIcone::parado;
+        return processo_->rodando() && !paradoPelaPessoa_ ? EstadoIcone::conectando : EstadoIcone::parado;
     const Etapa::Caso c = atualizadorApp_->etapa().caso;
     if (c == Etapa::Caso::pronta || c == Etapa::Caso::semPermissao)
         return EstadoIcone::atualizacaoPendente;
@@ -441,39 +490,131 @@ void AppState::atualizarStatus()
         setStatus(std::nullopt);
         return;
     }
-    // A tick while a poll runs does nothing: a slow server never collects a
-    // pile of waiting polls that would starve every other request.
-    if (pollEmVoo_)
+    // A tick while a poll runs starts no second one: a slow server never
+    // collects a pile of waiting polls that would starve every other
+    // request. The answer is overdue, though: a cheap probe tells a slow
+    // server from a silent one, and the views learn how old their status is.
+    if (pollEmVoo_) {
+        sondarVida();
+        verificarFilhoTravado();
+        emit statusAtrasadoChanged();
         return;
+    }
     pollEmVoo_ = true;
-    pollar();
+    pollIniciadoEm_ = Relogio::agora();
+    pollar(geracaoDoPoll_);
 }
 
-std::chrono::milliseconds AppState::prazoDoPoll() const
+void AppState::sinalDeVida() { ultimoSinalDeVida_ = Relogio::agora(); }
+
+QCoro::Task<> AppState::sondarVida()
 {
-    // A little under the interval, so the tick after a poll that ran out of
-    // time finds it over and asks again.
-    return std::chrono::milliseconds(std::max(intervaloPollingMs_ * 9 / 10, std::min(intervaloPollingMs_, 500)));
+    if (sondandoVida_)
+        co_return;
+    QPointer<AppState> self(this);
+    sondandoVida_ = true;
+    auto fim = qScopeGuard([self] {
+        if (self)
+            self->sondandoVida_ = false;
+    });
+    // Any HTTP answer to "netinfo" is a sign of life, whatever its status.
+    QNetworkRequest req(comNetinfo(baseURL()));
+    req.setTransferTimeout(1500);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    Rede::Resposta resposta(Rede::gerenciador()->get(req));
+    QNetworkReply *reply = resposta.get();
+    reply->setReadBufferSize(16 * 1024);
+    QObject ouvinte;
+    // Nothing of the body is kept: the headers are all a probe needs.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &ouvinte, [reply] { reply->abort(); });
+    co_await reply;
+    if (!self)
+        co_return;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        sinalDeVida();
 }
 
-QCoro::Task<> AppState::pollar()
+void AppState::verificarFilhoTravado()
+{
+    if (!processo_->rodando() || !iniciarServidorAutomaticamente_ || token_.isEmpty() || paradoPelaPessoa_
+        || religando_ || subindo_)
+        return;
+    const QDateTime agora = Relogio::agora();
+    if (!ultimoSinalDeVida_) {
+        ultimoSinalDeVida_ = agora;
+        return;
+    }
+    // A slow answer, an error status, a probe's answer: all keep the child.
+    // Only a full minute of nothing at all counts as hung.
+    if (ultimoSinalDeVida_->msecsTo(agora) < esperaPorFilhoTravadoMs)
+        return;
+    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
+        return;
+    ultimaSubidaAutomatica_ = agora;
+    falhasSeguidasDeStatus_ = 0;
+    religar();
+}
+
+std::optional<QString> AppState::descreverFalha(const Falha &f) const
+{
+    const ErroAPI *e = f.api();
+    const bool semResposta = e && e->caso == ErroAPI::Caso::semServidor;
+    if (semResposta && !processo_->rodando() && !subindo_ && !religando_) {
+        // What keeps the server from running says more than "no answer".
+        if (motivoSemServidor_)
+            return motivoSemServidor_;
+        // The person stopped it: it is simply stopped, nothing went wrong.
+        if (paradoPelaPessoa_)
+            return std::nullopt;
+    }
+    // The status request ran out of time while the server answered other
+    // requests: slow, not gone.
+    if (semResposta && ultimoSinalDeVida_ && pollIniciadoEm_.isValid() && *ultimoSinalDeVida_ >= pollIniciadoEm_)
+        return QStringLiteral("O servidor local está demorando para responder.");
+    return f.descricao();
+}
+
+QCoro::Task<> AppState::pollar(quint64 geracao)
 {
     QPointer<AppState> self(this);
-    // Status and presence together never outlive the interval.
-    const std::chrono::milliseconds prazo = prazoDoPoll();
-    QElapsedTimer decorrido;
-    decorrido.start();
-    APIClient api{baseURL()};
-    api.prazo = prazo;
     const QString tok = token_;
+    bool ok = false;
+    // Every way out of this poll ends it. A poll made stale by a new token
+    // hands over at once to one with the token now in force.
+    auto fim = qScopeGuard([self, tok, &ok] {
+        if (!self)
+            return;
+        self->pollEmVoo_ = false;
+        emit self->statusAtrasadoChanged();
+        if (self->token_ != tok) {
+            if (!self->token_.isEmpty())
+                QTimer::singleShot(0, self.data(), [self] {
+                    if (self)
+                        self->atualizarStatus();
+                });
+            return;
+        }
+        emit self->pollConcluido(ok);
+    });
 
+    // The status request keeps the API's own deadline: a server that takes
+    // a few seconds to answer is slow, not silent.
+    APIClient api{baseURL()};
+    api.prazo = prazoDoStatus_;
     const Resultado<StatusResposta> r = co_await api.status(tok);
-    // A poll that was under way when the token changed (log out, switch)
-    // speaks for a token that is no longer ours.
-    if (!self || self->token_ != tok)
+    if (!self || self->geracaoDoPoll_ != geracao)
         co_return;
+    const ErroAPI *falhaApi = r.ok() ? nullptr : r.falha().api();
+    const bool semResposta = falhaApi && falhaApi->caso == ErroAPI::Caso::semServidor;
+    if (!semResposta)
+        sinalDeVida();
 
     if (r.ok()) {
+        // The person stopped the server: a late answer of the one going down
+        // does not bring its status back.
+        if (paradoPelaPessoa_ && processo_->rodando())
+            co_return;
+        ok = true;
         const StatusResposta s = r.valor();
         if (buildAnterior_ && *buildAnterior_ != s.build) {
             setAtualizandoAgora(true);
@@ -492,9 +633,11 @@ QCoro::Task<> AppState::pollar()
         if (etapaPronta() && s.ocioso.value_or(false))
             atualizadorApp_->instalar(this);
 
+        motivoSemServidor_.reset();
+        falhasDeSubida_ = 0;
+        subidaDeNovoEm_.reset();
         setErro(std::nullopt);
         falhasSeguidasDeStatus_ = 0;
-        semRespostaDesde_.reset();
         setUltimaAtualizacao(Relogio::agora());
 
         // The cloud is asked beside the poll, never in its way. A folder
@@ -510,24 +653,21 @@ QCoro::Task<> AppState::pollar()
             carregarEscopoDoPoll();
     } else {
         setStatus(std::nullopt);
-        setErro(r.falha().descricao());
+        setErro(descreverFalha(r.falha()));
         if (!processo_->rodando() && etapaPronta())
             atualizadorApp_->instalar(this);
-        const ErroAPI *api = r.falha().api();
-        religarServidorSePrecisar(api && api->caso == ErroAPI::Caso::semServidor);
+        religarServidorSePrecisar(semResposta);
     }
 
-    const std::chrono::milliseconds resta = prazo - std::chrono::milliseconds(decorrido.elapsed());
-    if (resta.count() > 0) {
-        api.prazo = resta;
-        const Resultado<PresencaResposta> p = co_await api.presenca(tok);
-        if (!self)
-            co_return;
-        if (p.ok())
-            setSessoes(p.valor().sessoes);
-    }
-    pollEmVoo_ = false;
-    emit pollConcluido(r.ok());
+    APIClient presencas{baseURL()};
+    presencas.prazo = std::chrono::milliseconds(std::max(intervaloPollingMs_, 1000));
+    const Resultado<PresencaResposta> p = co_await presencas.presenca(tok);
+    if (!self || self->geracaoDoPoll_ != geracao)
+        co_return;
+    if (p.ok() || (p.falha().api() && p.falha().api()->caso != ErroAPI::Caso::semServidor))
+        sinalDeVida();
+    if (p.ok())
+        setSessoes(p.valor().sessoes);
 }
 
 QCoro::Task<> AppState::carregarEscopoDoPoll()
@@ -535,7 +675,6 @@ QCoro::Task<> AppState::carregarEscopoDoPoll()
     QPointer<AppState> self(this);
     carregandoEscopo_ = true;
     APIClient api{baseURL()};
-    api.prazo = prazoDoPoll();
     const QString tok = token_;
     const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(tok);
     if (!self)
@@ -620,37 +759,26 @@ QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
 
 void AppState::religarServidorSePrecisar(bool semResposta)
 {
-    if (!iniciarServidorAutomaticamente_ || token_.isEmpty())
+    if (!iniciarServidorAutomaticamente_ || token_.isEmpty() || paradoPelaPessoa_)
+        return;
+    if (processo_->rodando()) {
+        // Our child runs: only a minute of complete silence restarts it.
+        verificarFilhoTravado();
+        return;
+    }
+    ++falhasSeguidasDeStatus_;
+    if (falhasSeguidasDeStatus_ < 2)
+        return;
+    if (religando_ || subindo_)
         return;
     const QDateTime agora = Relogio::agora();
-    if (processo_->rodando()) {
-        // Our child runs but does not answer. A slow start or a busy moment
-        // gets about a minute; after that it counts as hung. A child that
-        // answers, even with a refusal, is not hung.
-        if (!semResposta) {
-            semRespostaDesde_.reset();
-            return;
-        }
-        if (!semRespostaDesde_) {
-            semRespostaDesde_ = agora;
-            return;
-        }
-        if (semRespostaDesde_->msecsTo(agora) < esperaPorFilhoTravadoMs)
-            return;
-    } else {
-        semRespostaDesde_.reset();
-        ++falhasSeguidasDeStatus_;
-        if (falhasSeguidasDeStatus_ < 2)
-            return;
-    }
-    if (religando_)
-        return;
     if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
+        return;
+    // A start that could not happen waits for its pause.
+    if (subidaDeNovoEm_ && agora < *subidaDeNovoEm_)
         return;
     ultimaSubidaAutomatica_ = agora;
     falhasSeguidasDeStatus_ = 0;
-    semRespostaDesde_.reset();
-    setErro(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…"));
     religar();
 }
 
@@ -658,22 +786,33 @@ QCoro::Task<> AppState::religar()
 {
     QPointer<AppState> self(this);
     religando_ = true;
+    auto fim = qScopeGuard([self] {
+        if (self)
+            self->religando_ = false;
+    });
+    const QString religando = QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…");
     if (processo_->rodando()) {
         // A hung child of ours: polite stop, forced after 3 s; then the port.
+        setErro(religando);
         processo_->parar();
         co_await esperarFilhoEPorta((ServerProcess::esperaAntesDeForcar + 2) * 10);
         if (!self)
             co_return;
     }
-    if (instalacaoGerenciada()) {
+    std::optional<QString> aoSubir = religando;
+    if (instalacaoGerenciada() && QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo_)).filePath(QStringLiteral("server.js")))) {
         const bool trouxe = co_await AtualizadorServidor::resgatarSeHouverVersaoNova();
         if (!self)
             co_return;
         if (trouxe)
-            setErro(QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…"));
+            aoSubir = QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…");
     }
+    if (subindo_ || processo_->rodando() || bancada())
+        co_return;
+    subindo_ = true;
+    fim.dismiss();
     religando_ = false;
-    iniciarServidor();
+    co_await subirOuAdotar(aoSubir);
 }
 
 void AppState::iniciarServidor()
@@ -681,12 +820,56 @@ void AppState::iniciarServidor()
     if (bancada() || subindo_ || processo_->rodando())
         return;
     subindo_ = true;
-    subirOuAdotar();
+    subirOuAdotar(std::nullopt);
 }
 
-QCoro::Task<> AppState::subirOuAdotar()
+void AppState::iniciarServidorAPedido()
+{
+    if (bancada())
+        return;
+    setParadoPelaPessoa(false);
+    // The person asks now: no pause left over from failed starts.
+    falhasDeSubida_ = 0;
+    subidaDeNovoEm_.reset();
+    falhasSeguidasDeStatus_ = 0;
+    iniciarServidor();
+}
+
+void AppState::pararServidorAPedido()
+{
+    if (bancada())
+        return;
+    setParadoPelaPessoa(true);
+    // A poll in flight speaks for the server that is going away.
+    ++geracaoDoPoll_;
+    motivoSemServidor_.reset();
+    pararServidor();
+    setStatus(std::nullopt);
+    setSessoes({});
+    setErro(std::nullopt);
+}
+
+void AppState::registrarFalhaDeSubida(const QString &motivo)
+{
+    ++falhasDeSubida_;
+    const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDeSubida_ - 1, 10));
+    subidaDeNovoEm_ = Relogio::agora().addMSecs(pausa);
+    definirMotivoSemServidor(motivo);
+}
+
+QString AppState::textoPrimeiraExecucao(const QString &motivo)
+{
+    return QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (") + motivo
+           + QStringLiteral(")");
+}
+
+QCoro::Task<> AppState::subirOuAdotar(std::optional<QString> aoSubir)
 {
     QPointer<AppState> self(this);
+    auto fim = qScopeGuard([self] {
+        if (self)
+            self->subindo_ = false;
+    });
     const bool responde = co_await algumServidorResponde();
     if (!self)
         co_return;
@@ -694,14 +877,43 @@ QCoro::Task<> AppState::subirOuAdotar()
         if (!servidorAdotado_)
             processo_->adicionarLog(QStringLiteral("— já havia um servidor no ar nesta porta: adotado, não subo outro —"));
         setServidorAdotado(true);
-    } else {
-        setServidorAdotado(false);
-        if (instalacaoGerenciada())
-            AtualizadorServidor::instalarSeNecessario();
-        processo_->iniciar(pastaRepo_);
-        semRespostaDesde_.reset();
+        motivoSemServidor_.reset();
+        sinalDeVida();
+        co_return;
     }
-    subindo_ = false;
+    setServidorAdotado(false);
+    if (instalacaoGerenciada()) {
+        AtualizadorServidor::instalarSeNecessario();
+        // A managed folder without its server (the first download failed):
+        // fetch it before starting anything.
+        if (!QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo_)).filePath(QStringLiteral("server.js")))) {
+            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
+            if (!self)
+                co_return;
+            if (!baixado.ok()) {
+                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
+                co_return;
+            }
+            const QString tok = token_;
+            co_await AtualizadorServidor::semearPessoaSeNecessario(tok);
+            if (!self)
+                co_return;
+        }
+    }
+    if (processo_->rodando())
+        co_return;
+    const std::optional<QString> falha = processo_->iniciar(pastaRepo_);
+    if (falha) {
+        registrarFalhaDeSubida(QStringLiteral("O servidor local não sobe: ") + *falha + QStringLiteral("."));
+        co_return;
+    }
+    falhasDeSubida_ = 0;
+    subidaDeNovoEm_.reset();
+    motivoSemServidor_.reset();
+    // A fresh child gets its full minute before it can count as hung.
+    sinalDeVida();
+    if (aoSubir)
+        setErro(aoSubir);
 }
 
 QCoro::Task<bool> AppState::algumServidorResponde()
@@ -759,15 +971,16 @@ void AppState::carregarEscopo(int tentativasRestantes)
 QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
 {
     QPointer<AppState> self(this);
-    if (iniciarServidorAutomaticamente_ && !processo_->rodando() && !status_) {
+    if (iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !processo_->rodando() && !status_) {
         if (instalacaoGerenciada()) {
             AtualizadorServidor::instalarSeNecessario();
             const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
             if (!self)
                 co_return;
             if (!baixado.ok()) {
-                setErro(QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (")
-                        + baixado.falha().descricao() + QStringLiteral(")"));
+                // The reason stays until the situation changes: polls keep
+                // it, and the download is tried again after a pause.
+                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
                 pollarSeAindaNao();
                 co_return;
             }
@@ -799,7 +1012,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
         carregarEscopo(tentativasRestantes - 1);
         co_return;
     }
-    setErro(r.falha().descricao());
+    setErro(descreverFalha(r.falha()));
     // Polling runs whatever the first contact gave: a server that comes up
     // later is polled (and its scope loaded), one that vanished restarted.
     pollarSeAindaNao();
@@ -849,6 +1062,7 @@ void AppState::deslogar()
     // answered, which the cleared status would no longer say.
     pararServidor();
     setToken(QString());
+    motivoSemServidor_.reset();
     setEscopo(std::nullopt);
     setStatus(std::nullopt);
     setSessoes({});

@@ -41,6 +41,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool tokenProtegido READ tokenProtegido WRITE setTokenProtegido NOTIFY tokenProtegidoChanged)
     Q_PROPERTY(bool servidorAdotado READ servidorAdotado NOTIFY servidorAdotadoChanged)
     Q_PROPERTY(bool atualizandoAgora READ atualizandoAgora NOTIFY atualizandoAgoraChanged)
+    Q_PROPERTY(bool paradoPelaPessoa READ paradoPelaPessoa NOTIFY paradoPelaPessoaChanged)
+    Q_PROPERTY(std::optional<QString> erroItemDeLogin READ erroItemDeLogin NOTIFY erroItemDeLoginChanged)
 
 public:
     // Token and address pinned by the environment for automated runs.
@@ -76,6 +78,15 @@ public:
     bool tokenProtegido() const { return tokenProtegido_; }
     bool servidorAdotado() const { return servidorAdotado_; }
     bool atualizandoAgora() const { return atualizandoAgora_; }
+    // The person stopped the server ("Parar"): nothing starts it again until
+    // the person does, across restarts of Quilvo (kept in the settings).
+    bool paradoPelaPessoa() const { return paradoPelaPessoa_; }
+    // Why turning the login item on or off failed; stays until the person
+    // touches the switch again.
+    const std::optional<QString> &erroItemDeLogin() const { return erroItemDeLogin_; }
+    // Seconds since the last status answer, while the one asked for is
+    // overdue by more than two intervals; none otherwise.
+    std::optional<qint64> statusAtrasadoHaSegundos() const;
     bool subindo() const { return subindo_; }
     const std::optional<QString> &buildAnterior() const { return buildAnterior_; }
     qint64 falhasSeguidasDeStatus() const { return falhasSeguidasDeStatus_; }
@@ -107,6 +118,10 @@ public:
     // Operations
     void iniciarServidor();
     void pararServidor();
+    // The person's own "Iniciar" and "Parar": the stop holds until the
+    // person starts the server again (the restart rule leaves it alone).
+    void iniciarServidorAPedido();
+    void pararServidorAPedido();
     void atualizarStatus();
     void iniciarPolling(double intervaloSegundos);
     void carregarEscopo(int tentativasRestantes);
@@ -123,6 +138,9 @@ public:
     // Which theme identifiers exist; the app wires the theme catalogue in.
     // Without one every server theme is ignored.
     void definirCatalogoDeTemas(std::function<bool(const QString &)> contem);
+
+    // "Primeira execução precisa de internet…" with its reason.
+    static QString textoPrimeiraExecucao(const QString &motivo);
 
     // The port the server answers on: that of baseURL, else 1440.
     int portaDoServidor() const;
@@ -145,6 +163,11 @@ signals:
     void tokenProtegidoChanged();
     void servidorAdotadoChanged();
     void atualizandoAgoraChanged();
+    void paradoPelaPessoaChanged();
+    void erroItemDeLoginChanged();
+    // Fired at each tick while a status answer is overdue, so views can
+    // say how old the status they show is.
+    void statusAtrasadoChanged();
     void estadoIconeChanged();
     void textoAtividadeChanged();
     // Any change of the self-updater, relayed so views that observe only
@@ -165,10 +188,19 @@ private:
     void reavaliarDerivados();
     bool instalacaoGerenciada() const;
 
-    QCoro::Task<> pollar();
+    QCoro::Task<> pollar(quint64 geracao);
+    // Anything heard from the server (an HTTP answer of any kind) counts as
+    // a sign of life; a child of ours silent for a minute is hung.
+    void sinalDeVida();
+    void verificarFilhoTravado();
+    QCoro::Task<> sondarVida();
+    void setParadoPelaPessoa(bool v);
+    // A cause that keeps the server from running (no package, no folder);
+    // failing polls do not replace it with their generic description.
+    void definirMotivoSemServidor(const std::optional<QString> &v);
+    void registrarFalhaDeSubida(const QString &motivo);
     void agendarPolling(double intervaloSegundos);
     void pollarSeAindaNao();
-    std::chrono::milliseconds prazoDoPoll() const;
     QCoro::Task<> carregarEscopoDoPoll();
     void verificarNuvemEmSegundoPlano(const StatusResposta &s);
     QCoro::Task<> verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal);
@@ -176,7 +208,9 @@ private:
     // semResposta: the failed poll got no HTTP answer at all.
     void religarServidorSePrecisar(bool semResposta);
     QCoro::Task<> religar();
-    QCoro::Task<> subirOuAdotar();
+    // aoSubir: what to say once our child really starts (a restart's reason).
+    QCoro::Task<> subirOuAdotar(std::optional<QString> aoSubir);
+    std::optional<QString> descreverFalha(const Falha &f) const;
     QCoro::Task<> primeiroContato(int tentativasRestantes);
     QCoro::Task<bool> algumServidorResponde();
     // Our stopping child gets `esperas` tenths of a second to go, then the port to free.
@@ -213,8 +247,23 @@ private:
     EstadoIcone estadoIconeVisto_ = EstadoIcone::parado;
     std::optional<QString> textoAtividadeVisto_;
 
-    // At most one status poll at a time; it never outlives the interval.
+    // At most one status poll at a time. The status request has the API's
+    // 60 s deadline: a slow answer is an answer, not silence.
     bool pollEmVoo_ = false;
+    std::chrono::milliseconds prazoDoStatus_ = std::chrono::seconds(60);
+    QDateTime pollIniciadoEm_;
+    // Bumped when the token changes or the person stops the server: a poll
+    // of an older generation is dropped when it returns.
+    quint64 geracaoDoPoll_ = 0;
+    std::optional<QDateTime> ultimoSinalDeVida_;
+    bool sondandoVida_ = false;
+    bool paradoPelaPessoa_ = false;
+    std::optional<QString> erroItemDeLogin_;
+    std::optional<QString> motivoSemServidor_;
+    // A start that could not happen (no folder, no server.js) is tried
+    // again only after a pause that doubles, like a failing cloud.
+    int falhasDeSubida_ = 0;
+    std::optional<QDateTime> subidaDeNovoEm_;
     int intervaloPollingMs_ = 10000;
     // A scope load started by a poll (the first contact gave none).
     bool carregandoEscopo_ = false;
@@ -226,20 +275,21 @@ private:
     // A new server build is on disk; the restart waits for an idle set.
     std::optional<QString> buildNovaEsperando_;
     bool reiniciandoParaBuildNova_ = false;
-    // Our child runs but has not answered since then (a hung server).
-    std::optional<QDateTime> semRespostaDesde_;
     bool religando_ = false;
     mutable std::optional<QString> gerenciadaPara_;
     mutable bool gerenciada_ = false;
 
 public:
-    // How long our running child may go without answering a poll before it
-    // counts as hung and is restarted.
+    // How long our running child may go without answering anything (status,
+    // presence or a probe) before it counts as hung and is restarted.
     static constexpr qint64 esperaPorFilhoTravadoMs = 60000;
     // Pause before asking a failing cloud again: doubles per failure, capped.
     static constexpr qint64 pausaNuvemInicialMs = 30000;
     static constexpr qint64 pausaNuvemMaximaMs = 600000;
     bool pollEmVoo() const { return pollEmVoo_; }
+    // The status request's deadline (60 s); tests and benchmarks shorten it.
+    void definirPrazoDoStatus(std::chrono::milliseconds prazo) { prazoDoStatus_ = prazo; }
     bool verificandoNuvem() const { return verificandoNuvem_; }
-    const std::optional<QDateTime> &semRespostaDesde() const { return semRespostaDesde_; }
+    const std::optional<QDateTime> &ultimoSinalDeVida() const { return ultimoSinalDeVida_; }
+    quint64 geracaoDoPoll() const { return geracaoDoPoll_; }
 };

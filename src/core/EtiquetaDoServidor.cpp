@@ -45,6 +45,7 @@ EtiquetaDoServidor::EtiquetaDoServidor(AppState *estado, QObject *parent) : QObj
     connect(estado, &AppState::atualizandoAgoraChanged, this, &EtiquetaDoServidor::recalcular);
     connect(estado, &AppState::atualizadorMudou, this, &EtiquetaDoServidor::recalcular);
     connect(estado->processo(), &ServerProcess::rodandoChanged, this, &EtiquetaDoServidor::recalcular);
+    connect(estado, &AppState::paradoPelaPessoaChanged, this, &EtiquetaDoServidor::recalcular);
 }
 
 void EtiquetaDoServidor::recalcular()

@@ -196,7 +196,7 @@ ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaR
     return prog;
 }
 
-void ServerProcess::iniciar(const QString &pastaRepo)
+std::optional<QString> ServerProcess::iniciar(const QString &pastaRepo)
 {
     if (rodando_ && (!processo_ || processo_->state() == QProcess::NotRunning
                      || !Processos::estaVivo(processo_->processId()))) {
@@ -206,9 +206,23 @@ void ServerProcess::iniciar(const QString &pastaRepo)
         definirRodando(false);
     }
     if (rodando_)
-        return;
+        return std::nullopt;
 
     const Programa prog = programaParaIniciar(Plataforma::pastaRecursos());
+    // Nothing is started that could only fail: the cause is said instead.
+    const QDir pasta(Plataforma::expandirTil(pastaRepo));
+    if (pastaRepo.isEmpty() || !QFileInfo(pasta.path()).isDir()) {
+        const QString motivo = QStringLiteral("a pasta do servidor não existe");
+        adicionarLog(linhaMarcada(motivo));
+        return motivo;
+    }
+    const bool temServidor = QFileInfo(pasta.filePath(QStringLiteral("server.js"))).isFile();
+    const bool temPacote = QFileInfo(pasta.filePath(QStringLiteral("package.json"))).isFile();
+    if (!temServidor && (prog.runtimeEmbutido || !temPacote)) {
+        const QString motivo = QStringLiteral("server.js não está na pasta do servidor");
+        adicionarLog(linhaMarcada(motivo));
+        return motivo;
+    }
     auto *p = new QProcess(this);
     p->setProgram(prog.executavel);
     p->setArguments(prog.argumentos);
@@ -227,11 +241,11 @@ void ServerProcess::iniciar(const QString &pastaRepo)
 
     p->start();
     if (!p->waitForStarted(esperaFerramentaMs)) {
-        const QString motivo = p->errorString();
+        const QString motivo = QStringLiteral("não consegui executar %1").arg(QFileInfo(prog.executavel).fileName());
         disconnect(p, nullptr, this, nullptr);
         p->deleteLater();
         adicionarLog(QStringLiteral("Falha ao iniciar: ") + motivo);
-        return;
+        return motivo;
     }
     processo_ = p;
     // Killed with SIGKILL we run no code at all; the guard then ends the
@@ -240,6 +254,7 @@ void ServerProcess::iniciar(const QString &pastaRepo)
     leitura->guarda = Processos::iniciarGuarda(leitura->grupo, esperaAntesDeForcar, this);
     definirRodando(true);
     adicionarLog(linhaMarcada(QStringLiteral("iniciado")));
+    return std::nullopt;
 }
 
 void ServerProcess::dispensarGuarda(const std::shared_ptr<Leitura> &leitura)

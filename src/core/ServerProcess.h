@@ -26,7 +26,9 @@ public:
     bool rodando() const { return rodando_; }
     QStringList log() const { return log_; }
 
-    void iniciar(const QString &pastaRepo);
+    // Starts the child unless one runs; the cause in Portuguese when it
+    // cannot (no folder, no server.js, the program would not run).
+    std::optional<QString> iniciar(const QString &pastaRepo);
     void parar();
     void pararPelaPorta(int porta);
     void adicionarLog(const QString &texto);

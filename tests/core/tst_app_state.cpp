@@ -200,10 +200,12 @@ private slots:
 
         AppState e;
         e.setAbrirComSistema(true);
-        QVERIFY(e.abrirComSistema());
-        QVERIFY(e.erro());
-        QVERIFY2(e.erro()->startsWith(QStringLiteral("Não consegui mudar abertura automática: ")), qPrintable(*e.erro()));
-        QVERIFY(e.erro()->size() > QStringLiteral("Não consegui mudar abertura automática: ").size());
+        // the switch shows what the desktop has; the reason says why
+        QVERIFY(!e.abrirComSistema());
+        QVERIFY(e.erroItemDeLogin());
+        const QString &erro = *e.erroItemDeLogin();
+        QVERIFY2(erro.startsWith(QStringLiteral("Não consegui mudar abertura automática: ")), qPrintable(erro));
+        QVERIFY(erro.size() > QStringLiteral("Não consegui mudar abertura automática: ").size());
         QFile::remove(pasta);
     }
 

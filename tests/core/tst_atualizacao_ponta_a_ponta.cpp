@@ -245,6 +245,14 @@ private slots:
         // a half extraction must not pass for an installed server
         QVERIFY(!QFileInfo::exists(gerenciada("server.js")));
 
+        // polls that find no server keep that reason (it is not the
+        // network's fault, nor "no answer") and start no node
+        QSignalSpy polls(e.get(), &AppState::pollConcluido);
+        e->iniciarPolling(1);
+        QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 3, 15000);
+        QCOMPARE(e->erro().value_or(QString()), erro);
+        QCOMPARE(contar(p->log(), QStringLiteral("— iniciado —")), 0);
+
         // the cloud sends the whole package again: the next attempt installs
         // it and starts the child, the data untouched
         controlar("pacote", {{"modo", "normal"}});

@@ -328,8 +328,8 @@ private slots:
         QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);
     }
 
-    // Our child stops answering (SIGSTOP): about a minute of failed polls
-    // later, and not before, it is stopped and started again.
+    // Our child stops answering anything (SIGSTOP): a minute of complete
+    // silence later, and not before, it is stopped and started again.
     void filhoTravadoReligadoDepoisDeUmMinuto()
     {
         const quint16 porta = Ambiente::portaLivre();
@@ -344,35 +344,21 @@ private slots:
         e->iniciarServidor();
         QTRY_VERIFY(p->rodando());
         const qint64 travado = p->pidAtual();
-        e->iniciarPolling(1);   // each poll gives up after 1 s
+        e->iniciarPolling(1);
         QTRY_VERIFY_WITH_TIMEOUT(e->status(), 15000);
 
         QVERIFY(Processos::sinalizar(travado, SIGSTOP));
-        QSignalSpy polls(e.get(), &AppState::pollConcluido);
-        QTRY_VERIFY_WITH_TIMEOUT(e->semRespostaDesde(), 10000);
-        const auto falhas = [&polls] {
-            int n = 0;
-            for (const auto &a : polls)
-                n += a.at(0).toBool() ? 0 : 1;
-            return n;
-        };
-        const auto esperarFalhas = [&](int quantas) {
-            const int alvo = falhas() + quantas;
-            QTRY_VERIFY2_WITH_TIMEOUT(falhas() >= alvo,
-                                      qPrintable(QStringLiteral("%1 polls, %2 failed; %3").arg(polls.count()).arg(falhas())
-                                                     .arg(e->erro().value_or(QString()))), 15000);
-        };
-        // silence as the state counts it (the clock moved by the test plus
-        // the real time the polls took)
-        const QDateTime desde = *e->semRespostaDesde();
+        QTRY_VERIFY_WITH_TIMEOUT(e->pollEmVoo(), 5000);
+        const QDateTime desde = *e->ultimoSinalDeVida();
         const auto silencio = [&desde] { return desde.msecsTo(Relogio::agora()); };
+        // 50 s of silence: ticks probe and wait, nothing is signalled
         Relogio::avancar(std::chrono::milliseconds(50000 - silencio()));
-        esperarFalhas(3);
+        QTest::qWait(2500);
         QVERIFY2(silencio() < AppState::esperaPorFilhoTravadoMs, qPrintable(QString::number(silencio())));
-        // still ours, still stopped, nothing signalled
         QVERIFY(!p->log().contains(QStringLiteral("— parado —")));
         QCOMPARE(p->pidAtual(), travado);
         QVERIFY(!avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
+        QVERIFY(e->status());   // the last status stays while the answer is overdue
 
         Relogio::avancar(std::chrono::milliseconds(AppState::esperaPorFilhoTravadoMs + 1000 - silencio()));
         QTRY_VERIFY_WITH_TIMEOUT(p->log().contains(QStringLiteral("— parado —")), 15000);
@@ -492,7 +478,6 @@ private slots:
             pollar();
             QVERIFY(recusado());
         }
-        QVERIFY(!e->semRespostaDesde());
         QVERIFY(!e->processo()->log().contains(QStringLiteral("— parado —")));
         QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);
     }
@@ -506,6 +491,7 @@ private slots:
         s.controle(QStringLiteral("travar"), {{"ativo", true}, {"caminho", "/api/admin/status"}});
         s.controle(QStringLiteral("requisicoes/limpar"));
         auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        e->definirPrazoDoStatus(3s);
         e->iniciarPolling(2);
         for (int i = 0; i < 20; ++i) {
             e->atualizarStatus();   // ticks while one runs do nothing
@@ -524,7 +510,8 @@ private slots:
         QSignalSpy fim(e.get(), &AppState::pollConcluido);
         QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 8000);
         QCOMPARE(fim.first().at(0).toBool(), false);
-        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+        // "netinfo" answered meanwhile: slow, not unreachable
+        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("O servidor local está demorando para responder.")));
         QTRY_COMPARE_WITH_TIMEOUT(statusPedidos(), 2, 8000);
 
         // six more polls' worth of time: an action still goes through at once
@@ -548,12 +535,13 @@ private slots:
         auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
 
         s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 200}});
+        e->definirPrazoDoStatus(3s);
         e->iniciarPolling(2);
         QSignalSpy fim(e.get(), &AppState::pollConcluido);
         QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 6000);
         QCOMPARE(fim.first().at(0).toBool(), false);
         QVERIFY(!e->status());
-        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("O servidor local está demorando para responder.")));
 
         // 200 MiB, chunked (no size announced), and 50 MiB with its size
         s.controle(QStringLiteral("gotejar"), {{"intervaloMs", 0}});

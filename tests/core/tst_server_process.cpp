@@ -237,14 +237,26 @@ private slots:
                  (QStringList{parado, QStringLiteral("— processo terminou (código 15) —")}));
     }
 
+    // Nothing is started that could only fail; the cause is returned.
+    void falhaAoIniciar_data()
+    {
+        QTest::addColumn<QString>("pasta");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("sem pasta") << QStringLiteral("nao-existe") << QStringLiteral("a pasta do servidor não existe");
+        QTest::newRow("pasta vazia") << QStringLiteral("vazia")
+                                     << QStringLiteral("server.js não está na pasta do servidor");
+    }
     void falhaAoIniciar()
     {
+        QFETCH(QString, pasta);
+        QFETCH(QString, motivo);
+        QDir(tmp->path()).mkpath(QStringLiteral("vazia"));
         ServerProcess sp;
-        sp.iniciar(tmp->filePath(QStringLiteral("nao-existe")));
+        const std::optional<QString> falha = sp.iniciar(tmp->filePath(pasta));
+        QCOMPARE(falha, std::optional<QString>(motivo));
         QVERIFY(!sp.rodando());
         QCOMPARE(sp.pidAtual(), 0);
-        QCOMPARE(sp.log().size(), 1);
-        QVERIFY2(sp.log().first().startsWith(QStringLiteral("Falha ao iniciar: ")), qPrintable(sp.log().first()));
+        QCOMPARE(sp.log(), QStringList{QStringLiteral("— ") + motivo + QStringLiteral(" —")});
     }
 
     void pedacosDaSaida()

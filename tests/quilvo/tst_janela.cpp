@@ -27,6 +27,7 @@
 #include "Texto.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -362,7 +363,7 @@ private slots:
         QCOMPARE(secao.campoPasta()->text(), QStringLiteral("/tmp/outra"));
     }
 
-    void itemDeLoginRecusadoFicaLigadoEMostraOErro()
+    void itemDeLoginRecusadoVoltaEMostraOErro()
     {
         auto e = estadoPara(portaMorta(), QStringLiteral("tok-recusa"));
         // a file where the autostart folder should be: the entry cannot be written
@@ -376,12 +377,14 @@ private slots:
         SecaoAjustes secao(e.get());
         secao.show();
         QTest::mouseClick(secao.interruptorComSistema(), Qt::LeftButton);
-        QVERIFY(e->abrirComSistema());
-        QVERIFY(secao.interruptorComSistema()->isChecked());
-        QVERIFY(e->erro() && e->erro()->startsWith(QString::fromUtf8("Não consegui mudar abertura automática: ")));
+        // the switch goes back; the reason stays beside it
+        QVERIFY(!e->abrirComSistema());
+        QVERIFY(!secao.interruptorComSistema()->isChecked());
+        QVERIFY(e->erroItemDeLogin()
+                && e->erroItemDeLogin()->startsWith(QString::fromUtf8("Não consegui mudar abertura automática: ")));
         bool mostrado = false;
         for (Texto *t : secao.findChildren<Texto *>())
-            if (t->isVisible() && t->texto() == *e->erro()) {
+            if (t->isVisible() && t->texto() == *e->erroItemDeLogin()) {
                 mostrado = true;
                 QCOMPARE(t->corAtual(), TemaAtual::atual().laranja);
             }
@@ -430,7 +433,20 @@ private slots:
         QVERIFY(login->validando());
         QVERIFY(!login->botaoEntrar()->isEnabled());
         QTRY_VERIFY(!login->validando());
-        QCOMPARE(e->erro(), std::optional<QString>(QString::fromUtf8("Servidor respondeu 401: token inválido")));
+        // the refusal stays on the form through the polls, until a keystroke
+        const QString recusa = QString::fromUtf8("Servidor respondeu 401: token inválido");
+        const auto recusaVisivel = [login, &recusa] {
+            for (Texto *t : login->findChildren<Texto *>())
+                if (t->isVisible() && t->texto() == recusa)
+                    return true;
+            return false;
+        };
+        QVERIFY(recusaVisivel());
+        QSignalSpy polls(e.get(), &AppState::pollConcluido);
+        e->atualizarStatus();
+        QTRY_COMPARE(polls.count(), 1);
+        QVERIFY(polls.first().at(0).toBool());
+        QVERIFY(recusaVisivel());
         QCOMPARE(e->token(), ServidorLocal::tokenDemo());
         QVERIFY(secao.trocandoToken());
         semToken(&secao, QStringLiteral("token-recusado"));

@@ -115,9 +115,9 @@ void BolsoNaBarra::criarMenu()
         if (!m_estado)
             return;
         if (m_estado->status() || m_estado->processo()->rodando())
-            m_estado->pararServidor();
+            m_estado->pararServidorAPedido();
         else
-            m_estado->iniciarServidor();
+            m_estado->iniciarServidorAPedido();
     });
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Fechar"), this, [this] {

@@ -42,6 +42,14 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     ocioso->addWidget(m_ocioso, 1);
     coluna->addLayout(ocioso);
 
+    // The status shown is kept while a slow server takes its time; past
+    // two intervals the card says how old it is.
+    m_atraso = new Texto(QString(), Estilos::nota());
+    m_atraso->setObjectName(QStringLiteral("status-atrasado"));
+    m_atraso->setQuebrar(true);
+    m_atraso->setVisible(false);
+    coluna->addWidget(m_atraso);
+
     m_adotado = new Texto(QStringLiteral("Servidor adotado: já estava no ar quando o app abriu."), Estilos::nota());
     m_adotado->setObjectName(QStringLiteral("adotado"));
     m_adotado->setQuebrar(true);
@@ -59,7 +67,7 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
 
     connect(m_iniciar, &QAbstractButton::clicked, this, [this] {
         if (m_estado)
-            m_estado->iniciarServidor();
+            m_estado->iniciarServidorAPedido();
     });
     connect(m_abrir, &QAbstractButton::clicked, this, [this] {
         if (m_estado)
@@ -67,7 +75,7 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     });
     connect(m_parar, &QAbstractButton::clicked, this, [this] {
         if (m_estado)
-            m_estado->pararServidor();
+            m_estado->pararServidorAPedido();
     });
 
     m_observada = new EtiquetaDoServidor(estado, this);
@@ -79,6 +87,8 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     ligar(estado, &AppState::statusChanged, this, [this] { atualizar(); });
     connect(estado, &AppState::servidorAdotadoChanged, this, [this] { atualizar(); });
     connect(estado->processo(), &ServerProcess::rodandoChanged, this, [this] { atualizar(); });
+    connect(estado, &AppState::paradoPelaPessoaChanged, this, [this] { atualizar(); });
+    connect(estado, &AppState::statusAtrasadoChanged, this, [this] { atualizar(); });
 }
 
 void CartaoServidor::atualizarEtiqueta()
@@ -101,7 +111,12 @@ void CartaoServidor::atualizar()
     m_ponto->setAceso(correndo);
     m_ocioso->setTexto(Resumos::textoOcioso(s));
     m_adotado->setVisible(m_estado->servidorAdotado());
-    const bool parado = !s && !m_estado->processo()->rodando();
+    const std::optional<qint64> atraso = m_estado->statusAtrasadoHaSegundos();
+    m_atraso->setVisible(atraso.has_value());
+    if (atraso)
+        m_atraso->setTexto(QStringLiteral("O servidor está demorando: este status é de %1 s atrás.").arg(*atraso));
+    // A stop the person asked for shows at once, while the child still goes.
+    const bool parado = !s && (!m_estado->processo()->rodando() || m_estado->paradoPelaPessoa());
     m_iniciar->setVisible(parado);
     m_abrir->setVisible(!parado);
     m_parar->setVisible(!parado);

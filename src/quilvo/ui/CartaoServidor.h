@@ -27,6 +27,7 @@ private:
     ContagemGrande *m_conexoes;
     PontoVivo *m_ponto;
     Texto *m_ocioso;
+    Texto *m_atraso = nullptr;
     Texto *m_adotado;
     BotaoOndrel *m_iniciar;
     BotaoOndrel *m_abrir;

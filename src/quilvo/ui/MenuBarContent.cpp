@@ -23,6 +23,16 @@ MenuBarContent::MenuBarContent(AppState *estado, bool noVidro, QWidget *pai)
             TemaAtual::instancia()->definirTemaId(m_estado->temaId());
     });
     ligar(estado, &AppState::escopoChanged, this, [this] { montar(); });
+    // A saved token is a person who is logged in, scope or not (a stopped
+    // server gives none): only a person without a token gets the form. A
+    // token typed into the form here waits for its scope before the panel.
+    connect(estado, &AppState::tokenChanged, this, [this] {
+        if (m_login && !m_estado->token().isEmpty())
+            m_esperandoEscopo = true;
+        if (m_estado->token().isEmpty())
+            m_esperandoEscopo = false;
+        montar();
+    });
     // The content crossfades into a new theme on its spring.
     connect(TemaAtual::instancia(), &TemaAtual::temaVaiMudar, this, [this] { esmaecerDe(this, Mola{0.35, 1.0}); });
 }
@@ -31,7 +41,10 @@ void MenuBarContent::montar()
 {
     if (!m_estado)
         return;
-    const bool comPainel = m_estado->escopo().has_value() || AppState::bancada().has_value();
+    if (m_esperandoEscopo && m_estado->escopo())
+        m_esperandoEscopo = false;
+    const bool comPainel = AppState::bancada().has_value()
+                           || (!m_estado->token().isEmpty() && !(m_esperandoEscopo && !m_estado->escopo()));
     if (m_atual && comPainel == bool(m_painel))
         return;
     delete m_atual.data();

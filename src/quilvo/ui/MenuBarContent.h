@@ -45,5 +45,6 @@ private:
     std::function<void()> m_aoFechar;
     QPointer<PainelDeBolso> m_painel;
     QPointer<TelaLogin> m_login;
+    bool m_esperandoEscopo = false;
     QPointer<QWidget> m_atual;
 };

@@ -151,9 +151,9 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
         if (!m_estado)
             return;
         if (ConteudoDoBolso::rodapeParar(m_estado->status().has_value(), m_estado->processo()->rodando()))
-            m_estado->pararServidor();
+            m_estado->pararServidorAPedido();
         else
-            m_estado->iniciarServidor();
+            m_estado->iniciarServidorAPedido();
     });
     connect(m_fechar, &QAbstractButton::clicked, this, [this] {
         if (m_estado)

@@ -153,6 +153,13 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     m_luz = new Interruptor(QStringLiteral("Luz de atividade na barra de menu"));
     l->addWidget(m_automatico);
     l->addWidget(m_comSistema);
+    auto *erroDoItem = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
+    erroDoItem->setObjectName(QStringLiteral("erro-item-de-login"));
+    l->addWidget(erroDoItem);
+    ligar(estado, &AppState::erroItemDeLoginChanged, erroDoItem, [erroDoItem, estado] {
+        erroDoItem->setVisible(estado->erroItemDeLogin().has_value());
+        erroDoItem->setTexto(estado->erroItemDeLogin().value_or(QString()));
+    });
     l->addWidget(m_luz);
     vincular(m_automatico, estado, &AppState::iniciarServidorAutomaticamente,
              &AppState::setIniciarServidorAutomaticamente, &AppState::iniciarServidorAutomaticamenteChanged);

@@ -43,6 +43,13 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     m_campo->setPlaceholderText(QStringLiteral("Token"));
     m_campo->setAccessibleName(QStringLiteral("Token"));
     connect(m_campo, &QLineEdit::textChanged, this, [this] { atualizarBotao(); });
+    // The refusal of a switch stays until the person types again.
+    connect(m_campo, &QLineEdit::textEdited, this, [this] {
+        if (!m_recusa)
+            return;
+        m_recusa.reset();
+        mostrarErro();
+    });
     connect(m_campo, &QLineEdit::returnPressed, this, [this] { entrar(); });
     v->addWidget(m_campo);
 
@@ -80,14 +87,18 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     m_erro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
     v->addWidget(m_erro);
     if (estado)
-        ligar(estado, &AppState::erroChanged, this, [this] {
-            const auto &e = m_estado->erro();
-            m_erro->setVisible(e.has_value());
-            m_erro->setTexto(e.value_or(QString()));
-        });
+        ligar(estado, &AppState::erroChanged, this, [this] { mostrarErro(); });
     else
         m_erro->hide();
     atualizarBotao();
+}
+
+void TelaLogin::mostrarErro()
+{
+    // This screen's own refusal first: a poll's news never hides it.
+    const std::optional<QString> e = m_recusa ? m_recusa : (m_estado ? m_estado->erro() : std::nullopt);
+    m_erro->setVisible(e.has_value());
+    m_erro->setTexto(e.value_or(QString()));
 }
 
 QString TelaLogin::tokenDigitado() const { return m_campo->text(); }
@@ -120,8 +131,8 @@ void TelaLogin::entrar()
             if (!self)
                 co_return;
             if (falha) {
-                if (estado)
-                    estado->setErro(falha->descricao());
+                self->m_recusa = falha->descricao();
+                self->mostrarErro();
                 self->setValidando(false);
                 co_return;
             }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AppState;
 class BotaoOndrel;
@@ -39,6 +40,7 @@ signals:
 private:
     void setValidando(bool v);
     void atualizarBotao();
+    void mostrarErro();
 
     QPointer<AppState> m_estado;
     bool m_podeVoltar;
@@ -48,4 +50,6 @@ private:
     QLineEdit *m_campo = nullptr;
     BotaoOndrel *m_entrar = nullptr;
     Texto *m_erro = nullptr;
+    // Why the server refused the token typed here; until the next keystroke.
+    std::optional<QString> m_recusa;
 };
