@@ -26,9 +26,15 @@
 //
 // Steering, under /__controle/ (GET with query items or POST with a JSON body):
 //   anunciar  build=, buildReal= (empty removes it), editor=
-//   pacote    modo=normal|truncado|html|404, lastroMB=N (incompressible
-//             padding file, for the download benchmark)
-//   editor    modo=normal|semIndex|truncado|html|404
+//   pacote    modo=normal|truncado|cortado|html|404 (truncado: the file
+//             cut in half at the source, answered whole; cortado: the whole
+//             length announced, the connection dropped half way),
+//             lastroMB=N (incompressible padding file, for the download
+//             benchmark), produtor= (who makes the archive, below),
+//             arquivo=PATH (serve this prepared .tar.gz as it is; empty
+//             goes back to packing)
+//   editor    modo=normal|semIndex|truncado|cortado|html|404, produtor=,
+//             arquivo= (as for pacote)
 //   lento     ms=N   every public answer waits N ms first
 //   sumir     modo=mudo (accept, never answer) | fechado (reset the socket)
 //   voltar    answers again
@@ -42,6 +48,15 @@
 //   downloads modo=normal|corrompido|manifesto404|semX86_64
 //   estado    the current settings and a count of requests per public path
 //   zerar     back to the settings at start; counts cleared
+//
+// Producers: the programs that make packages out there, run for real on the
+// package's folder (gzip always):
+//   gnu        GNU tar of the folder, `tar -czf p.tgz -C dir .` (the default)
+//   gnu-lista  GNU tar of the list of files and links, no folder entries
+//   python     Python's tarfile, PAX format, files and links only
+//   bsdtar     libarchive's bsdtar, PAX format, files and links only
+//   busybox    busybox tar of the folder's top entries (folders included)
+//   npm        as `npm pack` lays it out: everything under "package/"
 'use strict';
 
 const http = require('http');
@@ -125,6 +140,10 @@ function estadoInicial() {
     modoPacote: 'normal',
     lastroMB: 0,
     modoEditor: 'normal',
+    produtorPacote: 'gnu',
+    produtorEditor: 'gnu',
+    arquivoPacote: null,       // a prepared archive served as it is
+    arquivoEditor: null,
     atrasoMs: 0,
     modoDownloads: 'normal',
     sumido: null,              // null | 'mudo' | 'fechado'
@@ -155,16 +174,20 @@ const pastaDownloads = args.downloads || path.join(pastaTrabalho, 'downloads');
 fs.mkdirSync(pastaDownloads, { recursive: true });
 
 const TAR = fs.existsSync('/usr/bin/tar') ? '/usr/bin/tar' : 'tar';
+
+const PYTHON = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 let contadorPacotes = 0;
 
-function rodarTar(lista) {
+function rodar(programa, lista) {
   return new Promise((resolve, reject) => {
-    execFile(TAR, lista, { maxBuffer: 1 << 20 }, (err, _out, stderr) => {
-      if (err) reject(new Error(`tar falhou: ${stderr || err.message}`));
+    execFile(programa, lista, { maxBuffer: 1 << 20 }, (err, _out, stderr) => {
+      if (err) reject(new Error(`${path.basename(programa)} falhou: ${stderr || err.message}`));
       else resolve();
     });
   });
 }
+
+function rodarTar(lista) { return rodar(TAR, lista); }
 
 async function escreverLastro(arquivo, mb) {
   const f = await fsp.open(arquivo, 'w');
@@ -179,12 +202,62 @@ async function escreverLastro(arquivo, mb) {
   }
 }
 
-// Packages are cached per set of inputs; a change of the announced build or
-// of the padding builds a new one on the next download.
+// Files and links under `raiz`, relative, sorted; folders only through
+// what they hold.
+async function arquivosDe(raiz, rel = '') {
+  const lista = [];
+  const entradas = await fsp.readdir(path.join(raiz, rel), { withFileTypes: true });
+  for (const e of entradas) {
+    const r = rel ? `${rel}/${e.name}` : e.name;
+    if (e.isDirectory()) lista.push(...await arquivosDe(raiz, r));
+    else lista.push(r);
+  }
+  return lista.sort();
+}
+
+const PYTHON_TARFILE = String.raw`
+import sys, tarfile
+raiz, saida, lista = sys.argv[1], sys.argv[2], sys.argv[3]
+nomes = [n for n in open(lista, 'rb').read().decode('utf-8').split('\0') if n]
+with tarfile.open(saida, 'w:gz', format=tarfile.PAX_FORMAT) as t:
+    for n in nomes:
+        t.add(raiz + '/' + n, arcname=n, recursive=False)
+`;
+
+const PRODUTORES = ['gnu', 'gnu-lista', 'python', 'bsdtar', 'busybox', 'npm'];
+
+// Packs the folder `raiz` into `saida` the way `produtor` does.
+async function empacotar(produtor, raiz, saida) {
+  if (produtor === 'gnu') return rodarTar(['-czf', saida, '-C', raiz, '.']);
+  if (produtor === 'busybox') return rodar('busybox', ['tar', '-czf', saida, '-C', raiz, ...(await fsp.readdir(raiz)).sort()]);
+  const lista = `${saida}.lista`;
+  await fsp.writeFile(lista, (await arquivosDe(raiz)).map((n) => `${n}\0`).join(''));
+  try {
+    switch (produtor) {
+      case 'gnu-lista':
+        return await rodarTar(['-czf', saida, '-C', raiz, '--null', '--no-recursion', '-T', lista]);
+      case 'npm':
+        return await rodarTar(['-czf', saida, '-C', raiz, '--null', '--no-recursion', '-T', lista,
+          '--transform', 's,^,package/,S']);
+      case 'python':
+        return await rodar(PYTHON, ['-c', PYTHON_TARFILE, raiz, saida, lista]);
+      case 'bsdtar':
+        return await rodar('bsdtar', ['-czf', saida, '--format', 'pax', '-C', raiz, '--null', '-n', '-T', lista]);
+      default:
+        throw new Error(`produtor desconhecido: ${produtor}`);
+    }
+  } finally {
+    await fsp.rm(lista, { force: true });
+  }
+}
+
+// Packages are cached per set of inputs; a change of the announced build, of
+// the padding or of the producer builds a new one on the next download.
 const cache = new Map();   // chave -> Promise<arquivo>
 
 function pacoteServidor() {
-  const chave = `servidor|${estado.build}|${estado.buildReal}|${estado.lastroMB}`;
+  if (estado.arquivoPacote) return Promise.resolve(estado.arquivoPacote);
+  const chave = `servidor|${estado.build}|${estado.buildReal}|${estado.lastroMB}|${estado.produtorPacote}`;
   if (!cache.has(chave)) {
     const p = (async () => {
       const n = ++contadorPacotes;
@@ -192,13 +265,13 @@ function pacoteServidor() {
       // The package is the program only: the server's data ("data") stays
       // on the Mac it runs on and is never carried by a package.
       const fora = new Set([path.join(args.fonte, '.git'), path.join(args.fonte, 'data')]);
-      await fsp.cp(args.fonte, raiz, { recursive: true, filter: (origem) => !fora.has(path.resolve(origem)) });
+      await fsp.cp(args.fonte, raiz, { recursive: true, verbatimSymlinks: true, filter: (origem) => !fora.has(path.resolve(origem)) });
       // First line: the build; second line, when announced: buildReal.
       const linhas = estado.buildReal !== null ? [estado.build, estado.buildReal] : [estado.build];
       await fsp.writeFile(path.join(raiz, 'BUILD'), `${linhas.join('\n')}\n`);
       if (estado.lastroMB > 0) await escreverLastro(path.join(raiz, 'lastro.bin'), estado.lastroMB);
       const saida = path.join(pastaTrabalho, `pacote-servidor-${n}.tar.gz`);
-      await rodarTar(['-czf', saida, '-C', raiz, '.']);
+      await empacotar(estado.produtorPacote, raiz, saida);
       await fsp.rm(raiz, { recursive: true, force: true });
       return saida;
     })();
@@ -209,8 +282,9 @@ function pacoteServidor() {
 }
 
 function pacoteEditor() {
+  if (estado.arquivoEditor) return Promise.resolve(estado.arquivoEditor);
   const semIndex = estado.modoEditor === 'semIndex';
-  const chave = `editor|${estado.editor}|${semIndex}`;
+  const chave = `editor|${estado.editor}|${semIndex}|${estado.produtorEditor}`;
   if (!cache.has(chave)) {
     const p = (async () => {
       const n = ++contadorPacotes;
@@ -222,7 +296,7 @@ function pacoteEditor() {
       await fsp.writeFile(path.join(raiz, semIndex ? 'pagina.html' : 'index.html'), pagina);
       await fsp.writeFile(path.join(raiz, 'assets', 'editor.js'), `window.versaoEditor = ${JSON.stringify(estado.editor)};\n`);
       const saida = path.join(pastaTrabalho, `pacote-editor-${n}.tar.gz`);
-      await rodarTar(['-czf', saida, '-C', raiz, '.']);
+      await empacotar(estado.produtorEditor, raiz, saida);
       await fsp.rm(raiz, { recursive: true, force: true });
       return saida;
     })();
@@ -230,6 +304,17 @@ function pacoteEditor() {
     cache.set(chave, p);
   }
   return cache.get(chave);
+}
+
+async function lerInicio(arquivo, n) {
+  const f = await fsp.open(arquivo, 'r');
+  try {
+    const b = Buffer.alloc(n);
+    const { bytesRead } = await f.read(b, 0, n, 0);
+    return b.subarray(0, bytesRead);
+  } finally {
+    await f.close();
+  }
 }
 
 const PAGINA_HTML = '<!doctype html><html><head><title>Manutenção</title></head>' +
@@ -255,8 +340,14 @@ async function servirPacote(res, modo, fabricar) {
     return;
   }
   const tamanho = (await fsp.stat(arquivo)).size;
-  const enviar = modo === 'truncado' ? Math.max(1, Math.floor(tamanho / 2)) : tamanho;
+  const metade = Math.max(1, Math.floor(tamanho / 2));
+  const enviar = modo === 'truncado' ? metade : tamanho;
   res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': enviar });
+  if (modo === 'cortado') {
+    // The whole length promised, half of it sent, then the connection drops.
+    res.write(await lerInicio(arquivo, metade), () => setTimeout(() => res.socket && res.socket.destroy(), 50));
+    return;
+  }
   fs.createReadStream(arquivo, { start: 0, end: enviar - 1 }).pipe(res);
 }
 
@@ -362,9 +453,28 @@ function inteiro(v, padrao) {
   return Number.isFinite(n) && n >= 0 ? Math.floor(n) : padrao;
 }
 
-const MODOS_PACOTE = ['normal', 'truncado', 'html', '404'];
+const MODOS_PACOTE = ['normal', 'truncado', 'cortado', 'html', '404'];
 const MODOS_DOWNLOADS = ['normal', 'corrompido', 'manifesto404', 'semX86_64'];
-const MODOS_EDITOR = ['normal', 'semIndex', 'truncado', 'html', '404'];
+const MODOS_EDITOR = ['normal', 'semIndex', 'truncado', 'cortado', 'html', '404'];
+
+// "produtor" and "arquivo" of the pacote and editor steering; a message
+// when one is not acceptable.
+function escolherFabricacao(p, chaveProdutor, chaveArquivo) {
+  if (p.produtor !== undefined) {
+    if (!PRODUTORES.includes(p.produtor)) return `produtor desconhecido: ${p.produtor}`;
+    estado[chaveProdutor] = p.produtor;
+  }
+  if (p.arquivo !== undefined) {
+    if (p.arquivo === null || p.arquivo === '') {
+      estado[chaveArquivo] = null;
+    } else {
+      const arquivo = path.resolve(String(p.arquivo));
+      if (!fs.existsSync(arquivo)) return `arquivo não encontrado: ${arquivo}`;
+      estado[chaveArquivo] = arquivo;
+    }
+  }
+  return null;
+}
 
 async function controle(req, res, url) {
   const nome = url.pathname.slice('/__controle/'.length);
@@ -381,10 +491,20 @@ async function controle(req, res, url) {
         estado.modoPacote = p.modo;
       }
       if (p.lastroMB !== undefined) estado.lastroMB = inteiro(p.lastroMB, 0);
+      {
+        const erro = escolherFabricacao(p, 'produtorPacote', 'arquivoPacote');
+        if (erro) return json(res, 400, { erro });
+      }
       break;
     case 'editor':
-      if (!MODOS_EDITOR.includes(p.modo)) return json(res, 400, { erro: `modo desconhecido: ${p.modo}` });
-      estado.modoEditor = p.modo;
+      if (p.modo !== undefined) {
+        if (!MODOS_EDITOR.includes(p.modo)) return json(res, 400, { erro: `modo desconhecido: ${p.modo}` });
+        estado.modoEditor = p.modo;
+      }
+      {
+        const erro = escolherFabricacao(p, 'produtorEditor', 'arquivoEditor');
+        if (erro) return json(res, 400, { erro });
+      }
       break;
     case 'lento':
       estado.atrasoMs = inteiro(p.ms, 0);

@@ -229,16 +229,31 @@ qint64 limiteDescompactado(const QString &pasta)
 
 constexpr qint64 kLimiteDeEntradas = 200'000;
 
-// One line of `tar -tvv --numeric-owner` ("-rw-r--r-- 0/0  123 2026-01-01 10:00 ./x"):
-// the size the member declares, or nothing for a kind of member a package
-// never needs (devices, fifos, volume labels, multi-volume parts).
+const QString kEntradaEstranha = QStringLiteral("traz uma entrada que não é arquivo, pasta nem link");
+
+// One line of the listing that `tar -xvv --numeric-owner` prints while it
+// unpacks, in the C locale. Two kinds of line:
+//   "-rw-r--r-- 0/0  123 2026-01-01 10:00 ./x" a member's header (the time is
+//       one number instead of a date and an hour when it falls outside the
+//       calendar, and the name may hold spaces: only the first three fields
+//       are read);
+//   "drwxr-xr-x  Creating directory: js" a folder tar makes on its own for a
+//       member whose folders have no entries in the archive (what a file list
+//       or Python's tarfile produce).
+// The size the line declares (0 for a folder made on the way), or nothing
+// for a kind of member a package never needs (devices, fifos, volume labels,
+// multi-volume parts) and for any line tar is not known to print.
 std::optional<qint64> tamanhoDeclarado(const QByteArray &linha)
 {
-    const QList<QByteArray> campos = linha.simplified().split(' ');
-    if (campos.size() < 6 || campos[0].isEmpty())
+    const QByteArray limpa = linha.simplified();
+    const QList<QByteArray> campos = limpa.split(' ');
+    if (campos.size() < 4 || campos[0].isEmpty())
         return std::nullopt;
+    if (campos[0][0] == 'd' && limpa.mid(campos[0].size() + 1).startsWith("Creating directory: "))
+        return 0;
     switch (campos[0][0]) {
     case '-':   // regular file (sparse ones too)
+    case 'C':   // contiguous file: unpacked as a regular one
     case 'd':   // folder
     case 'l':   // symbolic link, checked once on disk
     case 'h':   // hard link to an earlier member
@@ -252,6 +267,10 @@ std::optional<qint64> tamanhoDeclarado(const QByteArray &linha)
         return std::nullopt;
     return n;
 }
+
+// The longest listing line taken: names tar can create are far shorter, even
+// with each byte written as an octal escape.
+constexpr qsizetype kLinhaMaxima = 64 << 10;
 
 // A child whose wait is over or abandoned: no more signals into the waiting
 // frame, killed if it still runs, deleted once control is back in the loop.
@@ -306,25 +325,39 @@ QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino, qint64 limite)
             qsizetype nl = resto.indexOf('\n', inicio);
             if (nl < 0 && fim && inicio < resto.size())
                 nl = resto.size();
-            if (nl < 0)
+            if (nl < 0) {
+                if (resto.size() - inicio > kLinhaMaxima && s.recusa.isEmpty()) {
+                    s.recusa = QStringLiteral("traz um nome de arquivo comprido demais");
+                    if (processo->state() != QProcess::NotRunning)
+                        processo->kill();
+                }
                 break;
+            }
             const QByteArray linha = resto.mid(inicio, nl - inicio);
             inicio = nl + 1;
             if (!s.recusa.isEmpty() || linha.trimmed().isEmpty())
                 continue;
             const std::optional<qint64> n = tamanhoDeclarado(linha);
             if (!n)
-                s.recusa = QStringLiteral("o pacote traz uma entrada que não é arquivo, pasta nem link");
+                s.recusa = kEntradaEstranha;
             else if ((total += *n) > limite)
-                s.recusa = QStringLiteral("o pacote descompactado passaria de %1 MiB").arg(limite >> 20);
+                s.recusa = QStringLiteral("passaria de %1 MiB descompactado").arg(limite >> 20);
             else if (++entradas > kLimiteDeEntradas)
-                s.recusa = QStringLiteral("o pacote traz entradas demais");
+                s.recusa = QStringLiteral("traz mais de %1 entradas").arg(kLimiteDeEntradas);
             if (!s.recusa.isEmpty() && processo->state() != QProcess::NotRunning)
                 processo->kill();
         }
         resto.remove(0, qMin(inicio, resto.size()));
     };
     QObject::connect(processo, &QProcess::readyReadStandardOutput, processo, [&contar] { contar(false); });
+
+    // The listing is read in the C locale's words, whatever the person's
+    // language, and with none of the person's defaults for tar or gzip.
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    for (const char *nome : {"LANGUAGE", "TAR_OPTIONS", "GZIP", "POSIXLY_CORRECT"})
+        ambiente.remove(QLatin1String(nome));
+    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    processo->setProcessEnvironment(ambiente);
 
     QStringList argumentos;
     argumentos << QStringLiteral("-xzvvf") << arquivo << QStringLiteral("-C") << destino
@@ -372,14 +405,14 @@ std::optional<QString> verificarArvore(const QString &raiz)
         if (fi.isSymLink()) {
             const QString alvo = fi.canonicalFilePath();
             if (alvo.isEmpty() || !(alvo + QLatin1Char('/')).startsWith(prefixo))
-                return QStringLiteral("o pacote traz um link que aponta para fora dele");
+                return QStringLiteral("traz um link que aponta para fora dele");
             continue;
         }
         struct stat st{};
         if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
             return QStringLiteral("não consegui ler %1").arg(caminho);
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-            return QStringLiteral("o pacote traz uma entrada que não é arquivo, pasta nem link");
+            return kEntradaEstranha;
         if (st.st_mode & (S_ISUID | S_ISGID))
             ::chmod(QFile::encodeName(caminho).constData(), st.st_mode & 0777);
     }
@@ -395,6 +428,43 @@ QCoro::Task<SaidaTar> prepararPacote(QString arquivo, QString preparo)
             s.recusa = *motivo;
     }
     co_return s;
+}
+
+bool ehArquivo(const QString &caminho)
+{
+    const QFileInfo fi(caminho);
+    return !fi.isSymLink() && fi.isFile();
+}
+
+// A package must hold, at its top, the file that makes it what it is
+// ("server.js", "index.html"): the archive holds a folder's contents. An
+// archive of the folder itself (npm's "package/", `tar -czf p.tgz servidor`)
+// is named as such.
+void exigirNoTopo(SaidaTar &s, const QString &preparo, const QString &essencial)
+{
+    if (ehArquivo(QDir(preparo).filePath(essencial)))
+        return;
+    const QFileInfoList topo =
+        QDir(preparo).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (topo.size() == 1 && topo.first().isDir() && !topo.first().isSymLink() &&
+        ehArquivo(QDir(topo.first().filePath()).filePath(essencial)))
+        s.recusa = QStringLiteral("traz %1 dentro da pasta \"%2\", não no topo do pacote")
+                       .arg(essencial, topo.first().fileName());
+    else
+        s.recusa = QStringLiteral("não traz %1").arg(essencial);
+}
+
+// What was wrong with a package that arrived whole and was not installed.
+// An answer that was not a success is named first: its body was never the
+// package. A refusal of tar's own keeps tar's exit status (2 when tar was
+// stopped or crashed).
+QString motivoDaRecusa(const SaidaTar &s, int statusHttp)
+{
+    if (statusHttp != 0 && (statusHttp < 200 || statusHttp > 299))
+        return QStringLiteral("a nuvem respondeu HTTP %1 em vez do pacote").arg(statusHttp);
+    if (!s.recusa.isEmpty())
+        return s.recusa;
+    return QStringLiteral("tar falhou ao extrair o pacote (código %1)").arg(s.codigo > 0 ? s.codigo : 2);
 }
 
 bool gravarAtomico(const QString &caminho, const QByteArray &dados)
@@ -741,19 +811,13 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     d.arquivo.reset();
     if (!s.iniciou)
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui rodar o tar (%1)").arg(s.erroDeInicio));
-    if (s.ok()) {
-        const QFileInfo servidor(QDir(preparo.path()).filePath(QStringLiteral("server.js")));
-        if (servidor.isSymLink() || !servidor.isFile())
-            s.recusa = QStringLiteral("o pacote não traz server.js");
-    }
+    if (s.ok())
+        exigirNoTopo(s, preparo.path(), QStringLiteral("server.js"));
     if (!s.ok()) {
-        // A package we refused reads like one tar refused (tar's own code for
-        // a fatal problem is 2): to people it is a package that did not unpack.
-        const int codigo = s.recusa.isEmpty() && s.codigo > 0 ? s.codigo : 2;
-        if (!s.recusa.isEmpty())
-            qWarning("pacote do servidor recusado: %s", qPrintable(s.recusa));
-        co_return falha(QStringLiteral("tar falhou ao extrair o pacote (código %1) — provável download incompleto")
-                            .arg(codigo));
+        // Every byte arrived: what failed is the package, not the network.
+        const QString motivo = motivoDaRecusa(s, d.status);
+        qWarning("pacote do servidor recusado: %s", qPrintable(motivo));
+        co_return PacoteRecusado{motivo};
     }
     if (const auto erro = trocarEntradas(preparo.path(), pasta))
         co_return falha(QStringLiteral("Falha ao aplicar o pacote: %1").arg(*erro));
@@ -942,16 +1006,16 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
     if (!QDir().mkpath(pastaGerenciada()) || !QDir().mkdir(novo))
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui criar %1").arg(novo));
 
-    const SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), novo);
+    SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), novo);
     d.arquivo.reset();
     if (!s.iniciou) {
         remover(novo);
         co_return falha(QStringLiteral("Falha ao extrair o editor: não consegui rodar o tar (%1)").arg(s.erroDeInicio));
     }
-    const QFileInfo indice(QDir(novo).filePath(QStringLiteral("index.html")));
-    if (!s.ok() || indice.isSymLink() || !indice.isFile()) {
-        if (!s.recusa.isEmpty())
-            qWarning("pacote do editor recusado: %s", qPrintable(s.recusa));
+    if (s.ok())
+        exigirNoTopo(s, novo, QStringLiteral("index.html"));
+    if (!s.ok()) {
+        qWarning("pacote do editor recusado: %s", qPrintable(motivoDaRecusa(s, d.status)));
         remover(novo);
         co_return Nada{};
     }

@@ -84,14 +84,19 @@ public:
     static QCoro::Task<Resultado<NetinfoVPS>> buscarNetinfoVPS();
     // Downloads "/pacote-servidor-local.tar.gz" to a temporary file next to
     // the managed folder, unpacks it with tar into a fresh staging folder
-    // beside it (at most 2 GiB unpacked and 200 000 members, counted from
-    // tar's listing while it runs; only files, folders and links that stay
-    // inside), requires "server.js", then swaps the package's entries (and
-    // always "js" and "css") into the managed folder by renames. "data" is
-    // never replaced: its files go in only where the installation has none.
-    // Any failure leaves the installation as it was; a package that tar or
-    // these checks refuse fails with "tar falhou ao extrair o pacote (código
-    // N) — provável download incompleto" (N = 2 for our own refusals).
+    // beside it (any gzip tar GNU tar unpacks, whatever made it, with or
+    // without entries for its folders; at most 2 GiB unpacked and 200 000
+    // entries, counted from tar's listing while it runs; only files, folders
+    // and links that stay inside), requires "server.js" at its top, then
+    // swaps the package's entries (and always "js" and "css") into the
+    // managed folder by renames. "data" is never replaced: its files go in
+    // only where the installation has none. Any failure leaves the
+    // installation as it was. A download that fails on the way is a
+    // "Falha ao baixar o pacote: …"; one that arrived whole but that tar or
+    // these checks refuse is a PacoteRecusado naming what was wrong ("tar
+    // falhou ao extrair o pacote (código N)", "não traz server.js", "traz
+    // server.js dentro da pasta "package", não no topo do pacote", "a nuvem
+    // respondeu HTTP 404 em vez do pacote", …).
     static QCoro::Task<ResultadoVazio> baixarEAplicar();
     static QCoro::Task<ResultadoVazio> sincronizarEditor();
     // "mirelune/.versao", trimmed; none when it cannot be read.

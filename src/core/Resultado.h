@@ -1,6 +1,7 @@
 #pragma once
 // Failures are values. ErroAPI is the admin API's error; a body that does not
-// decode reaches the caller as an ErroDecodificacao with its own description.
+// decode reaches the caller as an ErroDecodificacao with its own description;
+// a download that arrived whole but was not installed is a PacoteRecusado.
 #include <QString>
 #include <optional>
 #include <utility>
@@ -30,11 +31,22 @@ struct ErroDecodificacao {
     bool operator==(const ErroDecodificacao &) const = default;
 };
 
-// Any failure a caller may have to show: an API error or a decoding failure.
+// A package whose bytes all arrived and that was then refused: it does not
+// unpack, or it unpacks to something that is not installed. `motivo` says
+// what was wrong with it; never a network problem.
+struct PacoteRecusado {
+    QString motivo;
+    QString descricao() const { return QStringLiteral("o pacote baixado foi recusado: ") + motivo; }
+    bool operator==(const PacoteRecusado &) const = default;
+};
+
+// Any failure a caller may have to show: an API error, a decoding failure or
+// a refused package.
 class Falha {
 public:
     Falha(ErroAPI e) : v_(std::move(e)) {}
     Falha(ErroDecodificacao e) : v_(std::move(e)) {}
+    Falha(PacoteRecusado e) : v_(std::move(e)) {}
 
     QString descricao() const
     {
@@ -42,10 +54,11 @@ public:
     }
     const ErroAPI *api() const { return std::get_if<ErroAPI>(&v_); }
     const ErroDecodificacao *decodificacao() const { return std::get_if<ErroDecodificacao>(&v_); }
+    const PacoteRecusado *pacoteRecusado() const { return std::get_if<PacoteRecusado>(&v_); }
     bool operator==(const Falha &) const = default;
 
 private:
-    std::variant<ErroAPI, ErroDecodificacao> v_;
+    std::variant<ErroAPI, ErroDecodificacao, PacoteRecusado> v_;
 };
 
 // A value or the failure that prevented it.
@@ -56,6 +69,7 @@ public:
     Resultado(Falha f) : v_(std::move(f)) {}
     Resultado(ErroAPI e) : v_(Falha(std::move(e))) {}
     Resultado(ErroDecodificacao e) : v_(Falha(std::move(e))) {}
+    Resultado(PacoteRecusado e) : v_(Falha(std::move(e))) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }

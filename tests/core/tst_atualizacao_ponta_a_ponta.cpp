@@ -204,11 +204,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p->rodando(), 8000);
     }
 
-    // A package cut in half on the first run: the notice says why, no child
-    // runs, the data already there stays; a later attempt with a sound
-    // package completes the install.
+    // A first run that gets no package: the notice names what went wrong
+    // (the way, or a package whose every byte arrived), no child runs, the
+    // data already there stays; a later attempt with a sound package, made
+    // by another program than the cloud's usual one, completes the install.
+    void pacoteQuebradoNaPrimeiraExecucao_data()
+    {
+        QTest::addColumn<QJsonObject>("pacote");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("conexão cortada no meio")
+            << QJsonObject{{"modo", "cortado"}} << "Falha ao baixar o pacote: a conexão caiu no meio";
+        QTest::newRow("truncado na nuvem")
+            << QJsonObject{{"modo", "truncado"}}
+            << "o pacote baixado foi recusado: tar falhou ao extrair o pacote (código 2)";
+        QTest::newRow("tudo dentro de package/ (npm)")
+            << QJsonObject{{"produtor", "npm"}}
+            << "o pacote baixado foi recusado: traz server.js dentro da pasta \"package\", não no topo do pacote";
+    }
     void pacoteQuebradoNaPrimeiraExecucao()
     {
+        QFETCH(QJsonObject, pacote);
+        QFETCH(QString, motivo);
         QVERIFY(QDir().mkpath(gerenciada("data")));
         const QByteArray dados = "{\"guardada\":{\"nome\":\"Guarda\"}}";
         {
@@ -216,7 +232,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             QCOMPARE(f.write(dados), qint64(dados.size()));
         }
-        controlar("pacote", {{"modo", "truncado"}});
+        controlar("pacote", pacote);
 
         auto e = novoEstado();
         ParadaGarantida parada{e.get()};
@@ -225,9 +241,7 @@ private slots:
 
         const QString prefixo = QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (");
         QTRY_VERIFY_WITH_TIMEOUT(e->erro() && e->erro()->startsWith(prefixo), 15000);
-        const QString erro = *e->erro();
-        QVERIFY2(erro.contains(QStringLiteral("tar falhou ao extrair o pacote (código ")), qPrintable(erro));
-        QVERIFY2(erro.endsWith(QStringLiteral(") — provável download incompleto)")), qPrintable(erro));
+        QCOMPARE(*e->erro(), prefixo + motivo + QStringLiteral(")"));
         QCOMPARE(nuvem_->contagem("/pacote-servidor-local.tar.gz"), 1);
 
         // give a wrongly started child the time to show up
@@ -250,12 +264,13 @@ private slots:
         QSignalSpy polls(e.get(), &AppState::pollConcluido);
         e->iniciarPolling(1);
         QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 3, 15000);
-        QCOMPARE(e->erro().value_or(QString()), erro);
+        QCOMPARE(e->erro().value_or(QString()), prefixo + motivo + QStringLiteral(")"));
         QCOMPARE(contar(p->log(), QStringLiteral("— iniciado —")), 0);
 
-        // the cloud sends the whole package again: the next attempt installs
-        // it and starts the child, the data untouched
-        controlar("pacote", {{"modo", "normal"}});
+        // the cloud sends a sound package, made by Python's tarfile (no
+        // entries for its folders): the next attempt installs it and starts
+        // the child, the data untouched
+        controlar("pacote", {{"modo", "normal"}, {"produtor", "python"}});
         e->carregarEscopo(6);
         QTRY_VERIFY_WITH_TIMEOUT(p->rodando(), 15000);
         QCOMPARE(nuvem_->contagem("/pacote-servidor-local.tar.gz"), 2);

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -35,8 +34,6 @@ QStringList sobrasDeDownload()
 
 QString texto(const ResultadoVazio &r) { return r.ok() ? QStringLiteral("ok") : r.falha().descricao(); }
 
-const QRegularExpression kFalhaTar(QStringLiteral(
-    "^tar falhou ao extrair o pacote \\(código [1-9][0-9]*\\) — provável download incompleto$"));
 
 } // namespace
 
@@ -167,21 +164,35 @@ private slots:
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 1);
     }
 
+    // What failed is named: the way (a connection that drops half way) or
+    // the package (every byte arrived, and they are not a package).
     void pacoteQuebrado_data()
     {
-        QTest::addColumn<QString>("modo");
-        QTest::newRow("truncado") << "truncado";
-        QTest::newRow("html no lugar do gzip") << "html";
-        QTest::newRow("página de erro 404") << "404";
+        QTest::addColumn<QJsonObject>("pacote");
+        QTest::addColumn<bool>("recusado");
+        QTest::addColumn<QString>("descricao");
+        const QString recusado = QStringLiteral("o pacote baixado foi recusado: ");
+        QTest::newRow("conexão cortada no meio") << QJsonObject{{"modo", "cortado"}} << false
+                                                 << "Falha ao baixar o pacote: a conexão caiu no meio";
+        QTest::newRow("truncado na nuvem") << QJsonObject{{"modo", "truncado"}} << true
+                                           << recusado + "tar falhou ao extrair o pacote (código 2)";
+        QTest::newRow("html no lugar do gzip") << QJsonObject{{"modo", "html"}} << true
+                                               << recusado + "tar falhou ao extrair o pacote (código 2)";
+        QTest::newRow("página de erro 404") << QJsonObject{{"modo", "404"}} << true
+                                            << recusado + "a nuvem respondeu HTTP 404 em vez do pacote";
     }
     void pacoteQuebrado()
     {
-        QFETCH(QString, modo);
+        QFETCH(QJsonObject, pacote);
+        QFETCH(bool, recusado);
+        QFETCH(QString, descricao);
         escrever(gerenciada("data/pessoas.json"), "{\"p\":1}");
-        controlar("pacote", {{"modo", modo}});
+        controlar("pacote", pacote);
         const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar());
         QVERIFY(!r.ok());
-        QVERIFY2(kFalhaTar.match(texto(r)).hasMatch(), qPrintable(texto(r)));
+        QCOMPARE(r.falha().descricao(), descricao);
+        QCOMPARE(r.falha().pacoteRecusado() != nullptr, recusado);
+        QVERIFY(!existe("server.js"));
         QCOMPARE(ler(gerenciada("data/pessoas.json")), QByteArray("{\"p\":1}"));
         QCOMPARE(sobrasDeDownload(), QStringList());
     }

@@ -1,7 +1,9 @@
 // Broken and hostile server packages against a working installation: each one
 // is served over loopback, applied with the real tar, and must leave the
 // installation byte for byte as it was, write nothing outside it and leave
-// nothing behind. A good package still goes in (program replaced, data kept),
+// nothing behind, with the reason it was refused. Good packages still go in,
+// whichever program made them (GNU tar, Python, bsdtar, busybox; with or
+// without entries for their folders), the program replaced and the data kept;
 // a swap cut short is undone at the next start, and a Quilvo killed during
 // the extraction takes its tar with it.
 #include "Ambiente.h"
@@ -20,18 +22,21 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 QString pai() { return QFileInfo(gerenciada()).absolutePath(); }
 
 // Every entry of a tree, links not followed: path, kind, mode, size, content
-// hash or link target. Two equal texts mean two byte-identical trees.
-QString retrato(const QString &raiz)
+// hash or link target as written. Two equal texts mean two byte-identical
+// trees. With `so`, only the entries under those top names.
+QString retrato(const QString &raiz, const QStringList &so = {})
 {
     QStringList linhas;
     QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -39,14 +44,19 @@ QString retrato(const QString &raiz)
     while (it.hasNext()) {
         const QString c = it.next();
         const QFileInfo fi = it.fileInfo();
+        if (!so.isEmpty() && !so.contains(QDir(raiz).relativeFilePath(c).section(QLatin1Char('/'), 0, 0)))
+            continue;
         struct stat st{};
         ::lstat(QFile::encodeName(c).constData(), &st);
         QString linha = QDir(raiz).relativeFilePath(c) + QStringLiteral(" %1").arg(st.st_mode, 0, 8);
-        if (fi.isSymLink())
-            linha += " -> " + fi.symLinkTarget();
-        else if (fi.isFile())
+        if (fi.isSymLink()) {
+            char alvo[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(c).constData(), alvo, sizeof alvo);
+            linha += " -> " + QFile::decodeName(QByteArray(alvo, qMax<ssize_t>(n, 0)));
+        } else if (fi.isFile()) {
             linha += QStringLiteral(" %1 ").arg(fi.size()) +
                      QCryptographicHash::hash(ler(c), QCryptographicHash::Sha256).toHex();
+        }
         linhas << linha;
     }
     linhas.sort();
@@ -61,14 +71,16 @@ QStringList entradasDoPai()
 }
 
 // A package built by a shell script in a fresh folder: the script leaves
-// p.tar.gz there. FORA names the folder outside the installation.
-QByteArray pacote(const QString &script, const QString &fora)
+// p.tar.gz there. FORA names the folder outside the installation, FONTE a
+// package's folder made by the test.
+QByteArray pacote(const QString &script, const QString &fora, const QString &fonte = {})
 {
     QTemporaryDir d;
     QProcess sh;
     sh.setWorkingDirectory(d.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FORA", fora);
+    env.insert("FONTE", fonte);
     sh.setProcessEnvironment(env);
     sh.setProcessChannelMode(QProcess::MergedChannels);
     sh.start("bash", {"-euo", "pipefail", "-c", script});
@@ -83,8 +95,29 @@ const char *const kBomba = R"(truncate -s 5G grande; (tar -cf - grande || true) 
     head -c 64M /dev/zero | gzip -1 > z.gz; for i in $(seq 80); do cat z.gz; done >> p.tar.gz
     head -c 1024 /dev/zero | gzip -1 >> p.tar.gz; rm grande)";
 
-const QRegularExpression kFalhaTar(QStringLiteral(
-    "^tar falhou ao extrair o pacote \\(código [1-9][0-9]*\\) — provável download incompleto$"));
+const QString kTarFalhou = QStringLiteral("tar falhou ao extrair o pacote \\(código 2\\)");
+const QString kLinkParaFora = QStringLiteral("traz um link que aponta para fora dele");
+
+// Every part of a path a program may write names with: spaces and accents,
+// a name past the 100 bytes of the old tar header, a folder holding only
+// folders, a link and a hard link inside, an executable.
+void montarPacoteBom(const QString &raiz)
+{
+    const QString longo = QString(QStringLiteral("pasta-de-nome-comprido-")).repeated(4);
+    escrever(raiz + "/server.js", "console.log('novo')\n");
+    escrever(raiz + "/index.html", "<!doctype html><p>editor novo</p>\n");
+    escrever(raiz + "/BUILD", "41\n");
+    escrever(raiz + "/js/sub/ação e espaço.js", "// novo\n");
+    escrever(raiz + "/css/app.css", "/* novo */\n");
+    escrever(raiz + "/lib/" + longo + "/" + longo + ".js", "longo\n");
+    escrever(raiz + "/node_modules/x/bin.js", "bin\n");
+    QDir().mkpath(raiz + "/node_modules/.bin");
+    ::symlink("../x/bin.js", QFile::encodeName(raiz + "/node_modules/.bin/x").constData());
+    QFile(raiz + "/node_modules/x/bin.js")
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                        QFile::ReadOther | QFile::ExeOther);
+    ::link(QFile::encodeName(raiz + "/server.js").constData(), QFile::encodeName(raiz + "/principal.js").constData());
+}
 
 // The installation that every bad package must leave alone.
 void instalar()
@@ -163,25 +196,43 @@ private slots:
     void pacoteRuimNaoMexe_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::newRow("página HTML") << R"(printf '<!doctype html><h1>Manutenção</h1>' > p.tar.gz)";
+        QTest::addColumn<QString>("motivo");   // a pattern for the whole reason
+        QTest::newRow("página HTML") << R"(printf '<!doctype html><h1>Manutenção</h1>' > p.tar.gz)" << kTarFalhou;
         QTest::newRow("truncado") << R"(mkdir s; echo novo > s/server.js; head -c 300000 /dev/urandom > s/lastro
-            tar -czf c.tgz -C s .; head -c $(( $(stat -c%s c.tgz) / 2 )) c.tgz > p.tar.gz)";
-        QTest::newRow("sem server.js") << R"(mkdir -p s/js; echo novo > s/js/app.js; tar -czf p.tar.gz -C s .)";
+            tar -czf c.tgz -C s .; head -c $(( $(stat -c%s c.tgz) / 2 )) c.tgz > p.tar.gz)"
+                                  << kTarFalhou;
+        QTest::newRow("sem server.js") << R"(mkdir -p s/js; echo novo > s/js/app.js; tar -czf p.tar.gz -C s .)"
+                                       << "não traz server\\.js";
+        QTest::newRow("tudo dentro de package/ (npm)")
+            << R"(mkdir -p s/package/js; echo novo > s/package/server.js; echo x > s/package/js/app.js
+            tar -czf p.tar.gz -C s package)"
+            << "traz server\\.js dentro da pasta \"package\", não no topo do pacote";
         QTest::newRow("link absoluto para fora") << R"(mkdir s; echo novo > s/server.js; ln -s "$FORA" s/js
-            tar -czf p.tar.gz -C s .)";
+            tar -czf p.tar.gz -C s .)" << kLinkParaFora;
         QTest::newRow("link relativo que escapa") << R"(mkdir -p s/lib; echo novo > s/server.js
-            ln -s ../../../.. s/lib/saida; tar -czf p.tar.gz -C s .)";
+            ln -s ../../../.. s/lib/saida; tar -czf p.tar.gz -C s .)" << kLinkParaFora;
         QTest::newRow("link seguido de arquivo escrito por ele")
             << R"(mkdir -p a b/js; ln -s "$FORA" a/js; echo novo > b/server.js; echo invadido > b/js/segredo.txt
-            tar -cf p.tar -C a js; tar -rf p.tar -C b server.js js/segredo.txt; gzip -c p.tar > p.tar.gz)";
+            tar -cf p.tar -C a js; tar -rf p.tar -C b server.js js/segredo.txt; gzip -c p.tar > p.tar.gz)"
+            << kTarFalhou;
         QTest::newRow("nome com ponto-ponto") << R"(mkdir s; echo novo > s/server.js; echo invadido > s/x
-            tar -czf p.tar.gz -C s server.js x --transform 's,^x$,../../../x,')";
-        QTest::newRow("fifo") << R"(mkdir s; echo novo > s/server.js; mkfifo s/cano; tar -czf p.tar.gz -C s .)";
-        QTest::newRow("bomba de 5 GiB") << kBomba;
+            tar -czf p.tar.gz -C s server.js x --transform 's,^x$,../../../x,')" << kTarFalhou;
+        QTest::newRow("fifo") << R"(mkdir s; echo novo > s/server.js; mkfifo s/cano; tar -czf p.tar.gz -C s .)"
+                              << "traz uma entrada que não é arquivo, pasta nem link";
+        QTest::newRow("dispositivo, sem pastas") << R"(/usr/bin/python3 - <<'FIM'
+import io, tarfile
+with tarfile.open('p.tar.gz', 'w:gz', format=tarfile.PAX_FORMAT) as t:
+    t.addfile(tarfile.TarInfo('server.js'), io.BytesIO())
+    disco = tarfile.TarInfo('js/disco')
+    disco.type, disco.devmajor, disco.devminor = tarfile.BLKTYPE, 8, 0
+    t.addfile(disco)
+FIM)" << "traz uma entrada que não é arquivo, pasta nem link";
+        QTest::newRow("bomba de 5 GiB") << kBomba << "passaria de [0-9]+ MiB descompactado";
     }
     void pacoteRuimNaoMexe()
     {
         QFETCH(QString, script);
+        QFETCH(QString, motivo);
         corpo_ = pacote(script, fora_.path());
         QVERIFY(!corpo_.isEmpty());
         const QString antes = retrato(gerenciada());
@@ -192,11 +243,85 @@ private slots:
         t.start();
         const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar(), 60000);
         QVERIFY(!r.ok());
-        QVERIFY2(kFalhaTar.match(r.falha().descricao()).hasMatch(), qPrintable(r.falha().descricao()));
+        // Every byte arrived: the reason is the package's, never the network's.
+        QVERIFY2(r.falha().pacoteRecusado(), qPrintable(r.falha().descricao()));
+        const QRegularExpression esperado(QRegularExpression::anchoredPattern(
+            QStringLiteral("o pacote baixado foi recusado: ") + motivo));
+        QVERIFY2(esperado.match(r.falha().descricao()).hasMatch(), qPrintable(r.falha().descricao()));
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(retrato(fora_.path()), foraAntes);
         QCOMPARE(entradasDoPai(), paiAntes);   // no staging folder or download left
         qInfo("recusado em %lld ms", t.elapsed());
+    }
+
+    // What different programs make of the same folder: with or without
+    // entries for its folders (then GNU tar reports each folder it creates on
+    // the way), PAX or GNU headers, names past 100 bytes. Every one goes in
+    // as the folder was, as server package and as editor package. tar speaks
+    // the person's language here, as on a Brazilian desktop.
+    void pacoteDeCadaProdutorEntra_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("GNU tar, lista de arquivos")
+            << R"(cd "$FONTE"; find . ! -type d -printf '%P\0' | tar -czf "$OLDPWD/p.tar.gz" --null --no-recursion -T -)";
+        QTest::newRow("GNU tar, -C pasta .") << R"(tar -czf p.tar.gz -C "$FONTE" .)";
+        QTest::newRow("Python tarfile, PAX, sem pastas") << R"(/usr/bin/python3 - "$FONTE" <<'FIM'
+import os, sys, tarfile
+raiz = sys.argv[1]
+with tarfile.open('p.tar.gz', 'w:gz', format=tarfile.PAX_FORMAT) as t:
+    for pasta, pastas, arquivos in os.walk(raiz):
+        for nome in sorted(arquivos) + [p for p in pastas if os.path.islink(os.path.join(pasta, p))]:
+            caminho = os.path.join(pasta, nome)
+            t.add(caminho, arcname=os.path.relpath(caminho, raiz), recursive=False)
+FIM)";
+        QTest::newRow("Python tarfile, data fora do calendário") << R"(/usr/bin/python3 - "$FONTE" <<'FIM'
+import os, sys, tarfile
+raiz = sys.argv[1]
+with tarfile.open('p.tar.gz', 'w:gz', format=tarfile.PAX_FORMAT) as t:
+    for pasta, pastas, arquivos in os.walk(raiz):
+        for nome in sorted(arquivos):
+            caminho = os.path.join(pasta, nome)
+            info = t.gettarinfo(caminho, arcname=os.path.relpath(caminho, raiz))
+            info.mtime = 2 ** 62
+            with open(caminho, 'rb') as f:
+                t.addfile(info, f) if info.isfile() else t.addfile(info)
+FIM)";
+        QTest::newRow("bsdtar, PAX, sem pastas")
+            << R"(cd "$FONTE"; find . ! -type d -printf '%P\0' | bsdtar -czf "$OLDPWD/p.tar.gz" --format pax --null -n -T -)";
+        QTest::newRow("busybox tar") << R"(cd "$FONTE"; busybox tar -czf "$OLDPWD/p.tar.gz" *)";
+    }
+    void pacoteDeCadaProdutorEntra()
+    {
+        QFETCH(QString, script);
+        QTemporaryDir fonte;
+        montarPacoteBom(fonte.path());
+        corpo_ = pacote(script, fora_.path(), fonte.path());
+        QVERIFY(!corpo_.isEmpty());
+        const QStringList paiAntes = entradasDoPai();
+        const QByteArray pessoas = ler(gerenciada("data/pessoas.json"));
+
+        QList<std::pair<const char *, std::optional<QByteArray>>> antes;
+        for (const char *nome : {"LANGUAGE", "LANG"})
+            antes.append({nome, qEnvironmentVariableIsSet(nome) ? std::optional(qgetenv(nome)) : std::nullopt});
+        qputenv("LANGUAGE", "pt_BR:pt");
+        qputenv("LANG", "C.UTF-8");
+        const auto volta = qScopeGuard([&antes] {
+            for (const auto &[nome, valor] : antes)
+                valor ? qputenv(nome, *valor) : qunsetenv(nome);
+        });
+
+        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar(), 60000);
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.falha().descricao()));
+        const QStringList nomes =
+            QDir(fonte.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        QCOMPARE(retrato(gerenciada(), nomes), retrato(fonte.path()));
+        QCOMPARE(ler(gerenciada("data/pessoas.json")), pessoas);
+        QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep")));   // replaced whole
+        QCOMPARE(entradasDoPai(), paiAntes);
+
+        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor(), 60000).ok());
+        QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
+        QCOMPARE(retrato(gerenciada("mirelune"), nomes), retrato(fonte.path()));
     }
 
     void pacoteBomEntraEDadosFicam()
