@@ -168,15 +168,20 @@ private slots:
             QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), pedido,
                              QStringLiteral("key"), QStringLiteral("Escape")}));
         } else {
-            // A real click through the X server while the prompt is up: the
-            // window takes input. The prompt is moved off the button first.
-            QVERIFY(xdotool({QStringLiteral("windowmove"), pedido, QStringLiteral("700"), QStringLiteral("0")}));
+            // A real click through the X server while the write still waits:
+            // the window takes input. The prompter holds every input device
+            // while it shows, as a desktop's password prompt does, so it is
+            // hidden (which lets them go) and shown again afterwards.
+            QVERIFY(xdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), pedido}));
             BotaoOndrel *desistir = secao->botaoDesistir();
+            janela.ensureWidgetVisible(desistir);
+            QTRY_VERIFY(desistir->visibleRegion().contains(desistir->rect().center()));
             const QPoint ponto = desistir->mapToGlobal(desistir->rect().center());
             QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(ponto.x()), QString::number(ponto.y()),
                              QStringLiteral("click"), QStringLiteral("1")}));
             QTRY_VERIFY_WITH_TIMEOUT(!e->esperandoChaveiro(), 10000);
-            QVERIFY(!janelaDoPedido().isEmpty());
+            QVERIFY(xdotool({QStringLiteral("windowmap"), QStringLiteral("--sync"), pedido}));
+            QCOMPARE(janelaDoPedido(), pedido);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!e->esperandoChaveiro(), 20000);
 
