@@ -1,9 +1,10 @@
 #pragma once
 // The protected token: one generic password in the Secret Service, under a
-// fixed service name and no account. Reads and deletes are synchronous and
-// bounded in time: a keyring that never answers (locked, prompt left open, no
-// service) must not freeze the app. Moving the token in (`gravar`) waits as
-// long as the keyring takes, without blocking: a locked keyring asks for its
+// fixed service name and no account. Reads, deletes and `salvar` (a new token
+// while the mode is on) are synchronous and bounded in time: a keyring that
+// never answers (locked, prompt left open, no service) must not freeze the
+// app. Moving the token in when the mode is turned on (`gravar`) waits as long
+// as the keyring takes, without blocking: a locked keyring asks for its
 // password and a person may take minutes to answer.
 //
 // QtKeychain runs its jobs one at a time and cannot cancel one, so while a
