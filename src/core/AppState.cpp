@@ -6,6 +6,7 @@
 #include "APIClient.h"
 #include "AtualizadorServidor.h"
 #include "ItemDeLogin.h"
+#include "KeychainStore.h"
 #include "Plataforma.h"
 #include "Rede.h"
 #include "Relogio.h"
@@ -296,12 +297,100 @@ void AppState::setPerfil(Perfil v)
 
 void AppState::setTokenProtegido(bool v)
 {
-    if (tokenProtegido_ == v)
+    if (bancada()) {
+        // The workbench's token is pinned and never stored.
+        if (tokenProtegido_ == v)
+            return;
+        tokenProtegido_ = v;
+        emit tokenProtegidoChanged();
         return;
-    tokenProtegido_ = v;
-    if (!bancada())
-        TokenStore::definirProtegido(v, token_);
-    emit tokenProtegidoChanged();
+    }
+    if (!v && esperandoChaveiro_) {
+        desistirDoChaveiro();
+        return;
+    }
+    if (tokenProtegido_ == v || esperandoChaveiro_)
+        return;
+    if (!v) {
+        const std::optional<QString> falha = TokenStore::voltarAoArquivo(token_);
+        if (!falha)
+            tokenProtegido_ = false;
+        setChaveiro(false, falha);
+        // Also on a failure, so a switch already moved by the person goes back.
+        emit tokenProtegidoChanged();
+        return;
+    }
+    if (token_.isEmpty()) {
+        // Nothing to move: no item is written and no file is left.
+        TokenStore::concluirProtecao();
+        tokenProtegido_ = true;
+        setChaveiro(false, std::nullopt);
+        emit tokenProtegidoChanged();
+        return;
+    }
+    setChaveiro(true, std::nullopt);
+    protegerNoChaveiro(++tentativaDoChaveiro_);
+}
+
+void AppState::desistirDoChaveiro()
+{
+    // The keyring's write cannot be called off; it ends on its own, and a
+    // copy it leaves there is removed then (protegerNoChaveiro).
+    if (esperandoChaveiro_)
+        setChaveiro(false, QString::fromUtf8("Você desistiu de esperar o chaveiro. O token continua no arquivo."));
+}
+
+void AppState::setChaveiro(bool esperando, const std::optional<QString> &falha)
+{
+    if (esperandoChaveiro_ == esperando && falhaDoChaveiro_ == falha)
+        return;
+    esperandoChaveiro_ = esperando;
+    falhaDoChaveiro_ = falha;
+    emit chaveiroChanged();
+}
+
+QCoro::Task<> AppState::protegerNoChaveiro(quint64 tentativa)
+{
+    QPointer<AppState> self(this);
+    const auto atual = [&self, tentativa] {
+        return self && self->esperandoChaveiro_ && self->tentativaDoChaveiro_ == tentativa;
+    };
+    std::optional<QString> falha;
+    // Whatever way this attempt ends, it stops waiting.
+    const auto fim = qScopeGuard([&] {
+        if (atual())
+            self->setChaveiro(false, falha);
+    });
+
+    QString escrito = self->token_;
+    for (;;) {
+        auto gravacao = KeychainStore::gravar(escrito);
+        falha = co_await gravacao;
+        if (!atual()) {
+            // Given up (or the state is gone) while the keyring asked: a copy
+            // written since then does not stay there while the token lives in
+            // the file. An attempt that waits now writes its own.
+            if (!falha && !TokenStore::modoProtegido() && !(self && self->esperandoChaveiro_))
+                KeychainStore::apagarEmSegundoPlano();
+            co_return;
+        }
+        if (falha || self->token_ == escrito)
+            break;
+        // The token was switched or forgotten meanwhile: the current one moves.
+        if (self->token_.isEmpty()) {
+            KeychainStore::apagarEmSegundoPlano();
+            break;
+        }
+        escrito = self->token_;
+    }
+    if (falha) {
+        falha = *falha + QString::fromUtf8(" O token continua no arquivo.");
+        co_return;
+    }
+    TokenStore::concluirProtecao();
+    self->tokenProtegido_ = true;
+    self->setChaveiro(false, std::nullopt);
+    emit self->tokenProtegidoChanged();
 }
 
 void AppState::setParadoPelaPessoa(bool v)

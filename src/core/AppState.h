@@ -39,6 +39,8 @@ class AppState : public QObject {
     Q_PROPERTY(SecaoPainel secaoPainel READ secaoPainel WRITE setSecaoPainel NOTIFY secaoPainelChanged)
     Q_PROPERTY(Perfil perfil READ perfil WRITE setPerfil NOTIFY perfilChanged)
     Q_PROPERTY(bool tokenProtegido READ tokenProtegido WRITE setTokenProtegido NOTIFY tokenProtegidoChanged)
+    Q_PROPERTY(bool esperandoChaveiro READ esperandoChaveiro NOTIFY chaveiroChanged)
+    Q_PROPERTY(std::optional<QString> falhaDoChaveiro READ falhaDoChaveiro NOTIFY chaveiroChanged)
     Q_PROPERTY(bool servidorAdotado READ servidorAdotado NOTIFY servidorAdotadoChanged)
     Q_PROPERTY(bool atualizandoAgora READ atualizandoAgora NOTIFY atualizandoAgoraChanged)
     Q_PROPERTY(bool paradoPelaPessoa READ paradoPelaPessoa NOTIFY paradoPelaPessoaChanged)
@@ -75,7 +77,15 @@ public:
     QString temaId() const { return temaId_; }
     SecaoPainel secaoPainel() const { return secaoPainel_; }
     Perfil perfil() const { return perfil_; }
+    // The stored token mode: true only once the token is in the keyring.
     bool tokenProtegido() const { return tokenProtegido_; }
+    // Turning protected mode on moves the token into the keyring first, and
+    // a locked keyring makes the desktop ask for its password, for as long
+    // as the person takes: meanwhile esperandoChaveiro is true. A failure, a
+    // cancelled prompt or giving up leaves the mode off with the reason in
+    // falhaDoChaveiro, until the person switches again.
+    bool esperandoChaveiro() const { return esperandoChaveiro_; }
+    const std::optional<QString> &falhaDoChaveiro() const { return falhaDoChaveiro_; }
     bool servidorAdotado() const { return servidorAdotado_; }
     bool atualizandoAgora() const { return atualizandoAgora_; }
     // The person stopped the server ("Parar"): nothing starts it again until
@@ -106,6 +116,8 @@ public:
     void setSecaoPainel(SecaoPainel v);
     void setPerfil(Perfil v);
     void setTokenProtegido(bool v);
+    // Stops waiting for the keyring; the token stays in the file.
+    void desistirDoChaveiro();
     void setErro(const std::optional<QString> &v);
 
     // Derived values. estadoIcone and textoAtividade announce their own
@@ -161,6 +173,7 @@ signals:
     void secaoPainelChanged();
     void perfilChanged();
     void tokenProtegidoChanged();
+    void chaveiroChanged();
     void servidorAdotadoChanged();
     void atualizandoAgoraChanged();
     void paradoPelaPessoaChanged();
@@ -187,6 +200,11 @@ private:
     bool etapaPronta() const;
     void reavaliarDerivados();
     bool instalacaoGerenciada() const;
+
+    void setChaveiro(bool esperando, const std::optional<QString> &falha);
+    // One attempt at moving the token into the keyring; `tentativa` tells it
+    // from a later one after the person gave up.
+    QCoro::Task<> protegerNoChaveiro(quint64 tentativa);
 
     QCoro::Task<> pollar(quint64 geracao);
     // Anything heard from the server (an HTTP answer of any kind) counts as
@@ -232,6 +250,9 @@ private:
     SecaoPainel secaoPainel_ = SecaoPainel::geral;
     Perfil perfil_ = Perfil::set;
     bool tokenProtegido_ = false;
+    bool esperandoChaveiro_ = false;
+    std::optional<QString> falhaDoChaveiro_;
+    quint64 tentativaDoChaveiro_ = 0;
     bool servidorAdotado_ = false;
     bool subindo_ = false;
     std::optional<QString> buildAnterior_;

@@ -1,5 +1,6 @@
 #include "KeychainStore.h"
 
+#include <QCoroSignal>
 #include <QEventLoop>
 #include <QPointer>
 #include <QStringDecoder>
@@ -46,7 +47,63 @@ Fim executar(QKeychain::Job *job, bool leitura)
     return fim;
 }
 
+// Why a write did not happen, in words for a person. QtKeychain's own texts
+// are English and name library internals, so only its error kind is used.
+QString motivoDaFalha(QKeychain::Error erro)
+{
+    switch (erro) {
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return QString::fromUtf8("O chaveiro do sistema continuou trancado: o pedido de senha foi cancelado.");
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        return QString::fromUtf8("Não há chaveiro do sistema (Secret Service) nesta sessão.");
+    default:
+        return QString::fromUtf8("O chaveiro do sistema não guardou o token (ele não respondeu ou não está "
+                                 "disponível).");
+    }
+}
+
+// Waits for a started write. It takes only the job: the token's text stays
+// out of coroutine frames (GCC 12 mishandles class-type arguments of a
+// coroutine called from another coroutine).
+QCoro::Task<std::optional<QString>> esperarGravacao(QKeychain::WritePasswordJob *job)
+{
+    auto terminou = qCoro(job, &QKeychain::Job::finished);
+    job->start();
+    co_await terminou;
+    const QKeychain::Error erro = job->error();
+    job->deleteLater();
+    if (erro == QKeychain::NoError)
+        co_return std::nullopt;
+    co_return motivoDaFalha(erro);
+}
+
 } // namespace
+
+QCoro::Task<std::optional<QString>> KeychainStore::gravar(const QString &token)
+{
+    // Any item of ours goes first, whatever it was written as; the jobs run
+    // in the order they were started.
+    apagarEmSegundoPlano();
+    auto *job = new QKeychain::WritePasswordJob(servico);
+    job->setKey(chave);
+    job->setBinaryData(token.toUtf8());
+    job->setInsecureFallback(false);
+    // libsecret holds a plain pointer to the job until the keyring answers,
+    // so the job is deleted only after its end, by us.
+    job->setAutoDelete(false);
+    return esperarGravacao(job);
+}
+
+void KeychainStore::apagarEmSegundoPlano()
+{
+    auto *job = new QKeychain::DeletePasswordJob(servico);
+    job->setKey(chave);
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+    job->start();
+}
 
 KeychainStore::Leitura KeychainStore::lerDetalhado()
 {

@@ -132,27 +132,28 @@ bool TokenStore::gravarNoArquivo(const QString &token)
     return true;
 }
 
-void TokenStore::definirProtegido(bool protegido, const QString &token)
+namespace {
+void gravarModo(bool protegido)
 {
-    if (protegido == modoProtegido())
-        return;
-    const auto gravarModo = [protegido] {
-        AjustesQuilvo s;
-        s.setValue(chaveModo, protegido);
-        s.sync();
-    };
-    // The mode flag follows the token only once the token is safe in its new
-    // place: a missing or locked Secret Service, or a file that cannot be
-    // written, leaves both the old copy and the old mode in place.
-    if (!protegido) {
-        if (!gravarNoArquivo(token))
-            return;
-        gravarModo();
-        KeychainStore::apagar();
-        return;
-    }
-    if (!token.isEmpty() && !KeychainStore::salvarConfirmado(token))
-        return;
-    gravarModo();
+    AjustesQuilvo s;
+    s.setValue(chaveModo, protegido);
+    s.sync();
+}
+} // namespace
+
+void TokenStore::concluirProtecao()
+{
+    gravarModo(true);
     QFile::remove(Plataforma::arquivoToken());
+}
+
+std::optional<QString> TokenStore::voltarAoArquivo(const QString &token)
+{
+    if (!gravarNoArquivo(token))
+        return QString::fromUtf8("Não consegui gravar o arquivo do token; ele continua no chaveiro do sistema.");
+    gravarModo(false);
+    // The keyring copy goes without waiting: a locked keyring may ask for
+    // its password, and the file already holds the token.
+    KeychainStore::apagarEmSegundoPlano();
+    return std::nullopt;
 }

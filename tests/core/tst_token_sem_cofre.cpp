@@ -2,11 +2,13 @@
 // keyring starts after us): nothing hangs and no token is lost.
 #include "Ambiente.h"
 #include "AjustesQuilvo.h"
+#include "EstadoDeTeste.h"
 #include "KeychainStore.h"
 #include "Plataforma.h"
 #include "TokenStore.h"
 
 #include <QElapsedTimer>
+#include <QtTest>
 #include <QFile>
 
 class TesteTokenSemCofre : public QObject {
@@ -20,11 +22,11 @@ private slots:
 
     void protegerSemServicoMantemArquivoEModo()
     {
-        TokenStore::salvar(QStringLiteral("precioso"));
-        QElapsedTimer t;
-        t.start();
-        TokenStore::definirProtegido(true, QStringLiteral("precioso"));
-        QVERIFY(t.elapsed() < 10000);
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("precioso"));
+        e->setTokenProtegido(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->esperandoChaveiro(), 10000);
+        QVERIFY(!e->tokenProtegido());
+        QVERIFY(e->falhaDoChaveiro() && e->falhaDoChaveiro()->endsWith(QStringLiteral("O token continua no arquivo.")));
         QVERIFY(!TokenStore::modoProtegido());
         QCOMPARE(TokenStore::ler(), QStringLiteral("precioso"));
     }

@@ -1,7 +1,9 @@
 // Token storage against real files and the real Secret Service of the test
-// session (scripts/test starts an unlocked gnome-keyring).
+// session (scripts/test starts an unlocked gnome-keyring). A keyring that
+// asks for its password is tst_chaveiro_trancado's.
 #include "Ambiente.h"
 #include "AjustesQuilvo.h"
+#include "EstadoDeTeste.h"
 #include "KeychainStore.h"
 #include "Plataforma.h"
 #include "TokenStore.h"
@@ -93,28 +95,50 @@ private slots:
         QCOMPARE(KeychainStore::ler(), std::nullopt);
     }
 
+    // The mode switch of the settings, through the state: the keyring here
+    // is unlocked, so the move ends without a prompt.
     void trocaDeModoMoveOToken()
     {
-        TokenStore::salvar(QStringLiteral("segredo"));
-        TokenStore::definirProtegido(true, QStringLiteral("segredo"));
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("segredo"));
+        QCOMPARE(conteudo(), QByteArray("segredo"));
+        e->setTokenProtegido(true);
+        QTRY_VERIFY(!e->esperandoChaveiro());
+        QVERIFY(e->tokenProtegido());
+        QCOMPARE(e->falhaDoChaveiro(), std::nullopt);
         QVERIFY(TokenStore::modoProtegido());
         QVERIFY(!QFile::exists(arquivo()));
         QCOMPARE(TokenStore::ler(), QStringLiteral("segredo"));
 
-        TokenStore::definirProtegido(false, QStringLiteral("segredo"));
+        e->setTokenProtegido(false);
+        QVERIFY(!e->tokenProtegido());
         QVERIFY(!TokenStore::modoProtegido());
         QCOMPARE(conteudo(), QByteArray("segredo"));
         QCOMPARE(modo(), 0600);
         QCOMPARE(KeychainStore::ler(), std::nullopt);
     }
 
+    void tokenTrocadoDuranteAMudancaEhOQueVaiAoChaveiro()
+    {
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("antigo"));
+        e->setTokenProtegido(true);
+        QVERIFY(e->esperandoChaveiro());
+        e->setToken(QStringLiteral("novo"));
+        QTRY_VERIFY(!e->esperandoChaveiro());
+        QVERIFY(e->tokenProtegido());
+        QVERIFY(!QFile::exists(arquivo()));
+        QCOMPARE(KeychainStore::ler(), std::optional<QString>(QStringLiteral("novo")));
+    }
+
     void trocaDeModoComTokenVazio()
     {
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:9"), QString());
         escrever(QStringLiteral("velho"));
-        TokenStore::definirProtegido(true, QString());
+        e->setTokenProtegido(true);
+        QVERIFY(e->tokenProtegido() && !e->esperandoChaveiro());
         QVERIFY(!QFile::exists(arquivo()));
         QCOMPARE(KeychainStore::ler(), std::nullopt);
-        TokenStore::definirProtegido(false, QString());
+        e->setTokenProtegido(false);
+        QVERIFY(!e->tokenProtegido());
         QVERIFY(!QFile::exists(arquivo()));
     }
 

@@ -62,6 +62,12 @@ QString SecaoAjustes::textoDoModo(bool protegido)
                              "usuário.");
 }
 
+QString SecaoAjustes::textoEsperandoChaveiro()
+{
+    return QString::fromUtf8("Esperando o chaveiro… A área de trabalho pede a senha da sua conta para destrancá-lo. "
+                             "Até lá, o token continua no arquivo.");
+}
+
 QString SecaoAjustes::textoDaConta(bool escopoCarregado, bool global)
 {
     return escopoCarregado && global ? QStringLiteral("Entrou com um token de admin global.")
@@ -141,10 +147,25 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     l->addWidget(m_protegido);
     auto *modo = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
     l->addWidget(modo);
-    vincular(m_protegido, estado, &AppState::tokenProtegido, &AppState::setTokenProtegido,
-             &AppState::tokenProtegidoChanged);
-    ligar(estado, &AppState::tokenProtegidoChanged, modo,
-          [modo, estado] { modo->setTexto(textoDoModo(estado->tokenProtegido())); });
+    m_desistir = new BotaoOndrel(QStringLiteral("Desistir"), false);
+    l->addWidget(m_desistir, 0, Qt::AlignLeft);
+    m_falhaDoChaveiro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
+    l->addWidget(m_falhaDoChaveiro);
+    // The switch shows the person's wish while the keyring is asked, and the
+    // stored mode otherwise; a refusal stays in orange until the next switch.
+    const auto mostrarModo = [this, modo] {
+        const bool esperando = m_estado->esperandoChaveiro();
+        m_protegido->mostrar(m_estado->tokenProtegido() || esperando);
+        modo->setTexto(esperando ? textoEsperandoChaveiro() : textoDoModo(m_estado->tokenProtegido()));
+        m_desistir->setVisible(esperando);
+        const std::optional<QString> &falha = m_estado->falhaDoChaveiro();
+        m_falhaDoChaveiro->setTexto(falha.value_or(QString()));
+        m_falhaDoChaveiro->setVisible(falha.has_value());
+    };
+    ligar(estado, &AppState::tokenProtegidoChanged, modo, mostrarModo);
+    connect(estado, &AppState::chaveiroChanged, modo, mostrarModo);
+    connect(m_protegido, &Interruptor::toggled, estado, &AppState::setTokenProtegido);
+    connect(m_desistir, &BotaoOndrel::clicked, estado, &AppState::desistirDoChaveiro);
 
     // 3. Server
     v->addWidget(bloco(3, QStringLiteral("Servidor"), l));

@@ -24,12 +24,17 @@ public:
 
     // The explanation under the token-mode switch, for each mode.
     static QString textoDoModo(bool protegido);
+    // While the token moves into the keyring and the desktop may be asking
+    // for the keyring's password.
+    static QString textoEsperandoChaveiro();
     static QString rotuloDoModoProtegido();
     // "Entrou com um token de admin global." only for a loaded global scope.
     static QString textoDaConta(bool escopoCarregado, bool global);
 
     QList<AmostraDeTema *> amostras() const { return m_amostras; }
     Interruptor *interruptorProtegido() const { return m_protegido; }
+    BotaoOndrel *botaoDesistir() const { return m_desistir; }
+    Texto *falhaDoChaveiro() const { return m_falhaDoChaveiro; }
     Interruptor *interruptorAutomatico() const { return m_automatico; }
     Interruptor *interruptorComSistema() const { return m_comSistema; }
     Interruptor *interruptorLuz() const { return m_luz; }
@@ -48,6 +53,8 @@ private:
     bool m_trocandoToken = false;
     QList<AmostraDeTema *> m_amostras;
     Interruptor *m_protegido = nullptr;
+    BotaoOndrel *m_desistir = nullptr;
+    Texto *m_falhaDoChaveiro = nullptr;
     Interruptor *m_automatico = nullptr;
     Interruptor *m_comSistema = nullptr;
     Interruptor *m_luz = nullptr;
