@@ -5,7 +5,9 @@
 //                                                    RSS along the run, repaints of the list
 //   bench_painel memoria                             RSS of the idle main window, then with the
 //                                                    panel session entered and both feeds open
-//   bench_painel hostil                              15 s of a hostile terminal stream: RSS, lines kept
+//   bench_painel hostil                              15 s of a hostile terminal stream with the section
+//                                                    shown (lines just under the 1 MiB cap among them):
+//                                                    event-loop lateness p50/p99, RSS, lines kept
 //   bench_painel janela [--vezes N]                  the full panel window (needs a display):
 //                                                    from `abrir` to the signed-in page loaded
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <ctime>
 
@@ -163,41 +166,89 @@ int terminal(PainelDeTeste &servico, int total, int lote)
     return 0;
 }
 
-// A hostile terminal stream for `segundos`: every 0.2 s a 1.1 MB line,
-// invalid JSON and wrong types, then a good batch; the connection dropped
-// every second.
+// A hostile terminal stream for `segundos`, with the Desenvolvimento section
+// shown: every 0.2 s a 1.1 MB line (over the cap), invalid JSON and wrong
+// types, a good line just under the 1 MiB cap, then a good batch; the
+// connection dropped every second. A 5 ms timer measures how late the event
+// loop answers.
 int hostil(PainelDeTeste &servico, int segundos)
 {
+    qputenv("QUILVO_BANCADA_TOKEN", PainelDeTeste::tokenAdmin().toUtf8());
+    AppState::recalcularBancadaParaTestes();
+    auto estado = estadoPara(QStringLiteral("http://127.0.0.1:1"), QString());
     PainelRemoto painel(QUrl(servico.url()), PainelRemoto::Ritmo{30000, 300, 90000});
-    esperar(painel.entrar(PainelDeTeste::tokenAdmin()));
+    QScrollArea area;
+    auto *secao = new SecaoDesenvolvimento(estado.get(), &painel, nullptr);
+    area.setWidget(secao);
+    area.setWidgetResizable(true);
+    area.resize(1040, 900);
+    area.show();
     esperarAte([&] { return servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1; },
                15000);
-    ocioso(300);
+    if (painel.situacao().caso != Situacao::Caso::dentro) {
+        std::fprintf(stderr, "bench_painel: the panel was not entered\n");
+        return 1;
+    }
+    area.ensureWidgetVisible(secao->findChild<QListView *>(QStringLiteral("terminal")));
+    ocioso(500);
     const qint64 antes = statusKiB("VmRSS");
     zerarPico();
+
+    std::vector<double> atrasos;
+    QElapsedTimer desdeOUltimo;
+    QTimer pulso;
+    pulso.setTimerType(Qt::PreciseTimer);
+    pulso.setInterval(5);
+    QObject::connect(&pulso, &QTimer::timeout, [&] {
+        atrasos.push_back(std::max<double>(0, desdeOUltimo.nsecsElapsed() / 1e6 - 5));
+        desdeOUltimo.restart();
+    });
+    desdeOUltimo.start();
+    pulso.start();
+
     servico.controlar(QStringLiteral("derrubar"), {{QStringLiteral("intervaloMs"), 1000}});
     QElapsedTimer t;
     t.start();
-    int boas = 0, maiorPausa = 0;
-    QElapsedTimer passo;
-    passo.start();
+    int boas = 0;
+    qint64 id = 10000000;
+    const bool grandes = !qEnvironmentVariableIsSet("SEM_GRANDES");
+    // One JSON line of `tamanho` bytes in all ("data: " included), built by
+    // the stand-in from three small pieces.
+    const int quaseMiB = int(PainelRemoto::maximoPorLinha) - 64;
     while (t.elapsed() < segundos * 1000) {
         servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("data: [")}});
-        if (!qEnvironmentVariableIsSet("SEM_GRANDES"))
+        if (grandes)
             servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("x")}, {QStringLiteral("repetir"), 1100000}});
         servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("\n\ndata: {nada\n\ndata: [{\"id\":\"1\"},3]\n\n")}});
+        if (grandes) {
+            const QString cabeca = QStringLiteral("data: [{\"id\":%1,\"tipo\":\"%2\",\"texto\":\"")
+                                       .arg(id++)
+                                       .arg(boas % 2 ? QStringLiteral("ia") : QStringLiteral("saida"));
+            const QString cauda = QStringLiteral("\"}]\n\n");
+            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), cabeca}});
+            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("y ")},
+                                                        {QStringLiteral("repetir"), (quaseMiB - int(cabeca.size()) - 4) / 2}});
+            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), cauda}});
+        }
         servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("n"), 5}});
         ++boas;
-        maiorPausa = std::max<int>(maiorPausa, int(passo.restart()));
         ocioso(200);
     }
     servico.controlar(QStringLiteral("derrubar"), {{QStringLiteral("intervaloMs"), 0}});
     ocioso(1500);
-    std::printf("hostil: %d s of 1.1 MB lines, bad JSON and a drop every second: %d rounds, %lld good lines kept "
-                "(last id %lld), stream opened %d times\n",
-                segundos, boas, qlonglong(painel.linhas().size()),
+    pulso.stop();
+    std::sort(atrasos.begin(), atrasos.end());
+    const auto quantil = [&](double q) { return atrasos.empty() ? 0.0 : atrasos[size_t(q * (atrasos.size() - 1))]; };
+    qsizetype quaseNoTeto = 0;
+    for (const LinhaDoTerminal &l : painel.linhas())
+        quaseNoTeto += l.texto.size() > 500000;
+    std::printf("hostil: %d s of 1.1 MB lines, bad JSON, a line just under 1 MiB and a drop every second, section shown: "
+                "%d rounds, %lld lines kept (%lld near the cap; last id %lld), stream opened %d times\n",
+                segundos, boas, qlonglong(painel.linhas().size()), qlonglong(quaseNoTeto),
                 qlonglong(painel.linhas().isEmpty() ? 0 : painel.linhas().last().id),
                 servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo")));
+    std::printf("hostil: event loop late by p50 %.1f ms, p99 %.1f ms, max %.1f ms over %zu ticks of 5 ms\n", quantil(0.5),
+                quantil(0.99), atrasos.empty() ? 0.0 : atrasos.back(), atrasos.size());
     std::printf("hostil: RSS before %lld KiB, peak %lld KiB, end %lld KiB\n", qlonglong(antes),
                 qlonglong(statusKiB("VmHWM")), qlonglong(statusKiB("VmRSS")));
     painel.sair();

@@ -9,7 +9,8 @@ namespace {
 // with its modifiers count as one).
 QString primeiros(const QString &texto, int n)
 {
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, texto);
+    // Only the start is read: a name of any length costs the same.
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, texto.left(qsizetype(n) * 32));
     int contados = 0;
     qsizetype fim = 0;
     while (contados < n) {
@@ -51,7 +52,7 @@ QString abreviar(const std::optional<QString> &projeto)
 {
     if (!projeto || projeto->isEmpty())
         return QStringLiteral("—");
-    const QString decomposto = projeto->normalized(QString::NormalizationForm_D);
+    const QString decomposto = projeto->left(256).normalized(QString::NormalizationForm_D);
     QString semMarcas;
     semMarcas.reserve(decomposto.size());
     for (const QChar c : decomposto) {

@@ -33,7 +33,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -116,7 +119,9 @@ private slots:
         clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
         QTRY_VERIFY(tab.confirmacao());
         QMessageBox *caixa = tab.confirmacao();
-        QCOMPARE(caixa->text(), QStringLiteral("Apagar \"Maré Alta\" de vez?"));
+        // The name is plain text inside a direction isolate (FSI … PDI).
+        QCOMPARE(caixa->text(), QString::fromUtf8("Apagar \"\u2068Maré Alta\u2069\" de vez?"));
+        QCOMPARE(caixa->textFormat(), Qt::PlainText);
         QCOMPARE(caixa->informativeText(),
                  QString::fromUtf8("Não tem desfazer. Se só quer tirar da lista sem perder nada, arquive em vez de apagar."));
         QStringList botoes;
@@ -130,6 +135,22 @@ private slots:
         QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
         cancelar->click();
         QTRY_VERIFY(!tab.acoes()->confirmandoApagar());
+        QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").isEmpty());
+
+        // Return and Escape take the safe answer; "Apagar" is reached by Tab.
+        for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
+            QTRY_VERIFY(tab.confirmacao() && tab.confirmacao()->isVisible());
+            QPointer<QMessageBox> q = tab.confirmacao();
+            QSignalSpy clicado(q.data(), &QMessageBox::buttonClicked);
+            QWidget *foco = q->focusWidget() ? q->focusWidget() : q.data();
+            QCOMPARE(qobject_cast<QAbstractButton *>(foco)->text(), QStringLiteral("Cancelar"));
+            QTest::keyClick(foco, tecla);
+            QTRY_COMPARE(clicado.count(), 1);
+            QCOMPARE(clicado.at(0).at(0).value<QAbstractButton *>()->text(), QStringLiteral("Cancelar"));
+            QTRY_VERIFY(!tab.acoes()->confirmandoApagar());
+            QVERIFY(!tab.acoes()->acaoEmAndamento());
+        }
         QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").isEmpty());
 
         clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
@@ -350,7 +371,8 @@ private slots:
         QVERIFY(!som.contains(QString::fromUtf8("escolhido à mão")));
         auto cert = [&](const QString &no) {
             auto *b = tab.linha(no)->findChild<QPushButton *>(QStringLiteral("certificado"));
-            return b ? b->toolTip() : QString();
+            // The tooltip is escaped rich text: what it reads as.
+            return b ? QTextDocumentFragment::fromHtml(b->toolTip()).toPlainText() : QString();
         };
         QCOMPARE(cert("ilha"), QStringLiteral("https://nuvem.exemplo.test/certs/ilha.crt"));
         QCOMPARE(cert("torto"), QString());

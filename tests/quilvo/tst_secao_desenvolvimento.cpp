@@ -15,10 +15,14 @@
 #include "SecaoDesenvolvimento.h"
 #include "TemaAtual.h"
 #include "Texto.h"
+#include "TextoDeFora.h"
 
 #include <QRegularExpression>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QScopeGuard>
+#include <QTextBlock>
 #include <QLabel>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -48,6 +52,15 @@ bool visivel(QWidget *raiz, const QString &nome)
 }
 
 } // namespace
+
+// Stands in for the desktop's handler of a URL scheme: notes what it opened.
+class Abridor : public QObject {
+    Q_OBJECT
+public:
+    QStringList abertos;
+public slots:
+    void abrir(const QUrl &u) { abertos << u.toString(); }
+};
 
 class TesteSecaoDesenvolvimento : public QObject {
     Q_OBJECT
@@ -230,22 +243,93 @@ private slots:
     void marcas_data()
     {
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("lido");   // the plain text after reading
-        QTest::newRow("ênfase e código") << "**mora** em `src/a.js`" << "mora em src/a.js";
-        QTest::newRow("linhas mantidas") << "um\ndois" << "um\ndois";
-        QTest::newRow("sem blocos") << "# não é título\n- nem lista\n2. nem esta" << "# não é título\n- nem lista\n2. nem esta";
+        QTest::addColumn<QString>("lido");        // what a person reads
+        QTest::addColumn<QStringList>("links");   // the links that may open
+        const QStringList nenhum;
+        QTest::newRow("ênfase e código") << "**mora** em `src/a.js`" << "mora em src/a.js" << nenhum;
+        QTest::newRow("linhas mantidas") << "um\ndois" << "um\ndois" << nenhum;
+        QTest::newRow("sem blocos") << "# não é título\n- nem lista\n2. nem esta"
+                                    << "# não é título\n- nem lista\n2. nem esta" << nenhum;
+        QTest::newRow("imagem vira o texto alternativo") << "antes ![foto](/tmp/fifo) depois" << "antes foto depois" << nenhum;
+        QTest::newRow("imagem de arquivo") << "![x](file:///dev/zero)" << "x" << nenhum;
+        QTest::newRow("link de arquivo") << "[l](file:///etc/passwd)" << "l" << nenhum;
+        QTest::newRow("link relativo") << "[r](/etc/passwd)" << "r" << nenhum;
+        QTest::newRow("javascript") << "[j](javascript:alert(1))" << "j" << nenhum;
+        QTest::newRow("https") << "[site](https://exemplo.com/a?b=1)" << "site" << QStringList{"https://exemplo.com/a?b=1"};
+        QTest::newRow("http") << "veja [aqui](http://exemplo.com)" << "veja aqui" << QStringList{"http://exemplo.com"};
+        QTest::newRow("autolink https") << "<https://exemplo.com>" << "https://exemplo.com" << QStringList{"https://exemplo.com"};
+        QTest::newRow("autolink de arquivo") << "<file:///etc/passwd>" << "file:///etc/passwd" << nenhum;
+        QTest::newRow("html é texto") << "<img src='/tmp/fifo'> <b>x</b>" << "<img src='/tmp/fifo'> <b>x</b>" << nenhum;
+        QTest::newRow("entidades") << "a &lt;b&gt; &amp;" << "a <b> &" << nenhum;
     }
     void marcas()
     {
         QFETCH(QString, texto);
         QFETCH(QString, lido);
+        QFETCH(QStringList, links);
         const auto m = SecaoDesenvolvimento::comMarcas(texto);
-        QVERIFY(m.markdown);
-        QTextDocument d;
-        d.setMarkdown(m.texto, QTextDocument::MarkdownNoHTML);
+        QVERIFY(m.rico);
+        QCOMPARE(m.lido, lido);
+        QCOMPARE(m.links, links);
+        // The rich text is ours: read back, it asks for no resource and says
+        // what `lido` says, with exactly the allowed links.
+        struct Vigia : QTextDocument {
+            QStringList pedidos;
+            QVariant loadResource(int, const QUrl &u) override
+            {
+                pedidos << u.toString();
+                return {};
+            }
+        } d;
+        d.setHtml(m.texto);
+        d.setTextWidth(400);
+        QVERIFY(d.size().height() > 0);   // laid out
+        QCOMPARE(d.pedidos, QStringList());
         QCOMPARE(d.toPlainText(), lido);
+        QStringList ancoras;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isAnchor())
+                    ancoras << it.fragment().charFormat().anchorHref();
+        QCOMPARE(ancoras, links);
+    }
+
+    void marcasLongas()
+    {
+        // A message past the cap: the start shows, marked as going on.
+        const QString longa = QStringLiteral("**a** ") + QString(20000, QLatin1Char('x'));
+        const auto m = SecaoDesenvolvimento::comMarcas(longa);
+        QVERIFY(m.cortado);
+        QVERIFY(m.lido.size() <= TextoDeFora::limite + 1);
+        QVERIFY(m.lido.endsWith(QChar(0x2026)));
         QCOMPARE(SecaoDesenvolvimento::rotuloDoTipo(QStringLiteral("correcao")), QString::fromUtf8("correção"));
         QCOMPARE(SecaoDesenvolvimento::rotuloDoTipo(QStringLiteral("x")), QStringLiteral("nota"));
+    }
+
+    void linksAbremSoNaWeb()
+    {
+        // Every scheme's handler notes what it was asked to open: only http
+        // and https reach the browser, anything else nothing at all.
+        Abridor abridor;
+        for (const char *esquema : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(esquema), &abridor, "abrir");
+        const auto limpar = qScopeGuard([] {
+            for (const char *esquema : {"http", "https", "file", "javascript", "ftp"})
+                QDesktopServices::unsetUrlHandler(QString::fromLatin1(esquema));
+        });
+        servico.controlar(QStringLiteral("ritmo"), {{QStringLiteral("passoMs"), 250}});
+        Tela t = abrir(PainelDeTeste::tokenAdmin());
+        QTRY_COMPARE(t.painel->situacao().caso, Situacao::Caso::dentro);
+        // A label of a message, as the conversation builds it.
+        QLabel *rotulo = nullptr;
+        t.secao->setPergunta(QStringLiteral("[a](file:///etc/passwd) [b](https://exemplo.com/x) [c](ftp://h/x)"));
+        t.secao->mandar();
+        QTRY_VERIFY_WITH_TIMEOUT((rotulo = t.secao->findChild<QLabel *>(QStringLiteral("texto"))) != nullptr, 20000);
+        for (const QString &l : {QStringLiteral("file:///etc/passwd"), QStringLiteral("ftp://h/x"),
+                                 QStringLiteral("javascript:alert(1)"), QStringLiteral("https://exemplo.com/x")})
+            emit rotulo->linkActivated(l);
+        QCOMPARE(abridor.abertos, QStringList{QStringLiteral("https://exemplo.com/x")});
+        QVERIFY(!rotulo->openExternalLinks());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Pontos.h"
 #include "Ptile.h"
 #include "Sessoes.h"
+#include "TextoDeFora.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -39,9 +40,13 @@ const QFontMetricsF &medidasProjeto()
     return fm;
 }
 
+// The initials as a chip shows them: one line, no more than its width holds
+// (the width is capped, so a longer text is never measured whole).
+QString iniciaisMostradas(const SessaoPresenca &s) { return TextoDeFora::nome(s.iniciais, 64); }
+
 qreal larguraDoTexto(const SessaoPresenca &s)
 {
-    const qreal a = medidasIniciais().horizontalAdvance(s.iniciais);
+    const qreal a = medidasIniciais().horizontalAdvance(iniciaisMostradas(s));
     const qreal b = medidasProjeto().horizontalAdvance(Sessoes::abreviar(s.projeto));
     return std::ceil(std::min(std::max(a, b), ChipSessao::larguraMaximaDoTexto));
 }
@@ -51,12 +56,20 @@ qreal larguraDoTexto(const SessaoPresenca &s)
 ChipSessao::ChipSessao(const SessaoPresenca &sessao, QWidget *pai) : ComponenteOndrel(pai), m_sessao(sessao)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(sessao.projeto ? sessao.iniciais + QStringLiteral(" · ") + *sessao.projeto : sessao.iniciais);
+    setToolTip(dica(sessao));
+}
+
+QString ChipSessao::dica(const SessaoPresenca &s)
+{
+    const QString iniciais = TextoDeFora::isolado(TextoDeFora::nome(s.iniciais));
+    return TextoDeFora::dica(s.projeto ? iniciais + QStringLiteral(" · ") + TextoDeFora::isolado(TextoDeFora::nome(*s.projeto))
+                                       : iniciais);
 }
 
 void ChipSessao::setSessao(const SessaoPresenca &s)
 {
     m_sessao = s;
+    setToolTip(dica(s));
     updateGeometry();
     update();
 }
@@ -91,7 +104,8 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
     // The face.
     const QRectF rosto(caixa.left() + margemEsquerda, caixa.center().y() - lado / 2, lado, lado);
     if (Sessoes::temTile(s.elemento)) {
-        Ptile::pintar(p, rosto, t, *s.elemento, std::nullopt, Elementos::categoria(s.elemento));
+        // An element is a symbol of a few letters: nothing longer is drawn.
+        Ptile::pintar(p, rosto, t, TextoDeFora::nome(*s.elemento, 4), std::nullopt, Elementos::categoria(s.elemento));
     } else {
         p.setPen(Qt::NoPen);
         p.setBrush(comOpacidade(t.texto, 0.08));
@@ -112,7 +126,7 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
     const qreal topo = caixa.center().y() - (fi.height() + fp.height()) / 2;
     p.setFont(fonteIniciais());
     p.setPen(t.texto);
-    p.drawText(QPointF(x, topo + fi.ascent()), fi.elidedText(s.iniciais, Qt::ElideRight, largura + 0.5));
+    p.drawText(QPointF(x, topo + fi.ascent()), fi.elidedText(iniciaisMostradas(s), Qt::ElideRight, largura + 0.5));
     p.setFont(fonteProjeto());
     p.setPen(t.textoSec);
     p.drawText(QPointF(x, topo + fi.height() + fp.ascent()),

@@ -13,6 +13,9 @@ public:
     const SessaoPresenca &sessao() const { return m_sessao; }
     void setSessao(const SessaoPresenca &s);
 
+    // The chip's tooltip: initials and project as plain text (escaped, each
+    // isolated, cut to a name's length).
+    static QString dica(const SessaoPresenca &s);
     // Static form of the view's short project name (the rule lives in the core).
     static QString abreviar(const std::optional<QString> &projeto);
 

@@ -10,6 +10,7 @@
 #include "ListaDeLinhas.h"
 #include "ModeloItensDoToken.h"
 #include "TemaAtual.h"
+#include "TextoDeFora.h"
 #include "Texto.h"
 
 #include <QAbstractItemDelegate>
@@ -49,7 +50,7 @@ public:
             p->setPen(t.texto);
             const QRectF texto = r.adjusted(caixa.right() - r.left() + 8, 0, -8, 0);
             p->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
-                        QFontMetricsF(Estilos::corpoDeCartao()).elidedText(i.data().toString(), Qt::ElideRight,
+                        QFontMetricsF(Estilos::corpoDeCartao()).elidedText(TextoDeFora::nome(i.data().toString()), Qt::ElideRight,
                                                                           texto.width()));
         }
         p->restore();

@@ -11,6 +11,7 @@
 #include "SeletorSegmentado.h"
 #include "TemaAtual.h"
 #include "Texto.h"
+#include "TextoDeFora.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
@@ -60,8 +61,9 @@ QString rotuloDe(EscopoTab::Controle c, const ModeloEscopo::Linha &l)
 }
 
 // A capsule label: the text on the colour at 0.15, in the colour.
-qreal pintarTag(QPainter &p, qreal x, qreal centroY, const QString &texto, const QColor &cor)
+qreal pintarTag(QPainter &p, qreal x, qreal centroY, const QString &nome, const QColor &cor)
 {
+    const QString texto = TextoDeFora::nome(nome, 60);
     const QFontMetricsF fm(fonteTag());
     const QRectF r(x, centroY - fm.height() / 2 - 1, fm.horizontalAdvance(texto) + 10, fm.height() + 2);
     p.setPen(Qt::NoPen);
@@ -116,13 +118,14 @@ public:
             p->setPen(l.tipo == Tipo::tituloNucleos ? t.textoSec : t.texto);
             const QFontMetricsF fm(fonteTitulo());
             p->drawText(QRectF(x, cy - fm.height() / 2, limite - x, fm.height()), Qt::AlignVCenter,
-                        fm.elidedText(l.texto, Qt::ElideRight, limite - x));
+                        fm.elidedText(TextoDeFora::nome(l.texto), Qt::ElideRight, limite - x));
             break;
         }
         case Tipo::nucleo: {
             p->setFont(fonteNome());
             p->setPen(t.texto);
-            const QString nome = fmNome.elidedText(l.texto, Qt::ElideRight, std::max<qreal>(40, (limite - x) * 0.6));
+            const QString nome =
+                fmNome.elidedText(TextoDeFora::nome(l.texto), Qt::ElideRight, std::max<qreal>(40, (limite - x) * 0.6));
             p->drawText(QPointF(x, cy + fmNome.ascent() / 2 - 1), nome);
             x += fmNome.horizontalAdvance(nome) + 10;
             p->setFont(fonteMiuda());
@@ -134,7 +137,8 @@ public:
         case Tipo::projeto: {
             p->setFont(fonteNome());
             p->setPen(t.texto);
-            const QString nome = fmNome.elidedText(l.texto, Qt::ElideRight, std::max<qreal>(60, (limite - x) * 0.5));
+            const QString nome =
+                fmNome.elidedText(TextoDeFora::nome(l.texto), Qt::ElideRight, std::max<qreal>(60, (limite - x) * 0.5));
             p->drawText(QPointF(x, cy + fmNome.ascent() / 2 - 1), nome);
             x += fmNome.horizontalAdvance(nome) + 8;
             if (!l.tagProdutora.isEmpty() && x < limite)
@@ -345,7 +349,7 @@ QMenu *EscopoTab::menuDeTags(int linha)
     QPointer<AcoesDoEscopo> acoes(m_acoes);
     QMenu *prod = menu->addMenu(QStringLiteral("Produtora"));
     for (const ProdutoraOuNucleo &x : m_acoes->produtoras()) {
-        QAction *a = prod->addAction(x.nome);
+        QAction *a = prod->addAction(TextoDeFora::paraMenu(x.nome));
         a->setCheckable(true);
         a->setChecked(p.produtoraId == x.id);
         connect(a, &QAction::toggled, this, [acoes, p, id = x.id](bool marcado) {
@@ -355,7 +359,7 @@ QMenu *EscopoTab::menuDeTags(int linha)
     }
     QMenu *nuc = menu->addMenu(QString::fromUtf8("Núcleo"));
     for (const ProdutoraOuNucleo &x : m_acoes->nucleos()) {
-        QAction *a = nuc->addAction(x.nome);
+        QAction *a = nuc->addAction(TextoDeFora::paraMenu(x.nome));
         a->setCheckable(true);
         a->setChecked(p.nucleoId == x.id);
         connect(a, &QAction::toggled, this, [acoes, p, id = x.id](bool marcado) {
@@ -463,15 +467,21 @@ void EscopoTab::mostrarConfirmacao()
     auto *caixa = new QMessageBox(this);
     caixa->setAttribute(Qt::WA_DeleteOnClose);
     caixa->setIcon(QMessageBox::Warning);
-    caixa->setWindowTitle(AcoesDoEscopo::tituloApagar(*p));
-    caixa->setText(AcoesDoEscopo::tituloApagar(*p));
+    // The name as plain text on one line, cut to a name's length, its
+    // direction kept inside the quotes.
+    ProjetoResumo mostrado = *p;
+    mostrado.nome = TextoDeFora::isolado(TextoDeFora::nome(p->nome, 120));
+    TextoDeFora::simples(caixa);
+    caixa->setWindowTitle(AcoesDoEscopo::tituloApagar(mostrado));
+    caixa->setText(AcoesDoEscopo::tituloApagar(mostrado));
     caixa->setInformativeText(AcoesDoEscopo::mensagemApagar());
     // Room for the message on two lines rather than five.
     caixa->setStyleSheet(
         QStringLiteral("QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: 340px; }"));
     QPushButton *apagar = caixa->addButton(QStringLiteral("Apagar"), QMessageBox::DestructiveRole);
-    caixa->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    caixa->setDefaultButton(qobject_cast<QPushButton *>(caixa->buttons().last()));
+    QPushButton *cancelar = caixa->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    // Return and Escape keep the project: "Apagar" needs a click or Tab.
+    TextoDeFora::respostaSegura(caixa, cancelar);
     QPointer<AcoesDoEscopo> acoes(m_acoes);
     connect(caixa, &QMessageBox::finished, this, [acoes, caixa, apagar] {
         if (!acoes)

@@ -116,8 +116,7 @@ bool FluxoDeChips::event(QEvent *e)
         auto *ajuda = static_cast<QHelpEvent *>(e);
         const int i = chipEm(ajuda->pos());
         if (i >= 0)
-            QToolTip::showText(ajuda->globalPos(), m_modelo->data(m_modelo->index(i), Qt::ToolTipRole).toString(),
-                               this);
+            QToolTip::showText(ajuda->globalPos(), ChipSessao::dica(m_modelo->sessao(i)), this);
         else
             QToolTip::hideText();
         return true;

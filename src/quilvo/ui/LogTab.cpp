@@ -10,6 +10,7 @@
 #include "Ligar.h"
 #include "TemaAtual.h"
 #include "Texto.h"
+#include "TextoDeFora.h"
 
 class LinhasDoLog : public QWidget {
 public:
@@ -93,7 +94,7 @@ QString LogTab::textoDaLinha(const QString &linha, const QFontMetricsF &fm, qrea
     // text first keeps a 10,000-character line as cheap to lay out as a
     // short one.
     const qreal menor = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('i')));
-    const int cabem = int(largura / menor) + 2;
-    const QString parte = linha.size() > cabem ? linha.left(cabem) : linha;
-    return fm.elidedText(parte, Qt::ElideRight, largura);
+    const int cabem = std::min(int(largura / menor) + 2, TextoDeFora::limite);
+    // Cut at a character's edge, marked with "…" when the line goes on.
+    return fm.elidedText(TextoDeFora::desenhavel(linha, cabem), Qt::ElideRight, largura);
 }

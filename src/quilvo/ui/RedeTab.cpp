@@ -4,9 +4,9 @@
 #include "Estilos.h"
 #include "Ligar.h"
 #include "MedicaoDaRede.h"
-#include "Navegador.h"
 #include "TemaAtual.h"
 #include "Texto.h"
+#include "TextoDeFora.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -194,12 +194,13 @@ void RedeTab::montarLinhas()
             link->setFlat(true);
             link->setFont(Estilos::nota());
             link->setCursor(Qt::PointingHandCursor);
-            link->setToolTip(cert->toString());
+            link->setToolTip(TextoDeFora::dica(cert->toString()));
             ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, link, [link] {
                 link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 2px; }")
                                         .arg(TemaAtual::atual().azul.name()));
             });
-            connect(link, &QPushButton::clicked, this, [u = *cert] { Navegador::abrir(u); });
+            // Opened by the browser, and only when it is http or https.
+            connect(link, &QPushButton::clicked, this, [u = *cert] { TextoDeFora::abrirLink(u); });
             h->addWidget(link);
         }
         if (pode) {

@@ -15,6 +15,7 @@
 #include "TemaAtual.h"
 #include "Texto.h"
 #include "Textos.h"
+#include "TextoDeFora.h"
 #include "TokenStore.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -168,7 +169,8 @@ public:
         m_guardada = f.guardada.has_value();
         m_primeira = m_guardada ? QString::fromUtf8("✓ Guardado em Ns")
                                 : QStringLiteral("Guardar como ") + SecaoDesenvolvimento::rotuloDoTipo(p.tipo);
-        m_segunda = p.titulo + (p.sigla ? QString::fromUtf8(" · ") + *p.sigla : QString());
+        m_segunda = TextoDeFora::isolado(TextoDeFora::nome(p.titulo))
+                    + (p.sigla ? QString::fromUtf8(" · ") + TextoDeFora::isolado(TextoDeFora::nome(*p.sigla)) : QString());
         setText(m_primeira);
         setEnabled(!m_guardada);
         TemaAtual::seguir(this);
@@ -262,29 +264,42 @@ QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
     texto->setFont(Estilos::inter(12.5));
     texto->setWordWrap(true);
     texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    texto->setOpenExternalLinks(true);
+    // Links of a message open only when they are http or https, and only in
+    // the browser.
+    texto->setOpenExternalLinks(false);
+    QObject::connect(texto, &QLabel::linkActivated, texto, [](const QString &l) { TextoDeFora::abrirLink(QUrl(l)); });
+    TextoDeFora::Marcado m;
     if (f.texto.isEmpty()) {
-        texto->setTextFormat(Qt::PlainText);
-        texto->setText(QString::fromUtf8("escrevendo…"));
+        m.texto = QString::fromUtf8("escrevendo…");
         seguirCor(texto, [](const Tema &t) { return t.textoSec; });
     } else {
-        const auto m = SecaoDesenvolvimento::comMarcas(f.texto);
-        texto->setTextFormat(m.markdown ? Qt::MarkdownText : Qt::PlainText);
-        texto->setText(m.texto);
+        m = SecaoDesenvolvimento::comMarcas(f.texto);
         const bool erro = f.erro;
         seguirCor(texto, [erro](const Tema &t) { return erro ? t.vermelho : t.texto; });
     }
+    texto->setTextFormat(m.rico ? Qt::RichText : Qt::PlainText);
+    texto->setText(m.texto);
+    if (m.cortado) {
+        // The label shows the start of a very long message; the whole of it
+        // is one copy away.
+        auto *copiar = new QAction(QStringLiteral("Copiar a mensagem inteira"), texto);
+        QObject::connect(copiar, &QAction::triggered, texto,
+                         [inteiro = f.texto] { QGuiApplication::clipboard()->setText(inteiro); });
+        texto->addAction(copiar);
+        texto->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
     bv->addWidget(texto);
     // As wide as its text wants, never wider than the list (then it wraps);
-    // the rest of the row stays empty on the other side.
+    // the rest of the row stays empty on the other side. Measured on the
+    // shown text (at most a few thousand characters), never on the message.
     {
         QTextDocument medida;
         medida.setDefaultFont(texto->font());
         medida.setDocumentMargin(0);
-        if (texto->textFormat() == Qt::MarkdownText)
-            medida.setMarkdown(texto->text(), QTextDocument::MarkdownNoHTML);
+        if (m.rico)
+            medida.setHtml(m.texto);
         else
-            medida.setPlainText(texto->text());
+            medida.setPlainText(m.texto);
         const int margem = voce ? 20 : 0;
         balao->setMaximumWidth(int(std::ceil(medida.idealWidth())) + 4 + margem);
         balao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -323,13 +338,18 @@ public:
     {
         return tipo == QLatin1String("ia") ? Estilos::inter(12) : Estilos::mono(11);
     }
+    // What a row lays out of its line: at most TextoDeFora::limite
+    // characters, with "…" when the line goes on (Ctrl+C copies it whole).
+    static QString mostrado(const QModelIndex &i)
+    {
+        return TextoDeFora::desenhavel(i.data(ModeloTerminal::TextoRole).toString());
+    }
     static QRect caixaDoTexto(const QStyleOptionViewItem &o, const QModelIndex &i)
     {
         const QString tipo = i.data(ModeloTerminal::TipoRole).toString();
         const QFontMetrics fm(fonteDe(tipo));
         const int largura = std::max(40, o.rect.width() - colunaDaHora - entre);
-        QRect r = fm.boundingRect(QRect(0, 0, largura, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere,
-                                  i.data(ModeloTerminal::TextoRole).toString());
+        QRect r = fm.boundingRect(QRect(0, 0, largura, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, mostrado(i));
         if (tipo == QLatin1String("saida"))
             r.setHeight(std::min(r.height(), fm.lineSpacing() * 6));
         return r;
@@ -371,8 +391,7 @@ public:
         const QRect caixa(o.rect.left() + colunaDaHora + entre, o.rect.top(),
                           std::max(40, o.rect.width() - colunaDaHora - entre), o.rect.height() - espaco);
         p->setClipRect(caixa);
-        p->drawText(caixa, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop,
-                    i.data(ModeloTerminal::TextoRole).toString());
+        p->drawText(caixa, Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, mostrado(i));
         p->restore();
     }
 };
@@ -441,29 +460,7 @@ QWidget *cartao(QWidget *corpo, Superficie tipo, int ordem, const QString &nome,
 
 SecaoDesenvolvimento::Marcado SecaoDesenvolvimento::comMarcas(const QString &texto)
 {
-    // Inline syntax only: block markers at the start of a line (headings,
-    // quotes, lists, rules, fences) are escaped so they read as themselves,
-    // and every line break is kept as a hard break.
-    static const QRegularExpression numerada(QStringLiteral("^\\d+([.)])(\\s|$)"));
-    static const QRegularExpression bloco(
-        QStringLiteral("^(#{1,6}(\\s|$)|>|[-+*](\\s|$)|```|~~~|=+\\s*$|-+\\s*$|_{3,}\\s*$|\\*{3,}\\s*$)"));
-    QStringList linhas = QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
-    for (QString &l : linhas) {
-        qsizetype i = 0;
-        while (i < l.size() && (l.at(i) == QLatin1Char(' ') || l.at(i) == QLatin1Char('\t')))
-            ++i;
-        const QString resto = l.mid(i);
-        if (const auto m = numerada.match(resto); m.hasMatch())
-            l.insert(i + m.capturedStart(1), QLatin1Char('\\'));
-        else if (bloco.match(resto).hasMatch())
-            l.insert(i, QLatin1Char('\\'));
-    }
-    const QString md = linhas.join(QStringLiteral("\\\n"));
-    QTextDocument doc;
-    doc.setMarkdown(md, QTextDocument::MarkdownNoHTML);
-    if (doc.toPlainText().trimmed().isEmpty() && !texto.trimmed().isEmpty())
-        return {texto, false};
-    return {md, true};
+    return TextoDeFora::comMarcas(texto);
 }
 
 QString SecaoDesenvolvimento::rotuloDoTipo(const QString &tipo)

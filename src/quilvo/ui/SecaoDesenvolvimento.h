@@ -5,6 +5,8 @@
 // `admin` the pending items, the AI conversation and the live terminal; the
 // full dashboard opens in the panel window. All data and operations are
 // PainelRemoto's; leaving the section keeps the session and feeds running.
+#include "TextoDeFora.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -27,12 +29,10 @@ public:
                                   QWidget *pai = nullptr);
 
     // A message text as shown: its inline Markdown (emphasis, code, links),
-    // whitespace and line breaks kept, as Markdown for a label; the text as it
-    // is (plain) when it cannot be read as Markdown.
-    struct Marcado {
-        QString texto;
-        bool markdown = false;
-    };
+    // whitespace and line breaks kept, as rich text of our own that loads
+    // nothing (TextoDeFora::comMarcas); the text as it is (plain) when it
+    // cannot be read as Markdown.
+    using Marcado = TextoDeFora::Marcado;
     static Marcado comMarcas(const QString &texto);
     // "pedido", "ideia", "correção", "pergunta", else "nota".
     static QString rotuloDoTipo(const QString &tipo);

@@ -1,17 +1,17 @@
 #include "Texto.h"
 
 #include "Estilos.h"
+#include "TextoDeFora.h"
 
 #include <QPainter>
 #include <cmath>
 
 namespace {
-constexpr int limiteDeCaracteres = 4000;
 constexpr int limiteDoNomeAcessivel = 200;
 }
 
 Texto::Texto(const QString &texto, const QFont &fonte, Tom tom, QWidget *pai)
-    : ComponenteOndrel(pai), m_texto(texto), m_fonte(fonte), m_tom(tom)
+    : ComponenteOndrel(pai), m_texto(texto), m_desenhavel(TextoDeFora::desenhavel(texto)), m_fonte(fonte), m_tom(tom)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(texto.left(limiteDoNomeAcessivel));
@@ -31,10 +31,7 @@ Texto *Texto::paragrafo(const QString &texto, const QFont &fonte, PapelDeCor pap
     return t;
 }
 
-QString Texto::desenhavel() const
-{
-    return m_texto.size() > limiteDeCaracteres ? m_texto.left(limiteDeCaracteres) : m_texto;
-}
+QString Texto::desenhavel() const { return m_desenhavel; }
 
 void Texto::mudouAMedida()
 {
@@ -48,6 +45,7 @@ void Texto::setTexto(const QString &t)
     if (t == m_texto)
         return;
     m_texto = t;
+    m_desenhavel = TextoDeFora::desenhavel(t);
     setAccessibleName(t.left(limiteDoNomeAcessivel));
     mudouAMedida();
 }

@@ -46,12 +46,17 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    // Long texts are measured and drawn from their start only: nothing past
-    // this many characters could show in one window anyway.
+public:
+    // What is measured and drawn: a long text from its start only (nothing
+    // past a few thousand characters could show in one window), ending in
+    // "…" (TextoDeFora::desenhavel); texto() stays whole.
     QString desenhavel() const;
+
+private:
     void mudouAMedida();
 
     QString m_texto;
+    QString m_desenhavel;
     QFont m_fonte;
     Tom m_tom;
     std::optional<PapelDeCor> m_papel;
