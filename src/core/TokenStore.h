@@ -6,6 +6,9 @@
 
 class TokenStore {
 public:
+    // The largest token file read (64 KiB); a larger one counts as no file.
+    static constexpr qint64 limiteDoArquivo = 64 * 1024;
+
     static QString ler();
     static void salvar(const QString &token);
     static void definirProtegido(bool protegido, const QString &token);
