@@ -307,7 +307,16 @@ QCoro::Task<std::optional<qint64>> APIClient::medirPing(QString endereco, double
     // must not stretch the sample past its deadline either.
     QNetworkReply *bruto = r.get();
     QTimer::singleShot(std::max(limite, 1), bruto, [bruto] { bruto->abort(); });
+    // Only the time is wanted: the body is dropped as it arrives, and Qt reads
+    // ahead of us only this much, so an endless answer costs no memory.
+    bruto->setReadBufferSize(64 * 1024);
+    QObject ouvinte;
+    QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto] {
+        while (bruto->bytesAvailable() > 0 && bruto->skip(bruto->bytesAvailable()) > 0) {
+        }
+    });
     co_await bruto;
+    QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
     const qint64 decorrido = relogio.nsecsElapsed() / 1000000;
 
     const int status = statusDe(*r);

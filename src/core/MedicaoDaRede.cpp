@@ -129,9 +129,23 @@ QString MedicaoDaRede::textoPing(const QuilvoInfo &q) const
 
 std::optional<QUrl> MedicaoDaRede::linkDoCertificado(const QUrl &base, const QString &certUrl)
 {
-    QString b = base.toString(QUrl::FullyEncoded);
-    const QUrl u(b + certUrl, QUrl::StrictMode);
-    if (certUrl.isEmpty() || !u.isValid() || u.isRelative() || u.host().isEmpty())
+    if (certUrl.isEmpty() || !base.isValid() || base.isRelative() || base.host().isEmpty())
+        return std::nullopt;
+    // `certUrl` comes from other machines. Pasted after the base as text, an
+    // "@outro.example/x" would have turned the base's host into a user name
+    // and ".outro.example/x" lengthened the host: it is resolved as a
+    // reference below the base's path instead, and a result on any other
+    // server is no link.
+    const QUrl referencia(certUrl.startsWith(QLatin1Char('/')) ? certUrl.mid(1) : certUrl, QUrl::StrictMode);
+    if (!referencia.isValid())
+        return std::nullopt;
+    QUrl pasta = base.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    if (!pasta.path().endsWith(QLatin1Char('/')))
+        pasta.setPath(pasta.path() + QLatin1Char('/'));
+    const QUrl u = pasta.resolved(referencia);
+    const auto porta = [](const QUrl &x) { return x.port(x.scheme() == QLatin1String("https") ? 443 : 80); };
+    if (!u.isValid() || u.scheme() != base.scheme() || u.host() != base.host() || porta(u) != porta(base)
+        || u.userInfo() != base.userInfo())
         return std::nullopt;
     return u;
 }

@@ -45,8 +45,9 @@ public:
     // "medindo…", "não respondeu daqui" or "12 ms".
     QString textoPing(const QuilvoInfo &q) const;
 
-    // The certificate's address: the cloud web app's base followed by
-    // `certUrl`, when that forms a valid absolute address.
+    // The certificate's address: `certUrl` resolved below the cloud web
+    // app's base (its path taken as a folder), when it is a valid reference
+    // and the result stays on the base's server (scheme, host, port).
     static std::optional<QUrl> linkDoCertificado(const QUrl &base, const QString &certUrl);
     static std::optional<QUrl> linkDoCertificado(const QuilvoInfo &q);
 

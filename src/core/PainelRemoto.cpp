@@ -469,6 +469,8 @@ QCoro::Task<> PainelRemoto::atualizar()
         const QJsonObject o = estado->toObject();
         QList<PontaDoPainel> pontas;
         for (const QJsonValue &v : o.value(QLatin1String("pontas")).toArray()) {
+            if (!v.isObject())
+                continue;   // an entry that is not an object is no entry
             const QJsonObject p = v.toObject();
             pontas.append({idOuNovo(p), texto(p, "nome"), textoOpcional(p, "versao")});
         }
@@ -486,6 +488,8 @@ QCoro::Task<> PainelRemoto::atualizar()
         if (p && p->isObject()) {
             QList<PendenciaDoPainel> minhas, outras;
             for (const QJsonValue &v : p->toObject().value(QLatin1String("itens")).toArray()) {
+                if (!v.isObject())
+                    continue;
                 const QJsonObject i = v.toObject();
                 const QJsonObject acao = i.value(QLatin1String("acao")).toObject();
                 PendenciaDoPainel d{idOuNovo(i),       texto(i, "quem"),
@@ -782,10 +786,14 @@ QList<FalaDaConversa> PainelRemoto::falasDe(const QJsonObject &conversa)
 {
     QList<FalaDaConversa> r;
     const QJsonArray falas = conversa.value(QLatin1String("falas")).toArray();
-    for (int i = 0; i < falas.size(); ++i) {
-        const QJsonObject o = falas.at(i).toObject();
+    for (const QJsonValue &v : falas) {
+        // An entry that is not an object is skipped; the id stays the
+        // message's position in what is shown.
+        if (!v.isObject())
+            continue;
+        const QJsonObject o = v.toObject();
         FalaDaConversa f;
-        f.id = i;
+        f.id = int(r.size());
         f.de = texto(o, "de", chaveDaAssistente());
         f.texto = texto(o, "texto");
         for (const QJsonValue &p : o.value(QLatin1String("passos")).toArray())

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <libintl.h>
 
 namespace {
 
@@ -118,10 +119,117 @@ QString decodificar(QByteArray &resto, const QByteArray &novo)
 
 QString linhaMarcada(const QString &texto) { return QStringLiteral("— %1 —").arg(texto); }
 
+// One message of a shell, printf-style with at most one "%d", split there.
+struct FormatoDeAviso {
+    QString antes;
+    QString depois;
+    bool comNumero = false;
+    bool operator==(const FormatoDeAviso &) const = default;
+};
+
+// The job-control warnings of an interactive shell without a terminal: bash's
+// two, as written and in the translation bash finds for the locale it shares
+// with us, and dash's one (dash has no translations).
+const QList<FormatoDeAviso> &formatosDeAviso()
+{
+    static const QList<FormatoDeAviso> lista = [] {
+        QList<FormatoDeAviso> l;
+        const auto juntar = [&l](const char *dominio, const char *msgid) {
+            QStringList textos{QString::fromUtf8(msgid)};
+            if (dominio)
+                textos << QString::fromUtf8(::dgettext(dominio, msgid));
+            for (const QString &t : textos) {
+                const qsizetype n = t.indexOf(QLatin1String("%d"));
+                const FormatoDeAviso f = n < 0 ? FormatoDeAviso{t, {}, false}
+                                               : FormatoDeAviso{t.left(n), t.mid(n + 2), true};
+                // A translation shaped otherwise (reordered arguments) is left out.
+                if (f.antes.contains(QLatin1Char('%')) || f.depois.contains(QLatin1Char('%')) || l.contains(f))
+                    continue;
+                l.append(f);
+            }
+        };
+        juntar("bash", "cannot set terminal process group (%d)");
+        juntar("bash", "no job control in this shell");
+        juntar(nullptr, "%d: can't access tty; job control turned off");
+        return l;
+    }();
+    return lista;
+}
+
+// The message, then the end of the line or ": " and the system's reason.
+bool casaComAviso(QStringView resto, const FormatoDeAviso &f)
+{
+    if (!resto.startsWith(f.antes))
+        return false;
+    qsizetype i = f.antes.size();
+    if (f.comNumero) {
+        if (i < resto.size() && resto[i] == QLatin1Char('-'))
+            ++i;
+        const qsizetype inicio = i;
+        while (i < resto.size() && resto[i] >= QLatin1Char('0') && resto[i] <= QLatin1Char('9'))
+            ++i;
+        if (i == inicio || !resto.mid(i).startsWith(f.depois))
+            return false;
+        i += f.depois.size();
+    }
+    return i == resto.size() || resto.mid(i).startsWith(QLatin1String(": "));
+}
+
+// An interactive shell writes its job-control warnings before anything else,
+// a line sometimes in more than one write. Until a line of something else is
+// complete, warnings are dropped and a piece of a line waits in `pendente`
+// for its line feed (at the end of the output, `fim`, it goes as it is).
+QString semAvisosDoShell(bool &filtrando, QString &pendente, const QString &novo, bool fim)
+{
+    if (!filtrando)
+        return novo;
+    const QString texto = pendente + novo;
+    pendente.clear();
+    QString saida;
+    qsizetype inicio = 0;
+    while (filtrando) {
+        const qsizetype lf = texto.indexOf(QLatin1Char('\n'), inicio);
+        if (lf < 0)
+            break;
+        const QStringView linha = QStringView(texto).mid(inicio, lf - inicio);
+        if (!ServerProcess::avisoDeShellSemTerminal(linha)) {
+            saida += linha;
+            saida += QLatin1Char('\n');
+            filtrando = linha.trimmed().isEmpty();
+        }
+        inicio = lf + 1;
+    }
+    const QStringView resto = QStringView(texto).mid(inicio);
+    // No warning is this long: a longer piece is something else.
+    constexpr qsizetype maiorAviso = 1024;
+    if (filtrando && !fim && resto.size() <= maiorAviso)
+        pendente = resto.toString();
+    else
+        saida += resto;
+    if (resto.size() > maiorAviso)
+        filtrando = false;
+    return saida;
+}
+
 } // namespace
+
+bool ServerProcess::avisoDeShellSemTerminal(QStringView linha)
+{
+    // "<shell>: <message>", the shell named as it was started ("bash", "/bin/sh").
+    const qsizetype dp = linha.indexOf(QLatin1String(": "));
+    if (dp <= 0 || linha.left(dp).contains(QLatin1Char(' ')))
+        return false;
+    const QStringView resto = linha.mid(dp + 2);
+    for (const FormatoDeAviso &f : formatosDeAviso())
+        if (casaComAviso(resto, f))
+            return true;
+    return false;
+}
 
 struct ServerProcess::Leitura {
     QByteArray resto;
+    bool filtrandoAvisos = false; // an interactive shell still starting
+    QString pendente;             // a piece of a line that may be a warning
     bool agendada = false;
     qint64 grupo = 0;            // the child's process group (its pid)
     QPointer<QProcess> guarda;   // ends that group if we die first
@@ -190,9 +298,25 @@ ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaR
             return prog;
         }
     }
-    const Processos::Comando shell = Processos::comandoNpmStart();
-    prog.executavel = shell.programa;
-    prog.argumentos = shell.argumentos;
+    // The person's own Node, found the way a terminal of theirs finds it: a
+    // login shell reads the profile and, being interactive, the rc file too.
+    // Version managers (nvm and the like) put Node on the PATH in ~/.bashrc,
+    // below the line that ends it early for a shell that is not interactive;
+    // Debian's ~/.profile reads ~/.bashrc. zsh, where it exists, as on the
+    // machines this started on; else the person's login shell.
+    const auto executavel = [](const QString &caminho) {
+        const QFileInfo f(caminho);
+        return f.isAbsolute() && f.isFile() && f.isExecutable();
+    };
+    QString shell = QStringLiteral("/bin/zsh");
+    if (!executavel(shell)) {
+        shell = prog.ambiente.value(QStringLiteral("SHELL"));
+        if (!executavel(shell))
+            shell = QStringLiteral("/bin/sh");
+    }
+    prog.executavel = shell;
+    prog.argumentos = {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("npm start")};
+    prog.shellInterativo = true;
     return prog;
 }
 
@@ -235,6 +359,7 @@ std::optional<QString> ServerProcess::iniciar(const QString &pastaRepo)
     Processos::emGrupoProprio(*p, true);
 
     auto leitura = std::make_shared<Leitura>();
+    leitura->filtrandoAvisos = prog.shellInterativo;
     connect(p, &QProcess::readyReadStandardOutput, this, [this, p, leitura] { ler(p, leitura); });
     connect(p, &QProcess::finished, this,
             [this, p, leitura](int codigo, QProcess::ExitStatus) { terminou(p, leitura, codigo); });
@@ -290,7 +415,8 @@ void ServerProcess::ler(QProcess *p, const std::shared_ptr<Leitura> &leitura)
 {
     const QByteArray bytes = p->read(limitePorLeitura);
     if (!bytes.isEmpty()) {
-        const QString texto = decodificar(leitura->resto, bytes);
+        const QString texto = semAvisosDoShell(leitura->filtrandoAvisos, leitura->pendente,
+                                               decodificar(leitura->resto, bytes), false);
         if (!texto.isEmpty())
             adicionarLog(texto);
     }
@@ -310,11 +436,15 @@ void ServerProcess::ler(QProcess *p, const std::shared_ptr<Leitura> &leitura)
 void ServerProcess::terminou(QProcess *p, const std::shared_ptr<Leitura> &leitura, int codigo)
 {
     while (p->bytesAvailable() > 0) {
-        const QString texto = decodificar(leitura->resto, p->read(limitePorLeitura));
+        const QString texto = semAvisosDoShell(leitura->filtrandoAvisos, leitura->pendente,
+                                               decodificar(leitura->resto, p->read(limitePorLeitura)), false);
         if (!texto.isEmpty())
             adicionarLog(texto);
     }
     leitura->resto.clear(); // a character cut by the end of output is lost for good
+    const QString ultimo = semAvisosDoShell(leitura->filtrandoAvisos, leitura->pendente, QString(), true);
+    if (!ultimo.isEmpty())
+        adicionarLog(ultimo);
     adicionarLog(linhaMarcada(QStringLiteral("processo terminou (código %1)").arg(codigo)));
     dispensarGuarda(leitura);
     if (processo_ == p) {

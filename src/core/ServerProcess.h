@@ -1,11 +1,13 @@
 #pragma once
 // The local server as a child process: starting it (the shipped Node runtime
-// or the person's own through "npm start"), the in-memory log of what it
-// writes, and stopping it, our own child or a server adopted through its port.
+// or the person's own through "npm start" in their login shell), the
+// in-memory log of what it writes, and stopping it, our own child or a server
+// adopted through its port.
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
 #include <optional>
 
@@ -40,15 +42,25 @@ public:
     // The pid of our running child (leader of its own process group); 0 when none.
     qint64 pidAtual() const;
 
-    // What iniciar runs: <recursos>/runtime/node "server.js" when that file is
-    // executable, otherwise "npm start" through a login shell.
+    // What iniciar runs, decided here and nowhere else: <recursos>/runtime/node
+    // "server.js" when that file is executable, otherwise "npm start" through
+    // an interactive login shell (/bin/zsh, else $SHELL, else /bin/sh), which
+    // reads the person's profile and rc file as a terminal would.
     struct Programa {
         QString executavel;
         QStringList argumentos;
         QProcessEnvironment ambiente;
         bool runtimeEmbutido = false;
+        // An interactive shell started without a terminal: its job-control
+        // warnings are kept out of the log.
+        bool shellInterativo = false;
     };
     static Programa programaParaIniciar(const QString &pastaRecursos);
+
+    // A line an interactive shell writes when it finds no terminal to run
+    // jobs on ("bash: no job control in this shell", also in the translation
+    // of the locale we share with it, and dash's "can't access tty").
+    static bool avisoDeShellSemTerminal(QStringView linha);
 
     // The first valid pid in `lsof -t` output: one decimal signed 32-bit
     // number per line, white space trimmed, invalid lines skipped.

@@ -64,9 +64,10 @@ QString TokenStore::ler()
         return l.situacao == KeychainStore::Situacao::achou ? l.token : QString();
     }
 
-    QFile f(Plataforma::arquivoToken());
-    if (f.open(QIODevice::ReadOnly)) {
-        const QString t = QString::fromUtf8(f.readAll()).trimmed();
+    // Only a small regular file is a token file: a FIFO or a device put
+    // there must not hold start-up, nor a huge file fill the memory.
+    if (const std::optional<QByteArray> bytes = Plataforma::lerArquivoPequeno(Plataforma::arquivoToken(), limiteDoArquivo)) {
+        const QString t = QString::fromUtf8(*bytes).trimmed();
         if (!t.isEmpty())
             return t;
     }

@@ -7,6 +7,9 @@
 
 class TokenStore {
 public:
+    // The largest token file read (64 KiB); a larger one counts as no file.
+    static constexpr qint64 limiteDoArquivo = 64 * 1024;
+
     static QString ler();
     static void salvar(const QString &token);
     // A mode switch moves the token first and stores the mode only once the

@@ -2,7 +2,9 @@
 // The operating system as the apps see it: folders, the home, the resource
 // folder and small helpers for paths. Everything here is Linux/XDG; callers
 // never build these paths themselves.
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace Plataforma {
 
@@ -20,6 +22,11 @@ QString pastaServidorGerenciada();
 // the executable lives in (one with "info.json"), else found next to the
 // executable (installed tree) or in the source tree the build came from.
 QString pastaRecursos();
+
+// The bytes of a small regular file, read without ever blocking: none when
+// the path is missing or unreadable, is not a regular file (a FIFO, a
+// device, a folder) or holds more than `limite` bytes.
+std::optional<QByteArray> lerArquivoPequeno(const QString &caminho, qint64 limite);
 
 QString pastaHome();
 // "~" or "~/x" at the start becomes the home folder.

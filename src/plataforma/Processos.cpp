@@ -102,17 +102,6 @@ QString caminhoLsof() { return ferramenta(QStringLiteral("/usr/sbin/lsof"), QStr
 
 QString caminhoPs() { return ferramenta(QStringLiteral("/bin/ps"), QStringLiteral("ps")); }
 
-Comando comandoNpmStart()
-{
-    const QString zsh = QStringLiteral("/bin/zsh");
-    if (executavel(zsh))
-        return {zsh, {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("npm start")}};
-    QString shell = qEnvironmentVariable("SHELL");
-    if (shell.isEmpty() || !executavel(shell))
-        shell = QStringLiteral("/bin/sh");
-    return {shell, {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("npm start")}};
-}
-
 std::optional<qint32> pidEscutandoPeloProc(int porta)
 {
     if (porta <= 0 || porta > 65535)

@@ -1,7 +1,7 @@
 #pragma once
 // Processes as the supervisor sees them: where the socket/process listing
-// tools and the login shell live, the /proc fallbacks for when a tool is
-// missing, and signalling whole process groups.
+// tools live, the /proc fallbacks for when a tool is missing, and signalling
+// whole process groups.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,15 +16,6 @@ namespace Processos {
 QString caminhoLsof();
 // The process listing tool: /bin/ps, else `ps` on the PATH. Empty when none.
 QString caminhoPs();
-
-// How to run "npm start" with the person's own Node: /bin/zsh as a login,
-// interactive shell when it exists, otherwise the login shell ($SHELL, else
-// /bin/sh) as a login, non-interactive one.
-struct Comando {
-    QString programa;
-    QStringList argumentos;
-};
-Comando comandoNpmStart();
 
 // The first process (lowest pid) holding a TCP socket that listens on the
 // port, found through /proc/net/tcp, /proc/net/tcp6 and /proc/*/fd.

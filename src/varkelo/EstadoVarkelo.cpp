@@ -304,10 +304,11 @@ std::optional<QString> EstadoVarkelo::tokenDoQuilvo() const
 {
     if (bancada_)
         return bancada_->token;
-    QFile f(Plataforma::arquivoToken());
-    if (!f.open(QIODevice::ReadOnly))
+    // The same bound as Quilvo's own reading: a small regular file only.
+    const std::optional<QByteArray> bytes = Plataforma::lerArquivoPequeno(Plataforma::arquivoToken(), 64 * 1024);
+    if (!bytes)
         return std::nullopt;
-    const QString t = QString::fromUtf8(f.readAll()).trimmed();
+    const QString t = QString::fromUtf8(*bytes).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     return t;

@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 QByteArray ServidorHttpDeTeste::Pedido::caminho() const
 {
     const qsizetype q = alvo.indexOf('?');
@@ -74,6 +77,27 @@ void ServidorHttpDeTeste::ler(QTcpSocket *s)
         auto *t = new QTimer(s);
         connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
         t->start(r.gotejarMs);
+        return;
+    }
+    if (r.jorrar > 0) {
+        // Never more than 1 MiB waits in our socket: the client's reading
+        // sets the pace, and this side's memory stays flat.
+        s->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Length: " + QByteArray::number(r.jorrar)
+                 + "\r\nConnection: close\r\n\r\n");
+        auto falta = std::make_shared<qint64>(r.jorrar);
+        const auto encher = [this, s, falta] {
+            static const QByteArray bloco(64 * 1024, 'x');
+            while (*falta > 0 && s->bytesToWrite() < 1024 * 1024) {
+                const qint64 n = std::min<qint64>(*falta, bloco.size());
+                s->write(bloco.constData(), n);
+                *falta -= n;
+                jorrados_ += n;
+            }
+            if (*falta == 0 && s->bytesToWrite() == 0)
+                s->disconnectFromHost();
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, encher);
+        encher();
         return;
     }
     QByteArray saida = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\n";

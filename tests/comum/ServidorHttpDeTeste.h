@@ -32,6 +32,7 @@ public:
         QByteArray tipo = "application/json";
         bool silencio = false;   // accept, read, and never answer
         int gotejarMs = 0;       // > 0: send the head, then one body byte per interval, forever
+        qint64 jorrar = 0;       // > 0: a body of that many bytes, sent as fast as the client takes it
     };
     using Tratador = std::function<Resposta(const Pedido &)>;
 
@@ -50,6 +51,8 @@ public:
     void aoReceber(Tratador t) { tratador_ = std::move(t); }
 
     const QList<Pedido> &pedidos() const { return pedidos_; }
+    // Body bytes of `jorrar` answers handed to the sockets so far.
+    qint64 jorrados() const { return jorrados_; }
     Pedido ultimo() const { return pedidos_.isEmpty() ? Pedido{} : pedidos_.last(); }
 
 private:
@@ -60,4 +63,5 @@ private:
     Tratador tratador_;
     QList<Pedido> pedidos_;
     QHash<QTcpSocket *, QByteArray> buffers_;
+    qint64 jorrados_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "APIClient.h"
 #include "Ambiente.h"
 #include "Esperar.h"
+#include "MemoriaDoProcesso.h"
 #include "ServidorHttpDeTeste.h"
 #include "ServidorLocal.h"
 
@@ -327,6 +328,21 @@ private slots:
             QCOMPARE(srv->ultimo().caminho(), QByteArray("/netinfo"));
             QVERIFY(srv->ultimo().query().isEmpty());   // no token on the ping
         }
+    }
+
+    // Only the time is wanted: a /netinfo that streams a big body is dropped
+    // as it arrives (it once took the process from 50 to 349 MB).
+    void medirPingDescartaOCorpo()
+    {
+        constexpr qint64 corpo = 256LL * 1024 * 1024;
+        srv->responder("/netinfo", ServidorHttpDeTeste::Resposta{.jorrar = corpo});
+        QVERIFY(zerarPico());
+        const qint64 antes = statusKiB("VmHWM");
+        const std::optional<qint64> ms = esperar(APIClient::medirPing(srv->base().toString(), 120), 130000);
+        const qint64 crescimento = statusKiB("VmHWM") - antes;
+        QCOMPARE(srv->jorrados(), corpo);
+        QVERIFY(ms.has_value());   // the whole answer came, and was timed
+        QVERIFY2(crescimento < 32 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(crescimento)));
     }
 
     // Against the stand-in local server, as the poll uses it.

@@ -267,6 +267,19 @@ private slots:
         }
     }
 
+    void pontasQueNaoSaoObjetosFicamDeFora()
+    {
+        const QJsonObject ponta{{QStringLiteral("chave"), QStringLiteral("p1")}, {QStringLiteral("nome"), QStringLiteral("Ilha")}};
+        servico.controlar(QStringLiteral("estado-painel"),
+                          {{QStringLiteral("codigo"), QStringLiteral("2.5.0")},
+                           {QStringLiteral("pontas"), QJsonArray{QStringLiteral("não é objeto"), ponta, 7, QJsonValue(), QJsonArray{}}}});
+        auto p = novo();
+        esperar(p->entrar(PainelDeTeste::tokenLeitura()));
+        QTRY_COMPARE(p->codigo(), std::optional<QString>(QStringLiteral("2.5.0")));
+        QCOMPARE(p->pontas(), (QList<PontaDoPainel>{{QStringLiteral("p1"), QStringLiteral("Ilha"), std::nullopt}}));
+        p->sair();
+    }
+
     void pendenciasPorPeso()
     {
         QJsonArray itens;
@@ -286,7 +299,7 @@ private slots:
         for (const auto &d : p->pendencias())
             ordem << d.id;
         QCOMPARE(ordem, (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("0")}));
-        QCOMPARE(p->andando().size(), 2);
+        QCOMPARE(p->andando().size(), 1);   // the entry that is not an object is no item
         QCOMPARE(p->andando().at(0).abrir, std::optional<QString>(QStringLiteral("pd: 9")));
         QCOMPARE(p->andando().at(0).peso, QStringLiteral("medio"));
         QVERIFY(!QUuid::fromString(p->andando().at(0).id).isNull());   // a fresh UUID without `chave`
@@ -516,9 +529,10 @@ private slots:
         // A conversation whose messages miss keys or carry other types.
         QJsonArray falas{QJsonObject{{QStringLiteral("texto"), 3}, {QStringLiteral("passos"), QJsonArray{QStringLiteral("a"), 1}},
                                      {QStringLiteral("proposta"), QStringLiteral("não é objeto")}},
+                         QStringLiteral("não é objeto"), 7,
                          QJsonObject{{QStringLiteral("de"), QStringLiteral("voce")}, {QStringLiteral("proposta"), QJsonObject{}}}};
         const auto f = PainelRemoto::falasDe({{QStringLiteral("falas"), falas}});
-        QCOMPARE(f.size(), 2);
+        QCOMPARE(f.size(), 2);   // entries that are not objects are skipped
         QCOMPARE(f.at(0).de, PainelRemoto::chaveDaAssistente());
         QCOMPARE(f.at(0).texto, QString());
         QCOMPARE(f.at(0).passos, QStringList{QStringLiteral("a")});

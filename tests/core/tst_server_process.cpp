@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -176,13 +177,24 @@ private slots:
     {
         const QString base = tmp->filePath(QStringLiteral("escolha"));
         const QString runtime = base + QStringLiteral("/runtime");
-        const Processos::Comando shell = Processos::comandoNpmStart();
-        QCOMPARE(shell.argumentos.mid(shell.argumentos.size() - 2), (QStringList{"-c", "npm start"}));
-        QCOMPARE(shell.argumentos.first(), QStringLiteral("-l"));
+        // Without a runtime: "npm start" in an interactive login shell, zsh
+        // where it exists, else $SHELL when it names an executable by its full
+        // path, else /bin/sh.
+        const bool temZsh = QFileInfo(QStringLiteral("/bin/zsh")).isExecutable();
+        const QByteArray shellAntes = qgetenv("SHELL");
+        const auto restaurar = qScopeGuard([&] { qputenv("SHELL", shellAntes); });
+        const QList<std::pair<QByteArray, QString>> shells{
+            {"/bin/bash", "/bin/bash"}, {"", "/bin/sh"}, {"bash", "/bin/sh"}, {"/nao/existe", "/bin/sh"}};
+        for (const auto &[shell, esperado] : shells) {
+            qputenv("SHELL", shell);
+            const ServerProcess::Programa p = ServerProcess::programaParaIniciar(base);
+            QCOMPARE(p.executavel, temZsh ? QStringLiteral("/bin/zsh") : esperado);
+            QCOMPARE(p.argumentos, (QStringList{"-l", "-i", "-c", "npm start"}));
+            QVERIFY(p.shellInterativo && !p.runtimeEmbutido);
+        }
+        qputenv("SHELL", shellAntes);
 
-        auto ehShell = [&](const ServerProcess::Programa &p) {
-            return !p.runtimeEmbutido && p.executavel == shell.programa && p.argumentos == shell.argumentos;
-        };
+        auto ehShell = [](const ServerProcess::Programa &p) { return !p.runtimeEmbutido && p.shellInterativo; };
         QVERIFY(ehShell(ServerProcess::programaParaIniciar(base))); // folder missing
         QDir().mkpath(runtime);
         QVERIFY(ehShell(ServerProcess::programaParaIniciar(base))); // no node
@@ -195,7 +207,7 @@ private slots:
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
         const QByteArray pathAntes = qgetenv("PATH");
         ServerProcess::Programa p = ServerProcess::programaParaIniciar(base);
-        QVERIFY(p.runtimeEmbutido);
+        QVERIFY(p.runtimeEmbutido && !p.shellInterativo);
         QCOMPARE(p.executavel, runtime + QStringLiteral("/node"));
         QCOMPARE(p.argumentos, QStringList{"server.js"});
         QCOMPARE(p.ambiente.value("PATH"), runtime + ':' + QString::fromLocal8Bit(pathAntes));
@@ -380,6 +392,81 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!sp.rodando(), 6000);
         QTRY_VERIFY_WITH_TIMEOUT(!Processos::estaVivo(*ouvinte), 6000);
         QTRY_VERIFY(ServerProcess::pidEscutando(porta) != ouvinte);
+    }
+
+    // Node that only ~/.bashrc puts on the PATH (nvm and the like), in a home
+    // made of Debian's skeleton files, whose ~/.bashrc stops early for a
+    // shell that is not interactive.
+    void nodeQueSoOBashrcConhece()
+    {
+        if (QFileInfo(QStringLiteral("/bin/zsh")).isExecutable())
+            QSKIP("zsh is installed: the server starts through it");
+        const QString skel = QStringLiteral("/etc/skel");
+        if (!QFileInfo(skel + QStringLiteral("/.profile")).isFile() || !QFileInfo(skel + QStringLiteral("/.bashrc")).isFile()
+            || !QFileInfo(QStringLiteral("/bin/bash")).isExecutable())
+            QSKIP("no bash or no skeleton files in /etc/skel");
+
+        const QString casa = tmp->filePath(QStringLiteral("casa"));
+        const QString nvm = casa + QStringLiteral("/.nvm/versions/node/v20/bin");
+        QVERIFY(QDir().mkpath(nvm));
+        QVERIFY(QFile::copy(skel + QStringLiteral("/.profile"), casa + QStringLiteral("/.profile")));
+        QVERIFY(QFile::copy(skel + QStringLiteral("/.bashrc"), casa + QStringLiteral("/.bashrc")));
+        QFile rc(casa + QStringLiteral("/.bashrc"));
+        QVERIFY(rc.open(QIODevice::Append));
+        rc.write("export PATH=\"$HOME/.nvm/versions/node/v20/bin:$PATH\"\n");
+        rc.close();
+        // That folder's npm says which node it hands the server to.
+        QFile npm(nvm + QStringLiteral("/npm"));
+        QVERIFY(npm.open(QIODevice::WriteOnly));
+        npm.write("#!/bin/sh\n[ \"$1\" = start ] || exit 2\necho \"node: $(command -v node)\"\nexec node server.js\n");
+        npm.close();
+        npm.setPermissions(npm.permissions() | QFileDevice::ExeOwner);
+        QVERIFY(QFile::link(node(), nvm + QStringLiteral("/node")));
+
+        const QByteArray homeAntes = qgetenv("HOME"), shellAntes = qgetenv("SHELL");
+        const auto restaurar = qScopeGuard([&] {
+            qputenv("HOME", homeAntes);
+            qputenv("SHELL", shellAntes);
+        });
+        qputenv("HOME", casa.toUtf8());
+        qputenv("SHELL", "/bin/bash");
+
+        ServerProcess sp;
+        sp.iniciar(pastaComServidor());
+        QVERIFY(sp.rodando());
+        QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("pronto")), 20000);
+        QVERIFY2(sp.log().contains(QStringLiteral("node: ") + nvm + QStringLiteral("/node")), qPrintable(sp.log().join('\n')));
+        // bash had no terminal to run jobs on, and said so; the log does not.
+        for (const QString &linha : sp.log())
+            QVERIFY2(!linha.contains(QStringLiteral("job control")) && !linha.contains(QStringLiteral("process group")),
+                     qPrintable(linha));
+        QCOMPARE(sp.log().first(), iniciado);
+
+        sp.parar();
+        QTRY_VERIFY_WITH_TIMEOUT(!sp.rodando(), 6000);
+    }
+
+    void avisosDoShellSemTerminal_data()
+    {
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<bool>("aviso");
+        QTest::newRow("bash, process group") << "bash: cannot set terminal process group (-1): Inappropriate ioctl for device" << true;
+        QTest::newRow("bash by its path") << "/bin/bash: cannot set terminal process group (4021): No such device" << true;
+        QTest::newRow("bash, no job control") << "bash: no job control in this shell" << true;
+        QTest::newRow("dash") << "/bin/sh: 0: can't access tty; job control turned off" << true;
+        QTest::newRow("npm missing") << "bash: npm: command not found" << false;
+        QTest::newRow("rc file error") << "/home/x/.bashrc: line 3: foo: command not found" << false;
+        QTest::newRow("server quoting it") << "servidor diz: no job control in this shell" << false;
+        QTest::newRow("more after it") << "bash: no job control in this shell, ok" << false;
+        QTest::newRow("no number") << "bash: cannot set terminal process group (): x" << false;
+        QTest::newRow("no shell name") << "no job control in this shell" << false;
+    }
+
+    void avisosDoShellSemTerminal()
+    {
+        QFETCH(QString, linha);
+        QFETCH(bool, aviso);
+        QCOMPARE(ServerProcess::avisoDeShellSemTerminal(linha), aviso);
     }
 
     void pararPelaPortaPoupaOutros_data()

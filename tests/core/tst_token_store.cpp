@@ -10,7 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 QString arquivo() { return Plataforma::arquivoToken(); }
@@ -152,6 +159,69 @@ private slots:
         // nothing but the token file is left next to it
         const QStringList sobras = QDir(QFileInfo(arquivo()).absolutePath()).entryList(QDir::Files);
         QCOMPARE(sobras, QStringList{QStringLiteral("token")});
+    }
+
+    // Only a small regular file is read, and never by a call that blocks: a
+    // FIFO at the path once held start-up forever.
+    void soArquivoPequenoEComum_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("noCofre");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("FIFO") << "fifo" << false << "";
+        QTest::newRow("FIFO, token in the Secret Service") << "fifo" << true << "do-cofre";
+        QTest::newRow("one byte past 64 KiB") << "grande" << false << "";
+        QTest::newRow("64 KiB exactly") << "limite" << false << "tok";
+        QTest::newRow("folder") << "pasta" << false << "";
+    }
+    void soArquivoPequenoEComum()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(bool, noCofre);
+        QFETCH(QString, esperado);
+        QDir().mkpath(QFileInfo(arquivo()).absolutePath());
+        const QByteArray caminho = QFile::encodeName(arquivo());
+        const auto limpar = qScopeGuard([&] {
+            QFile::remove(arquivo());
+            QDir().rmdir(arquivo());
+        });
+        if (tipo == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(caminho.constData(), 0600), 0);
+        else if (tipo == QLatin1String("pasta"))
+            QVERIFY(QDir().mkdir(arquivo()));
+        else
+            escrever(QStringLiteral("tok") + QString(TokenStore::limiteDoArquivo - 3 + (tipo == QLatin1String("grande")), u' '));
+        if (noCofre)
+            KeychainStore::salvar(QStringLiteral("do-cofre"));
+
+        // Should the read block on the FIFO, a writer opened from another
+        // thread lets it go, and the test fails instead of hanging.
+        std::mutex m;
+        std::condition_variable cv;
+        bool lido = false, destravou = false;
+        std::thread vigia([&] {
+            std::unique_lock l(m);
+            if (cv.wait_for(l, std::chrono::seconds(20), [&] { return lido; }))
+                return;
+            const int fd = ::open(caminho.constData(), O_WRONLY | O_NONBLOCK);
+            destravou = fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const QString token = TokenStore::ler();
+        {
+            std::lock_guard l(m);
+            lido = true;
+        }
+        cv.notify_one();
+        vigia.join();
+        QVERIFY(!destravou);
+        QCOMPARE(token, esperado);
+        if (noCofre) {
+            // The token moved back into a real file, in place of the FIFO.
+            QCOMPARE(conteudo(), QByteArray("do-cofre"));
+            QCOMPARE(KeychainStore::ler(), std::nullopt);
+        }
     }
 };
 

@@ -434,6 +434,18 @@ private slots:
         QTest::newRow("vazio") << "https://nuvem.varkelo.app" << "" << "";
         QTest::newRow("espaços") << "https://nuvem.varkelo.app" << "/a b c" << "";
         QTest::newRow("porta inválida") << "https://nuvem.varkelo.app" << ":99999999/x" << "";
+        // Text from other machines never takes the link to another server.
+        const QString n = QStringLiteral("https://nuvem.varkelo.app");
+        QTest::newRow("@ como usuário") << n << "@outro.example/x" << "https://nuvem.varkelo.app/@outro.example/x";
+        QTest::newRow(". alongando o host") << n << ".outro.example/x" << "https://nuvem.varkelo.app/.outro.example/x";
+        QTest::newRow("// como host") << n << "//outro.example/x" << "https://nuvem.varkelo.app/outro.example/x";
+        QTest::newRow("barra invertida") << n << "/\\outro.example/x" << "";
+        QTest::newRow("outro servidor") << n << "https://outro.example/x" << "";
+        QTest::newRow("mesmo host em http") << n << "http://nuvem.varkelo.app/x" << "";
+        QTest::newRow("outra porta") << n << "https://nuvem.varkelo.app:8443/x" << "";
+        QTest::newRow("com usuário") << n << "https://eu@nuvem.varkelo.app/x" << "";
+        QTest::newRow("subindo pastas") << n + "/app" << "/../../x" << "https://nuvem.varkelo.app/x";
+        QTest::newRow("base com caminho") << n + "/app/" << "/certs/ilha.crt" << "https://nuvem.varkelo.app/app/certs/ilha.crt";
     }
     void linkDoCertificado()
     {
@@ -441,7 +453,7 @@ private slots:
         QFETCH(QString, cert);
         QFETCH(QString, esperado);
         const auto u = MedicaoDaRede::linkDoCertificado(QUrl(base), cert);
-        QCOMPARE(u ? u->toString() : QString(), esperado);
+        QCOMPARE(u ? u->toString(QUrl::FullyEncoded) : QString(), esperado);
     }
 
 private:

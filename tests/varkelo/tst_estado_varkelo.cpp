@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TipoOrigem)
 Q_DECLARE_METATYPE(NoAr)
@@ -200,6 +201,14 @@ private Q_SLOTS:
         QCOMPARE(e.tokenDoQuilvo(), std::nullopt);
         escreverToken("  tok-123 \r\n");
         QCOMPARE(e.tokenDoQuilvo(), std::optional<QString>(QStringLiteral("tok-123")));
+        // Only a small regular file: not one past 64 KiB, not a FIFO (whose
+        // reading would wait for a writer).
+        escreverToken("tok" + QByteArray(64 * 1024 - 2, ' '));
+        QCOMPARE(e.tokenDoQuilvo(), std::nullopt);
+        QFile::remove(Plataforma::arquivoToken());
+        QCOMPARE(::mkfifo(QFile::encodeName(Plataforma::arquivoToken()).constData(), 0600), 0);
+        QCOMPARE(e.tokenDoQuilvo(), std::nullopt);
+        QFile::remove(Plataforma::arquivoToken());
     }
 
     void leituraDaBancada_data()
