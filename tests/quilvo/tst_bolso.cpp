@@ -198,6 +198,26 @@ private slots:
         QCOMPARE(c.login()->width() > 0 || c.login()->minimumWidth() == MenuBarContent::larguraDoLogin, true);
     }
 
+    // A saved token is a person logged in, even with the server stopped
+    // and no scope: the panel with the server stopped and "Iniciar", never
+    // the login form. A token typed in the form waits for its scope.
+    void tokenSalvoSemServidorMostraOPainel()
+    {
+        auto e = estadoPara(portaMorta(), QStringLiteral("token-salvo"));
+        MenuBarContent c(e.get(), true);
+        QVERIFY(!c.login());
+        QVERIFY(c.painel());
+        QVERIFY(!e->escopo());
+
+        auto semToken = estadoPara(portaMorta(), QString());
+        MenuBarContent d(semToken.get(), true);
+        QVERIFY(d.login());
+        semToken->setToken(QStringLiteral("digitado"));
+        QVERIFY(d.login());   // until its scope loads
+        semToken->setToken(QString());
+        QVERIFY(d.login());
+    }
+
     void abreFechaEPolling()
     {
         ServidorLocal s;
