@@ -310,6 +310,12 @@ int main(int argc, char **argv)
     // a slow server: every status answer takes 2.5 s, longer than the 2 s
     // interval; the poll waits for it (one in flight) and nothing else waits
     s.controle(QStringLiteral("atraso"), {{"ms", 2500}, {"caminho", "/api/admin/status"}});
+    // the trickled poll holds its request up to the 60 s deadline: let it end
+    QElapsedTimer espera;
+    espera.start();
+    while (e.pollEmVoo() && espera.elapsed() < 70000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    printf("(the trickled poll ended %lld ms after its phase)\n", espera.elapsed());
     QSignalSpy concluidos(&e, &AppState::pollConcluido);
     faseComFalha(app, s, e, "slow (2.5 s)", segundosFalha);
     int ok = 0;
