@@ -67,14 +67,11 @@ public:
     }
 };
 
-int terminal(PainelDeTeste &servico, int total, int lote)
+// The Desenvolvimento section shown in a scroll area, once the panel is
+// entered and its terminal stream open; none when the entry failed.
+SecaoDesenvolvimento *mostrarSecao(PainelDeTeste &servico, AppState *estado, PainelRemoto &painel, QScrollArea &area)
 {
-    qputenv("QUILVO_BANCADA_TOKEN", PainelDeTeste::tokenAdmin().toUtf8());
-    AppState::recalcularBancadaParaTestes();
-    auto estado = estadoPara(QStringLiteral("http://127.0.0.1:1"), QString());
-    PainelRemoto painel(QUrl(servico.url()));
-    QScrollArea area;
-    auto *secao = new SecaoDesenvolvimento(estado.get(), &painel, nullptr);
+    auto *secao = new SecaoDesenvolvimento(estado, &painel, nullptr);
     area.setWidget(secao);
     area.setWidgetResizable(true);
     area.resize(1040, 900);
@@ -83,8 +80,21 @@ int terminal(PainelDeTeste &servico, int total, int lote)
                15000);
     if (painel.situacao().caso != Situacao::Caso::dentro) {
         std::fprintf(stderr, "bench_painel: the panel was not entered\n");
-        return 1;
+        return nullptr;
     }
+    return secao;
+}
+
+int terminal(PainelDeTeste &servico, int total, int lote)
+{
+    qputenv("QUILVO_BANCADA_TOKEN", PainelDeTeste::tokenAdmin().toUtf8());
+    AppState::recalcularBancadaParaTestes();
+    auto estado = estadoPara(QStringLiteral("http://127.0.0.1:1"), QString());
+    PainelRemoto painel(QUrl(servico.url()));
+    QScrollArea area;
+    SecaoDesenvolvimento *secao = mostrarSecao(servico, estado.get(), painel, area);
+    if (!secao)
+        return 1;
     auto *lista = secao->findChild<QListView *>(QStringLiteral("terminal"));
     area.ensureWidgetVisible(lista);
     ContaPinturas pinturas;
@@ -178,17 +188,9 @@ int hostil(PainelDeTeste &servico, int segundos)
     auto estado = estadoPara(QStringLiteral("http://127.0.0.1:1"), QString());
     PainelRemoto painel(QUrl(servico.url()), PainelRemoto::Ritmo{30000, 300, 90000});
     QScrollArea area;
-    auto *secao = new SecaoDesenvolvimento(estado.get(), &painel, nullptr);
-    area.setWidget(secao);
-    area.setWidgetResizable(true);
-    area.resize(1040, 900);
-    area.show();
-    esperarAte([&] { return servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1; },
-               15000);
-    if (painel.situacao().caso != Situacao::Caso::dentro) {
-        std::fprintf(stderr, "bench_painel: the panel was not entered\n");
+    SecaoDesenvolvimento *secao = mostrarSecao(servico, estado.get(), painel, area);
+    if (!secao)
         return 1;
-    }
     area.ensureWidgetVisible(secao->findChild<QListView *>(QStringLiteral("terminal")));
     ocioso(500);
     const qint64 antes = statusKiB("VmRSS");

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -278,4 +279,30 @@ bool ServidorLocal::restaurarDados(const QStringList &arquivos)
     }
     QFile::remove(m_pasta + QStringLiteral("/data/local.json"));
     return ok;
+}
+
+std::unique_ptr<ServidorLocal::ParaFilho> ServidorLocal::prepararFilho()
+{
+    auto f = std::make_unique<ParaFilho>();
+    f->porta = Ambiente::portaLivre();
+    f->pronto = copiarPacote(f->pasta.path());
+    qputenv("PORTA", QByteArray::number(f->porta));
+    return f;
+}
+
+QJsonObject ServidorLocal::controlarNaPorta(quint16 porta, const QString &caminho, const QJsonObject &corpo)
+{
+    QNetworkAccessManager rede;
+    rede.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/__controle/%2").arg(porta).arg(caminho)));
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    pedido.setTransferTimeout(5000);
+    QNetworkReply *r = rede.post(pedido, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    QEventLoop laco;
+    QObject::connect(r, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    if (!r->isFinished())
+        laco.exec();
+    const QJsonObject o = QJsonDocument::fromJson(r->readAll()).object();
+    delete r;
+    return o;
 }

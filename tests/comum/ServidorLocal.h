@@ -71,6 +71,20 @@ public:
     // `destino`, creating it. For tests that prepare a managed folder.
     static bool copiarPacote(const QString &destino, const QString &origem = pacoteFonte());
 
+    // The package in a temporary folder and a free port in PORTA, for a test
+    // whose state under test starts the server as its own child.
+    struct ParaFilho {
+        quint16 porta = 0;
+        QTemporaryDir pasta;
+        bool pronto = false;
+        QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta); }
+    };
+    static std::unique_ptr<ParaFilho> prepararFilho();
+
+    // POST to the control channel of a stand-in that some other party
+    // started (a child of the state under test): {} when it did not answer.
+    static QJsonObject controlarNaPorta(quint16 porta, const QString &caminho, const QJsonObject &corpo = {});
+
     // The server's data file `arquivo` ("projetos.json") as stored now.
     QJsonArray lerDados(const QString &arquivo) const;
     // Its entry with this "id" (empty when none).

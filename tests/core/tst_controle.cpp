@@ -53,25 +53,6 @@ QStringList caminhosPedidos(ServidorLocal &s)
     return r;
 }
 
-// POST to the control channel of a stand-in that some other party started
-// (a child of the state under test): {} when it did not answer.
-QJsonObject controlarEm(quint16 porta, const QString &caminho, const QJsonObject &corpo = {})
-{
-    QNetworkAccessManager rede;
-    rede.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/__controle/%2").arg(porta).arg(caminho)));
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    pedido.setTransferTimeout(5000);
-    QNetworkReply *r = rede.post(pedido, QJsonDocument(corpo).toJson(QJsonDocument::Compact));
-    QEventLoop laco;
-    QObject::connect(r, &QNetworkReply::finished, &laco, &QEventLoop::quit);
-    if (!r->isFinished())
-        laco.exec();
-    const QJsonObject o = QJsonDocument::fromJson(r->readAll()).object();
-    delete r;
-    return o;
-}
-
 // Peak resident memory of this process so far, in KiB.
 long picoDeMemoriaKb()
 {
@@ -664,7 +645,7 @@ private slots:
         QVERIFY(pid > 0);
         const QByteArray build = lerArquivo(gerenciada + QStringLiteral("/BUILD"));
 
-        QVERIFY(!controlarEm(porta, QStringLiteral("status"), {{"ocioso", false}}).isEmpty());
+        QVERIFY(!ServidorLocal::controlarNaPorta(porta, QStringLiteral("status"), {{"ocioso", false}}).isEmpty());
         nuvem.controlar(QStringLiteral("anunciar"), {{"build", "41"}});
         for (int i = 0; i < 3; ++i) {
             pollar();
@@ -676,7 +657,7 @@ private slots:
         QCOMPARE(e->processo()->pidAtual(), pid);
         QVERIFY(!avisos.lista.contains(QStringLiteral("Atualizado para 41")));
 
-        QVERIFY(!controlarEm(porta, QStringLiteral("status"), {{"ocioso", true}}).isEmpty());
+        QVERIFY(!ServidorLocal::controlarNaPorta(porta, QStringLiteral("status"), {{"ocioso", true}}).isEmpty());
         pollar();
         QTRY_VERIFY_WITH_TIMEOUT(avisos.lista.contains(QStringLiteral("Atualizado para 41")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(e->processo()->rodando() && e->processo()->pidAtual() != pid, 20000);

@@ -14,9 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,18 +31,6 @@ int statusCom(ServidorLocal &s, const QString &token)
         n += o.value("caminho").toString() == QLatin1String("/api/admin/status") && o.value("token").toString() == token;
     }
     return n;
-}
-
-// POST to the control channel of a stand-in started by the state under test.
-void controlarEm(quint16 porta, const QString &caminho, const QJsonObject &corpo)
-{
-    QNetworkAccessManager rede;
-    rede.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/__controle/%2").arg(porta).arg(caminho)));
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *r = rede.post(pedido, QJsonDocument(corpo).toJson());
-    QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 10000);
-    delete r;
 }
 
 struct Avisos {
@@ -118,20 +103,19 @@ private slots:
     // slow answers is not a minute of silence.
     void lentoNaoEhSilencioso()
     {
-        const quint16 porta = Ambiente::portaLivre();
-        QTemporaryDir pasta;
-        QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
-        qputenv("PORTA", QByteArray::number(porta));
-        auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(porta), ServidorLocal::tokenDemo(), true);
+        const auto filho = ServidorLocal::prepararFilho();
+        QVERIFY(filho->pronto);
+        auto e = estadoPara(filho->url(), ServidorLocal::tokenDemo(), true);
         ParadaGarantida parada{e.get()};
-        e->setPastaRepo(pasta.path());
+        e->setPastaRepo(filho->pasta.path());
         e->iniciarServidor();
         QTRY_VERIFY(e->processo()->rodando());
         const qint64 pid = e->processo()->pidAtual();
         e->iniciarPolling(2);
         QTRY_VERIFY_WITH_TIMEOUT(e->status(), 15000);
 
-        controlarEm(porta, QStringLiteral("atraso"), {{"ms", 2500}, {"caminho", "/api/admin/status"}});
+        ServidorLocal::controlarNaPorta(filho->porta, QStringLiteral("atraso"),
+                                        {{"ms", 2500}, {"caminho", "/api/admin/status"}});
         Avisos avisos(e.get());
         QSignalSpy polls(e.get(), &AppState::pollConcluido);
         QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 15000);
@@ -155,15 +139,12 @@ private slots:
     // Quilvo keeps it stopped, until the person starts it again.
     void pararDaPessoaFica()
     {
-        const quint16 porta = Ambiente::portaLivre();
-        QTemporaryDir pasta;
-        QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
-        qputenv("PORTA", QByteArray::number(porta));
-        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(porta);
+        const auto filho = ServidorLocal::prepararFilho();
+        QVERIFY(filho->pronto);
         {
-            auto e = estadoPara(url, ServidorLocal::tokenDemo(), true);
+            auto e = estadoPara(filho->url(), ServidorLocal::tokenDemo(), true);
             ParadaGarantida parada{e.get()};
-            e->setPastaRepo(pasta.path());
+            e->setPastaRepo(filho->pasta.path());
             ServerProcess *p = e->processo();
             e->iniciarServidor();
             e->iniciarPolling(1);
