@@ -17,15 +17,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AcoesDoEscopo.h"
-#include "AjustesQuilvo.h"
+#include "core/admin/AcoesDoEscopo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
-#include "AppState.h"
-#include "EscopoTab.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/secoes/EscopoTab.h"
 #include "Esperar.h"
-#include "ListaDeLinhas.h"
-#include "MedicaoDaRede.h"
-#include "OndrelFontes.h"
+#include "quilvo/ui/componentes/ListaDeLinhas.h"
+#include "core/admin/MedicaoDaRede.h"
+#include "ondrel/OndrelFontes.h"
 #include "ServidorLocal.h"
 
 namespace {

@@ -21,13 +21,13 @@
 #include <QThread>
 #include <QTcpServer>
 
-#include "AppState.h"
-#include "BolsoNaBarra.h"
-#include "IconeDaBarra.h"
-#include "IndicadorMenuBar.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/bandeja/BolsoNaBarra.h"
+#include "quilvo/ui/bandeja/IconeDaBarra.h"
+#include "quilvo/ui/bandeja/IndicadorMenuBar.h"
 #include "MemoriaDoProcesso.h"
-#include "OndrelFontes.h"
-#include "ServerProcess.h"
+#include "ondrel/OndrelFontes.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include <cstdio>
 #include <unistd.h>

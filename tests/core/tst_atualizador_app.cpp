@@ -1,13 +1,13 @@
 // The self-updater against the cloud stand-in with real archives made by
 // scripts/publicar: the check's outcomes, the refusals, the staged build
 // across restarts, the swap script end to end.
-#include "AjustesQuilvo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
-#include "AssinaturaDoApp.h"
-#include "AtualizadorApp.h"
+#include "core/atualizacao/AssinaturaDoApp.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "Esperar.h"
 #include "NuvemDeTeste.h"
-#include "PastaDoApp.h"
+#include "core/atualizacao/PastaDoApp.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The tray's rules without widgets: where the floating panel goes, the
 // activity light's look and glow, and what the panel shows per profile.
-#include "ConteudoDoBolso.h"
-#include "LuzAtividade.h"
-#include "PosicaoDoBolso.h"
+#include "core/bandeja/ConteudoDoBolso.h"
+#include "core/bandeja/LuzAtividade.h"
+#include "core/bandeja/PosicaoDoBolso.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

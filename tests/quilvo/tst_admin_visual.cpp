@@ -3,24 +3,24 @@
 // checked), the deletion question, the "Tags" menu, enabled states, the
 // failure text, a 2,000-project scope, and the network rows' labels,
 // buttons and certificate link.
-#include "AcoesDoEscopo.h"
+#include "core/admin/AcoesDoEscopo.h"
 #include "Ambiente.h"
-#include "AppState.h"
-#include "BotaoOndrel.h"
-#include "CampoDeTexto.h"
-#include "EmissaoDeToken.h"
-#include "EmitirTokenTab.h"
-#include "EscopoTab.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
+#include "quilvo/ui/componentes/CampoDeTexto.h"
+#include "core/admin/EmissaoDeToken.h"
+#include "quilvo/ui/secoes/EmitirTokenTab.h"
+#include "quilvo/ui/secoes/EscopoTab.h"
 #include "EstadoDeTeste.h"
 #include "Esperar.h"
-#include "Galeria.h"
-#include "ListaDeLinhas.h"
-#include "MedicaoDaRede.h"
-#include "ModeloItensDoToken.h"
-#include "RedeTab.h"
+#include "galeria/Galeria.h"
+#include "quilvo/ui/componentes/ListaDeLinhas.h"
+#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/ModeloItensDoToken.h"
+#include "quilvo/ui/secoes/RedeTab.h"
 #include "ServidorLocal.h"
-#include "SeletorSegmentado.h"
-#include "Texto.h"
+#include "quilvo/ui/componentes/SeletorSegmentado.h"
+#include "quilvo/ui/componentes/Texto.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -4,10 +4,10 @@
 // and GNOME's extension do); without it against trayer, an XEmbed tray, where
 // xdotool clicks the icon.
 #include "Ambiente.h"
-#include "AppState.h"
-#include "BolsoNaBarra.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/bandeja/BolsoNaBarra.h"
 #include "EstadoDeTeste.h"
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 #include "ServidorLocal.h"
 
 #include <QApplication>
