@@ -21,7 +21,7 @@
 #include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
 #include "core/supervisao/AppState.h"
-#include "quilvo/ui/secoes/EscopoTab.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "Esperar.h"
 #include "quilvo/ui/componentes/ListaDeLinhas.h"
 #include "core/admin/MedicaoDaRede.h"
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer primeira;
     primeira.start();
-    EscopoTab tab(&e);
+    SecaoProjetos tab(&e);
     tab.resize(830, 640);
     tab.show();
     tab.repaint();

@@ -379,7 +379,7 @@ QCoro::Task<> AtualizadorApp::verificar()
     // 10. A previous check already finished the work (and it still verifies).
     if (versaoDoApp(appEmEspera()) == publicada && AssinaturaDoApp::pastaConfere(appEmEspera())) {
         if (QFileInfo::exists(arquivoEmEspera()))
-            dmgBaixado_ = arquivoEmEspera();
+            pacoteBaixado_ = arquivoEmEspera();
         prontaOuSemPermissao(nome);
         co_return;
     }
@@ -431,7 +431,7 @@ QCoro::Task<> AtualizadorApp::verificar()
     }
 
     // 14.-15.
-    dmgBaixado_ = arquivoEmEspera();
+    pacoteBaixado_ = arquivoEmEspera();
     emit mudou();
     const std::optional<QString> erroDeExtracao = co_await extrairApp(arquivoEmEspera());
     if (!self)
@@ -484,15 +484,15 @@ QCoro::Task<> AtualizadorApp::conferirPorVir(qint64 publicada)
 QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
 {
     QPointer<AtualizadorApp> self(this);
-    // 1. A fresh folder stands for the mount point.
-    const QString montagem = QDir::temp().filePath(
+    // 1. A fresh folder to unpack into.
+    const QString pastaDeExtracao = QDir::temp().filePath(
         QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (!QDir().mkpath(montagem))
-        co_return QStringLiteral("não consegui criar a pasta %1").arg(montagem);
+    if (!QDir().mkpath(pastaDeExtracao))
+        co_return QStringLiteral("não consegui criar a pasta %1").arg(pastaDeExtracao);
     // Not awaited: the unpacked copy goes away in the background.
-    auto desmontar = [montagem] { removerEmSegundoPlano(montagem); };
+    auto apagarExtracao = [pastaDeExtracao] { removerEmSegundoPlano(pastaDeExtracao); };
 
-    // 2. "Attach": list first (no absolute or ".." member), then unpack.
+    // 2. List first (no absolute or ".." member), then unpack.
     if (programaTar().isEmpty())
         co_return kTextoAbrir;
     QByteArray lista;
@@ -505,26 +505,26 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
     }
     if (seguro) {
         const QStringList extrair{QStringLiteral("-xpzf"), arquivo, QStringLiteral("--no-same-owner"),
-                                  QStringLiteral("-C"), montagem};
+                                  QStringLiteral("-C"), pastaDeExtracao};
         s = co_await rodar(programaTar(), extrair);
     }
     if (!self)
         co_return std::nullopt;
     if (!seguro || s != 0) {
-        desmontar();
+        apagarExtracao();
         co_return kTextoAbrir;
     }
 
-    // 3.-4. "ditto": a copy that keeps modes and links.
+    // 3.-4. A copy that keeps modes and links.
     QDir(appEmEspera()).removeRecursively();
     QFile::remove(appEmEspera());
-    const QString dentro = QDir(montagem).filePath(QStringLiteral("Quilvo"));
+    const QString dentro = QDir(pastaDeExtracao).filePath(QStringLiteral("Quilvo"));
     int copia = -1;
     const QStringList copiar{QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), dentro, appEmEspera()};
     if (QFileInfo(dentro).isDir() && !QFileInfo(dentro).isSymLink())
         copia = co_await rodar(QStringLiteral("cp"), copiar);
     // 5.
-    desmontar();
+    apagarExtracao();
     if (!self)
         co_return std::nullopt;
     // 6. Nothing staged may point outside the staged folder.

@@ -56,7 +56,7 @@ public:
     const std::optional<PorVir> &porVir() const { return porVir_; }
     const std::optional<QDateTime> &ultimaVerificacao() const { return ultimaVerificacao_; }
     // The verified archive of this run, once there is one ("Abrir o instalador").
-    const QString &dmgBaixado() const { return dmgBaixado_; }
+    const QString &pacoteBaixado() const { return pacoteBaixado_; }
 
     // The running app's build number (1 when unreadable) and display name.
     qint64 versaoInstalada() const;
@@ -128,7 +128,7 @@ private:
     Etapa etapa_;
     std::optional<PorVir> porVir_;
     std::optional<QDateTime> ultimaVerificacao_;
-    QString dmgBaixado_;
+    QString pacoteBaixado_;
     QPointer<QTimer> timer_;
     bool trabalhando_ = false;
     bool etapaPostaAMao_ = false;

@@ -50,7 +50,7 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
         if (!m_estado)
             return;
         // Nothing to open until a disk image was verified in this run.
-        const QString &arquivo = m_estado->atualizadorApp()->dmgBaixado();
+        const QString &arquivo = m_estado->atualizadorApp()->pacoteBaixado();
         if (!arquivo.isEmpty())
             QDesktopServices::openUrl(QUrl::fromLocalFile(arquivo));
     });

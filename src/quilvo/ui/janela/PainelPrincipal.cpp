@@ -15,12 +15,12 @@
 #include "core/supervisao/AppState.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/Ligar.h"
-#include "quilvo/ui/secoes/LogTab.h"
+#include "quilvo/ui/secoes/SecaoDiario.h"
 #include "ondrel/Movimento.h"
 #include "ondrel/Ptile.h"
-#include "quilvo/ui/secoes/EmitirTokenTab.h"
-#include "quilvo/ui/secoes/EscopoTab.h"
-#include "quilvo/ui/secoes/RedeTab.h"
+#include "quilvo/ui/secoes/SecaoPessoas.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
+#include "quilvo/ui/secoes/SecaoRede.h"
 #include "quilvo/ui/secoes/SecaoAjustes.h"
 #include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
 #include "quilvo/ui/secoes/SecaoSessoes.h"
@@ -225,20 +225,20 @@ QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
         return comAba(QStringLiteral("Projetos"),
                       QString::fromUtf8("O que o seu token administra: arquivar, restaurar, e a que produtora ou "
                                         "núcleo cada projeto pertence."),
-                      460, new EscopoTab(estado));
+                      460, new SecaoProjetos(estado));
     case SecaoPainel::pessoas:
         return comAba(QStringLiteral("Pessoas e tokens"),
                       QString::fromUtf8("Emitir a entrada de alguém, só dentro do que você administra."), 420,
-                      new EmitirTokenTab(estado));
+                      new SecaoPessoas(estado));
     case SecaoPainel::rede:
         return comAba(QStringLiteral("Rede"),
                       QString::fromUtf8("Os Quilvos do set e onde a equipe se encontra. A troca só acontece quando "
                                         "nada está rodando — sem gravação, cronômetro ou ensaio."),
-                      0, new RedeTab(estado));
+                      0, new SecaoRede(estado));
     case SecaoPainel::diario:
         return comAba(QString::fromUtf8("Diário"),
                       QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,
-                      new LogTab(estado));
+                      new SecaoDiario(estado));
     case SecaoPainel::desenvolvimento:
         return new SecaoDesenvolvimento(estado);
     default:

@@ -1,11 +1,11 @@
-#include "quilvo/ui/bandeja/PainelDeBolso.h"
+#include "quilvo/ui/bandeja/PainelDaBandeja.h"
 
 #include "ondrel/Aparecer.h"
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/CantoComEtiqueta.h"
 #include "core/comum/ConfirmacaoDeCopia.h"
-#include "core/bandeja/ConteudoDoBolso.h"
+#include "core/bandeja/RegrasDaBandeja.h"
 #include "quilvo/ui/componentes/ContagemGrande.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/EtiquetaDeEstado.h"
@@ -88,9 +88,9 @@ QWidget *linha(QLayout *l)
 
 } // namespace
 
-int PainelDeBolso::naTela() { return g_naTela; }
+int PainelDaBandeja::naTela() { return g_naTela; }
 
-PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
+PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
     setObjectName(QStringLiteral("painel-de-bolso"));
     setFixedWidth(largura);
@@ -150,7 +150,7 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     connect(m_servidor, &QAbstractButton::clicked, this, [this] {
         if (!m_estado)
             return;
-        if (ConteudoDoBolso::rodapeParar(m_estado->status().has_value(), m_estado->processo()->rodando()))
+        if (RegrasDaBandeja::rodapeParar(m_estado->status().has_value(), m_estado->processo()->rodando()))
             m_estado->pararServidorAPedido();
         else
             m_estado->iniciarServidorAPedido();
@@ -199,20 +199,20 @@ PainelDeBolso::PainelDeBolso(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     });
 }
 
-PainelDeBolso::~PainelDeBolso()
+PainelDaBandeja::~PainelDaBandeja()
 {
     // Removed while on screen (the content switched to the login form).
     if (m_naTela && --g_naTela == 0 && m_estado)
         m_estado->iniciarPolling(pollFechado);
 }
 
-QSize PainelDeBolso::sizeHint() const
+QSize PainelDaBandeja::sizeHint() const
 {
     const int h = layout() ? layout()->totalHeightForWidth(largura) : 0;
     return QSize(largura, h > 0 ? h : (layout() ? layout()->totalSizeHint().height() : 0));
 }
 
-void PainelDeBolso::showEvent(QShowEvent *e)
+void PainelDaBandeja::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (m_naTela)
@@ -222,7 +222,7 @@ void PainelDeBolso::showEvent(QShowEvent *e)
         m_estado->iniciarPolling(pollAberto);
 }
 
-void PainelDeBolso::hideEvent(QHideEvent *e)
+void PainelDaBandeja::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
     if (!m_naTela)
@@ -232,7 +232,7 @@ void PainelDeBolso::hideEvent(QHideEvent *e)
         m_estado->iniciarPolling(pollFechado);
 }
 
-QWidget *PainelDeBolso::criarCabecalho()
+QWidget *PainelDaBandeja::criarCabecalho()
 {
     auto *l = new QHBoxLayout;
     l->setSpacing(10);
@@ -242,7 +242,7 @@ QWidget *PainelDeBolso::criarCabecalho()
     nomes->setSpacing(0);
     auto *titulo = new Texto(QStringLiteral("QUILVO"), OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, 17, 0.5),
                              Texto::Tom::texto);
-    auto *nome = new Texto(ConteudoDoBolso::nomeNoCabecalho(LinkDireto::nomeLocal()), Estilos::mono(10));
+    auto *nome = new Texto(RegrasDaBandeja::nomeNoCabecalho(LinkDireto::nomeLocal()), Estilos::mono(10));
     nome->setObjectName(QStringLiteral("nome-local"));
     nome->setCorte(Qt::ElideMiddle);
     nome->setMinimumWidth(0);
@@ -257,7 +257,7 @@ QWidget *PainelDeBolso::criarCabecalho()
     return w;
 }
 
-QWidget *PainelDeBolso::criarCartao()
+QWidget *PainelDaBandeja::criarCartao()
 {
     auto *superficie = new ModificadorSuperficie(Superficie::elevada, 14);
     m_etiqueta = new EtiquetaDeEstado();
@@ -295,14 +295,14 @@ QWidget *PainelDeBolso::criarCartao()
     return canto;
 }
 
-void PainelDeBolso::atualizarEtiqueta()
+void PainelDaBandeja::atualizarEtiqueta()
 {
     const Etiqueta &e = m_observada->valor();
     m_etiqueta->setTexto(e.texto);
     m_etiqueta->setCor(e.cor ? std::optional<QColor>(Estilos::cor(*e.cor, TemaAtual::atual())) : std::nullopt);
 }
 
-void PainelDeBolso::atualizarCartao()
+void PainelDaBandeja::atualizarCartao()
 {
     if (!m_estado)
         return;
@@ -310,7 +310,7 @@ void PainelDeBolso::atualizarCartao()
     m_conexoes->parentWidget()->setVisible(s.has_value());
     m_atividade->setVisible(!s);
     if (s) {
-        m_conexoes->definir(s->conexoes, ConteudoDoBolso::palavraConexoes(s->conexoes));
+        m_conexoes->definir(s->conexoes, RegrasDaBandeja::palavraConexoes(s->conexoes));
         m_noAr->setVisible(s->correndo.has_value());
         const bool correndo = s->correndo.value_or(false);
         const Tema &t = TemaAtual::atual();
@@ -323,7 +323,7 @@ void PainelDeBolso::atualizarCartao()
     }
 }
 
-void PainelDeBolso::montarBloco()
+void PainelDaBandeja::montarBloco()
 {
     if (!m_estado)
         return;
@@ -336,7 +336,7 @@ void PainelDeBolso::montarBloco()
     switch (m_estado->perfil()) {
     case Perfil::set: {
         auto *chips = new QHBoxLayout;
-        auto *fluxo = new FluxoDeChips(new ModeloSessoes(m_estado, std::nullopt, ConteudoDoBolso::maximoDeChips, w), 6);
+        auto *fluxo = new FluxoDeChips(new ModeloSessoes(m_estado, std::nullopt, RegrasDaBandeja::maximoDeChips, w), 6);
         fluxo->setObjectName(QStringLiteral("chips"));
         auto *mais = new Texto(QString(), Estilos::contagemPequena());
         mais->setObjectName(QStringLiteral("mais-sessoes"));
@@ -347,8 +347,8 @@ void PainelDeBolso::montarBloco()
             if (!e || !dono)
                 return;
             const qsizetype n = e->sessoes().size();
-            mais->setTexto(ConteudoDoBolso::excedente(n));
-            mais->setVisible(n > ConteudoDoBolso::maximoDeChips);
+            mais->setTexto(RegrasDaBandeja::excedente(n));
+            mais->setVisible(n > RegrasDaBandeja::maximoDeChips);
             dono->setVisible(n > 0);
         });
         chips->addWidget(fluxo, 1);
@@ -359,11 +359,11 @@ void PainelDeBolso::montarBloco()
     }
     case Perfil::gestao: {
         const std::optional<EscopoDisponivel> &escopo = m_estado->escopo();
-        if (ConteudoDoBolso::mostraProjetos(escopo)) {
+        if (RegrasDaBandeja::mostraProjetos(escopo)) {
             auto *n = new ContagemGrande(Estilos::mono(18, QFont::DemiBold), Estilos::legenda(), 6);
             n->setObjectName(QStringLiteral("projetos-ativos"));
-            const qint64 ativos = ConteudoDoBolso::projetosAtivos(*escopo);
-            n->definir(ativos, ConteudoDoBolso::palavraProjetos(ativos));
+            const qint64 ativos = RegrasDaBandeja::projetosAtivos(*escopo);
+            n->definir(ativos, RegrasDaBandeja::palavraProjetos(ativos));
             v->addWidget(n);
         } else {
             auto *t = new Texto(QStringLiteral("Seu token não administra projetos."), Estilos::legenda());
@@ -394,8 +394,8 @@ void PainelDeBolso::montarBloco()
         auto atualizar = [e, ponto, texto, esteMac] {
             if (!e)
                 return;
-            const auto r = ConteudoDoBolso::resumoRede(e->status());
-            const bool pref = r.caso == ConteudoDoBolso::ResumoRede::Caso::preferido;
+            const auto r = RegrasDaBandeja::resumoRede(e->status());
+            const bool pref = r.caso == RegrasDaBandeja::ResumoRede::Caso::preferido;
             const Tema &t = TemaAtual::atual();
             ponto->setVisible(pref);
             ponto->setCor(t.verde);
@@ -417,16 +417,16 @@ void PainelDeBolso::montarBloco()
         m_caixaDoBloco->setVisible(true);
 }
 
-void PainelDeBolso::montarAtalhos()
+void PainelDaBandeja::montarAtalhos()
 {
     qDeleteAll(m_botoes);
     m_botoes.clear();
     if (!m_estado)
         return;
-    const auto lista = ConteudoDoBolso::atalhos(m_estado->perfil(), m_estado->escopo(), m_estado->status().has_value());
+    const auto lista = RegrasDaBandeja::atalhos(m_estado->perfil(), m_estado->escopo(), m_estado->status().has_value());
     // The machine's addresses are asked for once per panel, not per poll.
-    m_ajudaDoCopiar = ConteudoDoBolso::ajudaDoCopiar(LinkDireto::urlNome(), LinkDireto::urlIp());
-    for (const ConteudoDoBolso::Atalho &a : lista) {
+    m_ajudaDoCopiar = RegrasDaBandeja::ajudaDoCopiar(LinkDireto::urlNome(), LinkDireto::urlIp());
+    for (const RegrasDaBandeja::Atalho &a : lista) {
         BotaoOndrel *b = botaoOndrel(a.rotulo, a.forte);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setMinimumWidth(0);
@@ -436,15 +436,15 @@ void PainelDeBolso::montarAtalhos()
             if (!m_estado)
                 return;
             switch (a.acao) {
-            case ConteudoDoBolso::Acao::copiarLink:
+            case RegrasDaBandeja::Acao::copiarLink:
                 copiar();
                 return;
-            case ConteudoDoBolso::Acao::abrirVarkelo:
+            case RegrasDaBandeja::Acao::abrirVarkelo:
                 if (m_aoSair)
                     m_aoSair();
                 m_estado->abrirVarkelo();
                 return;
-            case ConteudoDoBolso::Acao::abrirSecao:
+            case RegrasDaBandeja::Acao::abrirSecao:
                 if (m_aoSair)
                     m_aoSair();
                 GerenciadorJanelas::instancia()->abrirConfiguracoes(m_estado, a.secao);
@@ -455,24 +455,24 @@ void PainelDeBolso::montarAtalhos()
     atualizarAtalhos();
 }
 
-void PainelDeBolso::atualizarAtalhos()
+void PainelDaBandeja::atualizarAtalhos()
 {
     if (!m_estado)
         return;
-    const auto lista = ConteudoDoBolso::atalhos(m_estado->perfil(), m_estado->escopo(), m_estado->status().has_value());
+    const auto lista = RegrasDaBandeja::atalhos(m_estado->perfil(), m_estado->escopo(), m_estado->status().has_value());
     for (int i = 0; i < lista.size() && i < m_botoes.size(); ++i) {
         BotaoOndrel *b = m_botoes[i];
         b->setEnabled(lista[i].habilitado);
-        if (lista[i].acao == ConteudoDoBolso::Acao::copiarLink) {
+        if (lista[i].acao == RegrasDaBandeja::Acao::copiarLink) {
             b->setText(m_copiado->copiado() ? QStringLiteral("Copiado") : QStringLiteral("Copiar link"));
             b->setToolTip(m_ajudaDoCopiar);
         }
     }
 }
 
-void PainelDeBolso::copiar()
+void PainelDaBandeja::copiar()
 {
-    const std::optional<QString> link = ConteudoDoBolso::linkParaCopiar(LinkDireto::urlNome(), LinkDireto::urlIp());
+    const std::optional<QString> link = RegrasDaBandeja::linkParaCopiar(LinkDireto::urlNome(), LinkDireto::urlIp());
     if (!link)
         return;
     QGuiApplication::clipboard()->clear();
@@ -480,17 +480,17 @@ void PainelDeBolso::copiar()
     m_copiado->marcar(*link);
 }
 
-void PainelDeBolso::atualizarRodape()
+void PainelDaBandeja::atualizarRodape()
 {
     if (!m_estado)
         return;
-    const bool parar = ConteudoDoBolso::rodapeParar(m_estado->status().has_value(), m_estado->processo()->rodando());
+    const bool parar = RegrasDaBandeja::rodapeParar(m_estado->status().has_value(), m_estado->processo()->rodando());
     m_servidor->setText(parar ? QStringLiteral("Parar servidor") : QStringLiteral("Iniciar servidor"));
     m_servidor->updateGeometry();
     m_servidor->update();
 }
 
-void PainelDeBolso::atualizarLinhaCurta()
+void PainelDaBandeja::atualizarLinhaCurta()
 {
     if (!m_estado)
         return;

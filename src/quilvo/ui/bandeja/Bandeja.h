@@ -13,19 +13,19 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
-#include "quilvo/ui/bandeja/MenuBarContent.h"
-#include "quilvo/ui/bandeja/PainelFlutuante.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 
 class AppState;
-class IconeDaBarra;
+class IconeDaBandeja;
 class QAction;
 class QMenu;
 class QTimer;
 
-class BolsoNaBarra : public QObject {
+class Bandeja : public QObject {
     Q_OBJECT
 public:
-    static BolsoNaBarra *compartilhado();
+    static Bandeja *compartilhado();
 
     // Keeps `estado` and installs the icon as soon as a tray host exists
     // (asking again every few seconds until one does).
@@ -38,10 +38,10 @@ public:
     // that just closed the panel by taking its activation away).
     void cliqueNoIcone();
 
-    PainelFlutuante *painel() const { return m_painel; }
-    MenuBarContent *conteudo() const { return m_conteudo; }
+    JanelaFlutuanteDaBandeja *painel() const { return m_painel; }
+    ConteudoDaBandeja *conteudo() const { return m_conteudo; }
     QSystemTrayIcon *item() const { return m_item; }
-    IconeDaBarra *icone() const { return m_icone; }
+    IconeDaBandeja *icone() const { return m_icone; }
     QMenu *menu() const { return m_menu; }
     bool aberto() const;
     QSizeF tamanho() const { return m_tamanho; }
@@ -71,7 +71,7 @@ signals:
     void fechou();
 
 private:
-    BolsoNaBarra() = default;
+    Bandeja() = default;
     void tentarInstalarIcone();
     void criarMenu();
     void posicionar();
@@ -82,13 +82,13 @@ private:
 
     QPointer<AppState> m_estado;
     QPointer<QSystemTrayIcon> m_item;
-    IconeDaBarra *m_icone = nullptr;
+    IconeDaBandeja *m_icone = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_acaoServidor = nullptr;
     QTimer *m_esperaBandeja = nullptr;
     int m_tentativas = 0;
-    QPointer<PainelFlutuante> m_painel;
-    QPointer<MenuBarContent> m_conteudo;
+    QPointer<JanelaFlutuanteDaBandeja> m_painel;
+    QPointer<ConteudoDaBandeja> m_conteudo;
     QSizeF m_tamanho;
     QRect m_retanguloDado;
     QPoint m_pontoDoClique;

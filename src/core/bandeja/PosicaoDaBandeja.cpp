@@ -1,4 +1,4 @@
-#include "core/bandeja/PosicaoDoBolso.h"
+#include "core/bandeja/PosicaoDaBandeja.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +11,14 @@ qreal inteiro(qreal v) { return std::round(v); }
 // icon is within one panel length of it; never before the near margin.
 qreal aoLongo(qreal iconeMin, qreal iconeMeio, qreal telaMin, qreal telaMax, qreal comprimento)
 {
-    const qreal limite = telaMax - PosicaoDoBolso::margem;
+    const qreal limite = telaMax - PosicaoDaBandeja::margem;
     qreal v = iconeMin >= limite - comprimento ? limite - comprimento : iconeMeio - comprimento / 2;
     v = std::min(v, limite - comprimento);
-    return std::max(v, telaMin + PosicaoDoBolso::margem);
+    return std::max(v, telaMin + PosicaoDaBandeja::margem);
 }
 } // namespace
 
-PosicaoDoBolso::Borda PosicaoDoBolso::bordaDoIcone(const QRectF &icone, const QRectF &tela)
+PosicaoDaBandeja::Borda PosicaoDaBandeja::bordaDoIcone(const QRectF &icone, const QRectF &tela)
 {
     const QPointF c = icone.center();
     const qreal cima = c.y() - tela.top(), baixo = tela.bottom() - c.y();
@@ -32,7 +32,7 @@ PosicaoDoBolso::Borda PosicaoDoBolso::bordaDoIcone(const QRectF &icone, const QR
     return menor == esquerda ? Borda::esquerda : Borda::direita;
 }
 
-QPointF PosicaoDoBolso::posicionar(const QRectF &icone, const QRectF &tela, const QSizeF &tamanho)
+QPointF PosicaoDaBandeja::posicionar(const QRectF &icone, const QRectF &tela, const QSizeF &tamanho)
 {
     const qreal w = tamanho.width(), h = tamanho.height();
     qreal x = 0, y = 0;

@@ -1,6 +1,6 @@
 # The tray: the floating panel and its content per profile, the icon's image
 # (offscreen, against the stand-in server).
-qv_teste(NAME tst_bolso SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_bolso.cpp LIBS quilvo_ui TIMEOUT 240)
+qv_teste(NAME tst_bandeja SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_bandeja.cpp LIBS quilvo_ui TIMEOUT 240)
 
 # The tray icon under Xvfb with a real tray host, each on a session bus of
 # its own: trayer (XEmbed) clicked by xdotool, and a StatusNotifierWatcher of

@@ -11,7 +11,7 @@
 
 class QPainter;
 
-struct IndicadorMenuBar {
+struct IndicadorDaBandeja {
     struct Aspecto {
         LuzAtividade::Aparencia luz{LuzAtividade::Cor::cinza, 0.55};
         qreal brilho = 0;       // 0 at rest .. 1 glowing

@@ -8,21 +8,21 @@
 #include <QWidget>
 #include <functional>
 
-#include "quilvo/ui/bandeja/PainelDeBolso.h"
+#include "quilvo/ui/bandeja/PainelDaBandeja.h"
 #include "quilvo/ui/janela/TelaLogin.h"
 
 class AppState;
 
-class MenuBarContent : public QWidget {
+class ConteudoDaBandeja : public QWidget {
     Q_OBJECT
 public:
-    MenuBarContent(AppState *estado, bool noVidro, QWidget *pai = nullptr);
+    ConteudoDaBandeja(AppState *estado, bool noVidro, QWidget *pai = nullptr);
 
     bool noVidro() const { return m_noVidro; }
-    PainelDeBolso *painel() const { return m_painel; }
+    PainelDaBandeja *painel() const { return m_painel; }
     TelaLogin *login() const { return m_login; }
 
-    // Passed to the panel (see PainelDeBolso) and to the login form.
+    // Passed to the panel (see PainelDaBandeja) and to the login form.
     void definirAoSair(std::function<void()> f);
     void definirAoFechar(std::function<void()> f);
 
@@ -43,7 +43,7 @@ private:
     bool m_noVidro;
     std::function<void()> m_aoSair;
     std::function<void()> m_aoFechar;
-    QPointer<PainelDeBolso> m_painel;
+    QPointer<PainelDaBandeja> m_painel;
     QPointer<TelaLogin> m_login;
     bool m_esperandoEscopo = false;
     QPointer<QWidget> m_atual;

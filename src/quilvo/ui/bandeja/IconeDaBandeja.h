@@ -3,7 +3,7 @@
 // look, each glow) and hands out an icon drawn at whatever size and pixel
 // ratio the tray asks for. It announces `mudou` only when the look changed,
 // and during a glow once per animation frame; at rest nothing is redrawn.
-#include "quilvo/ui/bandeja/IndicadorMenuBar.h"
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
 
 #include <QIcon>
 #include <QObject>
@@ -13,12 +13,12 @@ class AppState;
 class LuzAtividade;
 class QVariantAnimation;
 
-class IconeDaBarra : public QObject {
+class IconeDaBandeja : public QObject {
     Q_OBJECT
 public:
-    explicit IconeDaBarra(AppState *estado, QObject *parent = nullptr);
+    explicit IconeDaBandeja(AppState *estado, QObject *parent = nullptr);
 
-    const IndicadorMenuBar::Aspecto &aspecto() const { return m_aspecto; }
+    const IndicadorDaBandeja::Aspecto &aspecto() const { return m_aspecto; }
     LuzAtividade *luz() const { return m_luz; }
     // An icon that draws the current look at the size asked of it.
     QIcon icone() const;
@@ -44,11 +44,11 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void definir(const IndicadorMenuBar::Aspecto &a);
+    void definir(const IndicadorDaBandeja::Aspecto &a);
     void animarBrilho(bool aceso);
 
     QPointer<AppState> m_estado;
     LuzAtividade *m_luz;
     QVariantAnimation *m_anim;
-    IndicadorMenuBar::Aspecto m_aspecto;
+    IndicadorDaBandeja::Aspecto m_aspecto;
 };

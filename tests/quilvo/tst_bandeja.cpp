@@ -3,18 +3,18 @@
 // polling switch, and the icon's image.
 #include "Ambiente.h"
 #include "core/supervisao/AppState.h"
-#include "quilvo/ui/bandeja/BolsoNaBarra.h"
+#include "quilvo/ui/bandeja/Bandeja.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/ContagemGrande.h"
 #include "EstadoDeTeste.h"
 #include "ondrel/EtiquetaDeEstado.h"
 #include "quilvo/ui/secoes/FluxoDeChips.h"
-#include "quilvo/ui/bandeja/IconeDaBarra.h"
-#include "quilvo/ui/bandeja/IndicadorMenuBar.h"
-#include "quilvo/ui/bandeja/MenuBarContent.h"
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "ondrel/OndrelFontes.h"
-#include "quilvo/ui/bandeja/PainelDeBolso.h"
-#include "quilvo/ui/bandeja/PainelFlutuante.h"
+#include "quilvo/ui/bandeja/PainelDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 #include "ServidorLocal.h"
 #include "quilvo/ui/janela/TelaLogin.h"
 #include "ondrel/TemaAtual.h"
@@ -47,7 +47,7 @@ T *achar(QWidget *raiz, const char *nome)
     return raiz->findChild<T *>(QString::fromLatin1(nome));
 }
 
-QStringList rotulos(PainelDeBolso *p)
+QStringList rotulos(PainelDaBandeja *p)
 {
     QStringList r;
     for (BotaoOndrel *b : p->atalhos())
@@ -57,7 +57,7 @@ QStringList rotulos(PainelDeBolso *p)
 
 } // namespace
 
-class TesteBolso : public QObject {
+class TesteDaBandeja : public QObject {
     Q_OBJECT
 
     QTemporaryDir recursos;
@@ -87,10 +87,10 @@ private slots:
         e->atualizarStatus();
         QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->sessoes().size() == 12, 20000);
 
-        MenuBarContent c(e.get(), false);
+        ConteudoDaBandeja c(e.get(), false);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        PainelDeBolso *p = c.painel();
+        PainelDaBandeja *p = c.painel();
         QVERIFY(p);
         QVERIFY(!c.login());
 
@@ -120,7 +120,7 @@ private slots:
         QVERIFY(!achar<QWidget>(p, "linha-curta")->isVisible());
 
         // nothing stretches the panel: 12 sessions, a 300-character build
-        QCOMPARE(p->width(), PainelDeBolso::largura);
+        QCOMPARE(p->width(), PainelDaBandeja::largura);
         QVERIFY(c.sizeHint().width() <= 340);
 
         // one session, then 500: one chip, then nine and "+491"
@@ -150,10 +150,10 @@ private slots:
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
         e->carregarEscopo(0);
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
-        MenuBarContent c(e.get(), false);
+        ConteudoDaBandeja c(e.get(), false);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
-        PainelDeBolso *p = c.painel();
+        PainelDaBandeja *p = c.painel();
         const QByteArray antes = qgetenv("ONDREL_REDUZIR_MOVIMENTO");
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
         e->setPerfil(e->perfil() == Perfil::set ? Perfil::tecnico : Perfil::set);
@@ -180,8 +180,8 @@ private slots:
         e->setPerfil(Perfil::gestao);
         e->carregarEscopo(0);
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
-        MenuBarContent c(e.get(), false);
-        PainelDeBolso *p = c.painel();
+        ConteudoDaBandeja c(e.get(), false);
+        PainelDaBandeja *p = c.painel();
         QVERIFY(p);
         QVERIFY(achar<Texto>(p, "sem-projetos"));
         QVERIFY(!p->atalhos()[0]->isEnabled());
@@ -191,11 +191,11 @@ private slots:
     void semEscopoMostraOLogin()
     {
         auto e = estadoPara(portaMorta(), QString());
-        MenuBarContent c(e.get(), true);
+        ConteudoDaBandeja c(e.get(), true);
         QVERIFY(c.login());
         QVERIFY(!c.login()->podeVoltar());
         QVERIFY(!c.painel());
-        QCOMPARE(c.login()->width() > 0 || c.login()->minimumWidth() == MenuBarContent::larguraDoLogin, true);
+        QCOMPARE(c.login()->width() > 0 || c.login()->minimumWidth() == ConteudoDaBandeja::larguraDoLogin, true);
     }
 
     void abreFechaEPolling()
@@ -207,7 +207,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
         e->iniciarPolling(10);
 
-        BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+        Bandeja *b = Bandeja::compartilhado();
         b->definirAoFechar([] {});
         b->instalar(e.get());
         b->definirRetanguloDoIcone(QRect(300, 0, 24, 24));
@@ -215,17 +215,17 @@ private slots:
         // toggle: opens with the 2-second poll
         b->alternar();
         QVERIFY(b->aberto());
-        PainelFlutuante *painel = b->painel();
+        JanelaFlutuanteDaBandeja *painel = b->painel();
         QVERIFY(QTest::qWaitForWindowExposed(painel));
         QTRY_COMPARE(e->timerStatus()->interval(), 2000);
         QTRY_COMPARE(painel->opacidade(), 1.0);
         // placed under the icon: centred, 5 below
-        QCOMPARE(painel->width(), PainelDeBolso::largura);
-        QCOMPARE(painel->x(), 312 - PainelDeBolso::largura / 2);
+        QCOMPARE(painel->width(), PainelDaBandeja::largura);
+        QCOMPARE(painel->x(), 312 - PainelDaBandeja::largura / 2);
         QCOMPARE(painel->y(), 29);
 
         // Escape closes; back to 10 seconds once it is gone
-        QSignalSpy fechou(b, &BolsoNaBarra::fechou);
+        QSignalSpy fechou(b, &Bandeja::fechou);
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(painel, &esc);
         QTRY_VERIFY(!painel->isVisible());
@@ -239,7 +239,7 @@ private slots:
         b->fechar();
         QVERIFY(painel->isVisible());
         b->abrir();
-        QTest::qWait(PainelFlutuante::saidaMs * 3);
+        QTest::qWait(JanelaFlutuanteDaBandeja::saidaMs * 3);
         QVERIFY(painel->isVisible());
         QVERIFY(b->aberto());
         QTRY_COMPARE(painel->opacidade(), 1.0);
@@ -253,7 +253,7 @@ private slots:
         b->cliqueNoIcone();
         QVERIFY(!b->aberto());
         QTRY_VERIFY(!painel->isVisible());
-        QTest::qWait(BolsoNaBarra::mesmoCliqueMs + 50);
+        QTest::qWait(Bandeja::mesmoCliqueMs + 50);
         b->cliqueNoIcone();
         QVERIFY(b->aberto());
         // a second click on the icon closes it
@@ -271,12 +271,12 @@ private slots:
         e->setPerfil(Perfil::set);
         e->carregarEscopo(0);
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
-        BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+        Bandeja *b = Bandeja::compartilhado();
         b->definirAoFechar([] {});
         b->instalar(e.get());
         b->definirRetanguloDoIcone(QRect(QGuiApplication::primaryScreen()->geometry().right() - 30, 0, 24, 24));
         b->abrir();
-        PainelFlutuante *painel = b->painel();
+        JanelaFlutuanteDaBandeja *painel = b->painel();
         QVERIFY(QTest::qWaitForWindowExposed(painel));
         QTRY_VERIFY(e->status());
         QTRY_COMPARE(painel->height(), b->conteudo()->sizeHint().height());
@@ -296,9 +296,9 @@ private slots:
     void iconeRedesenhaSoQuandoMuda()
     {
         auto e = estadoPara(portaMorta(), QString());
-        IconeDaBarra icone(e.get());
+        IconeDaBandeja icone(e.get());
         QCOMPARE(icone.aspecto().luz, LuzAtividade::aparencia(EstadoIcone::parado));
-        QSignalSpy mudou(&icone, &IconeDaBarra::mudou);
+        QSignalSpy mudou(&icone, &IconeDaBandeja::mudou);
         // stopped: no glow, nothing redrawn while idle
         icone.luz()->piscar();
         QTest::qWait(300);
@@ -314,8 +314,8 @@ private slots:
         QVERIFY(!icone.aspecto().mostrarLuz);
 
         // the logo alone is the 16-point drawing with no light beside it
-        QCOMPARE(IndicadorMenuBar::tamanhoNatural(false), QSizeF(16, 16));
-        QCOMPARE(IndicadorMenuBar::tamanhoNatural(true), QSizeF(27, 16));
+        QCOMPARE(IndicadorDaBandeja::tamanhoNatural(false), QSizeF(16, 16));
+        QCOMPARE(IndicadorDaBandeja::tamanhoNatural(true), QSizeF(27, 16));
         auto coloridos = [](const QImage &img) {
             int n = 0;
             for (int y = 0; y < img.height(); ++y)
@@ -325,14 +325,14 @@ private slots:
                 }
             return n;
         };
-        IndicadorMenuBar::Aspecto a;
+        IndicadorDaBandeja::Aspecto a;
         a.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
         a.mostrarLuz = false;
-        QCOMPARE(coloridos(IndicadorMenuBar::desenhar(32, 1, a).toImage()), 0);
+        QCOMPARE(coloridos(IndicadorDaBandeja::desenhar(32, 1, a).toImage()), 0);
         a.mostrarLuz = true;
-        QVERIFY(coloridos(IndicadorMenuBar::desenhar(32, 2, a).toImage()) > 10);
+        QVERIFY(coloridos(IndicadorDaBandeja::desenhar(32, 2, a).toImage()) > 10);
     }
 };
 
-QTEST_MAIN(TesteBolso)
-#include "tst_bolso.moc"
+QTEST_MAIN(TesteDaBandeja)
+#include "tst_bandeja.moc"

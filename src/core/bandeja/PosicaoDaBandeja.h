@@ -9,7 +9,7 @@
 #include <QSizeF>
 #include <cmath>
 
-struct PosicaoDoBolso {
+struct PosicaoDaBandeja {
     enum class Borda { cima, baixo, esquerda, direita };
 
     // Which edge of `tela` the icon sits against (the nearest one; a tray in

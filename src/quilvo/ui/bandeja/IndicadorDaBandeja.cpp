@@ -1,4 +1,4 @@
-#include "quilvo/ui/bandeja/IndicadorMenuBar.h"
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
 
 #include "quilvo/ui/bandeja/IndicadorLuz.h"
 #include "quilvo/ui/bandeja/LogoVarkelo.h"
@@ -11,13 +11,13 @@ namespace {
 constexpr qreal folgaDoBrilho = 4;
 } // namespace
 
-QSizeF IndicadorMenuBar::tamanhoNatural(bool mostrarLuz)
+QSizeF IndicadorDaBandeja::tamanhoNatural(bool mostrarLuz)
 {
     return mostrarLuz ? QSizeF(LogoVarkelo::lado + entre + IndicadorLuz::lado, LogoVarkelo::lado)
                       : QSizeF(LogoVarkelo::lado, LogoVarkelo::lado);
 }
 
-void IndicadorMenuBar::pintar(QPainter &p, const QRectF &area, const Aspecto &a)
+void IndicadorDaBandeja::pintar(QPainter &p, const QRectF &area, const Aspecto &a)
 {
     const QSizeF natural = tamanhoNatural(a.mostrarLuz);
     const qreal folga = a.mostrarLuz ? folgaDoBrilho : 0;
@@ -34,7 +34,7 @@ void IndicadorMenuBar::pintar(QPainter &p, const QRectF &area, const Aspecto &a)
     p.restore();
 }
 
-QPixmap IndicadorMenuBar::desenhar(int lado, qreal dpr, const Aspecto &a)
+QPixmap IndicadorDaBandeja::desenhar(int lado, qreal dpr, const Aspecto &a)
 {
     QPixmap px(QSize(lado, lado) * dpr);
     px.setDevicePixelRatio(dpr);

@@ -12,10 +12,10 @@ class QPainter;
 class QVariantAnimation;
 struct Tema;
 
-class PainelFlutuante : public QWidget {
+class JanelaFlutuanteDaBandeja : public QWidget {
     Q_OBJECT
 public:
-    explicit PainelFlutuante(QWidget *pai = nullptr);
+    explicit JanelaFlutuanteDaBandeja(QWidget *pai = nullptr);
 
     static constexpr qreal canto = 22;
     static constexpr int entradaMs = 160;

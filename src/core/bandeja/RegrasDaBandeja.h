@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace ConteudoDoBolso {
+namespace RegrasDaBandeja {
 
 enum class Acao { abrirSecao, abrirVarkelo, copiarLink };
 
@@ -61,4 +61,4 @@ ResumoRede resumoRede(const std::optional<StatusResposta> &status);
 // child runs, else "Iniciar servidor".
 bool rodapeParar(bool temStatus, bool processoRodando);
 
-} // namespace ConteudoDoBolso
+} // namespace RegrasDaBandeja

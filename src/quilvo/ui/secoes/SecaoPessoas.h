@@ -15,10 +15,10 @@ class QLabel;
 class ListaDeLinhas;
 class Texto;
 
-class EmitirTokenTab : public QWidget {
+class SecaoPessoas : public QWidget {
     Q_OBJECT
 public:
-    explicit EmitirTokenTab(AppState *estado, QWidget *pai = nullptr);
+    explicit SecaoPessoas(AppState *estado, QWidget *pai = nullptr);
 
     EmissaoDeToken *emissao() const { return m_emissao; }
     ModeloItensDoToken *modelo() const { return m_modelo; }

@@ -1,8 +1,8 @@
 // The tray's rules without widgets: where the floating panel goes, the
 // activity light's look and glow, and what the panel shows per profile.
-#include "core/bandeja/ConteudoDoBolso.h"
+#include "core/bandeja/RegrasDaBandeja.h"
 #include "core/bandeja/LuzAtividade.h"
-#include "core/bandeja/PosicaoDoBolso.h"
+#include "core/bandeja/PosicaoDaBandeja.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -20,7 +20,7 @@ StatusResposta comConexoes(qint64 n)
 }
 } // namespace
 
-class TesteRegrasBolso : public QObject {
+class TesteRegrasDaBandeja : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,7 +59,7 @@ private slots:
         QFETCH(QRectF, icone);
         QFETCH(QRectF, tela);
         QFETCH(QPointF, esperado);
-        QCOMPARE(PosicaoDoBolso::posicionar(icone, tela, QSizeF(340, 400)), esperado);
+        QCOMPARE(PosicaoDaBandeja::posicionar(icone, tela, QSizeF(340, 400)), esperado);
     }
 
     void posicaoNuncaForaDaTela()
@@ -67,19 +67,19 @@ private slots:
         // A panel taller than a small screen keeps its top on it; an icon
         // reported off the screen still puts the panel inside.
         const QRectF tela(0, 0, 800, 300);
-        const QPointF a = PosicaoDoBolso::posicionar(QRectF(400, 0, 24, 24), tela, QSizeF(340, 500));
+        const QPointF a = PosicaoDaBandeja::posicionar(QRectF(400, 0, 24, 24), tela, QSizeF(340, 500));
         QCOMPARE(a.y(), 0.0);
-        const QPointF b = PosicaoDoBolso::posicionar(QRectF(-500, -40, 24, 24), tela, QSizeF(340, 200));
+        const QPointF b = PosicaoDaBandeja::posicionar(QRectF(-500, -40, 24, 24), tela, QSizeF(340, 200));
         QVERIFY(tela.contains(QRectF(b, QSizeF(340, 200))));
     }
 
     void tamanhoIgnoraMeioPonto()
     {
         const QSizeF base(340, 400);
-        QVERIFY(!PosicaoDoBolso::mudouDeTamanho(base, QSizeF(340, 400.4)));
-        QVERIFY(!PosicaoDoBolso::mudouDeTamanho(base, QSizeF(339.5, 400.5)));
-        QVERIFY(PosicaoDoBolso::mudouDeTamanho(base, QSizeF(340, 401)));
-        QVERIFY(PosicaoDoBolso::mudouDeTamanho(base, QSizeF(338, 400)));
+        QVERIFY(!PosicaoDaBandeja::mudouDeTamanho(base, QSizeF(340, 400.4)));
+        QVERIFY(!PosicaoDaBandeja::mudouDeTamanho(base, QSizeF(339.5, 400.5)));
+        QVERIFY(PosicaoDaBandeja::mudouDeTamanho(base, QSizeF(340, 401)));
+        QVERIFY(PosicaoDaBandeja::mudouDeTamanho(base, QSizeF(338, 400)));
     }
 
     void aparenciaDaLuz_data()
@@ -173,7 +173,7 @@ private slots:
             if (escopo == 2)
                 e->podeAdministrar = false;
         }
-        const auto a = ConteudoDoBolso::atalhos(perfil, e, temStatus);
+        const auto a = RegrasDaBandeja::atalhos(perfil, e, temStatus);
         QStringList r;
         QList<bool> h;
         for (const auto &x : a) {
@@ -195,7 +195,7 @@ private slots:
 
     void chipsEPlurais()
     {
-        using namespace ConteudoDoBolso;
+        using namespace RegrasDaBandeja;
         const QList<std::tuple<int, int, QString>> casos{
             {0, 0, ""}, {1, 1, ""}, {9, 9, ""}, {10, 9, "+1"}, {12, 9, "+3"}, {500, 9, "+491"}};
         for (const auto &[n, chips, mais] : casos) {
@@ -221,7 +221,7 @@ private slots:
 
     void copiarLink()
     {
-        using namespace ConteudoDoBolso;
+        using namespace RegrasDaBandeja;
         const std::optional<QString> nome = QStringLiteral("https://set.local:1441/");
         const std::optional<QString> ip = QStringLiteral("http://192.168.0.9:1440/");
         QCOMPARE(linkParaCopiar(nome, ip), nome);
@@ -236,7 +236,7 @@ private slots:
 
     void resumoDaRede()
     {
-        using namespace ConteudoDoBolso;
+        using namespace RegrasDaBandeja;
         using C = ResumoRede::Caso;
         QCOMPARE(resumoRede(std::nullopt).caso, C::vazio);
         QCOMPARE(resumoRede(std::nullopt).texto, QStringLiteral("Sem notícia de outros Quilvos."));
@@ -256,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TesteRegrasBolso)
-#include "tst_regras_bolso.moc"
+QTEST_GUILESS_MAIN(TesteRegrasDaBandeja)
+#include "tst_regras_bandeja.moc"

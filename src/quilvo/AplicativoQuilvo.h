@@ -8,13 +8,13 @@
 
 class AppState;
 
-class AppDelegate : public QObject {
+class DelegadoQuilvo : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject *parent = nullptr) : QObject(parent) {}
+    explicit DelegadoQuilvo(QObject *parent = nullptr) : QObject(parent) {}
 
     AppState *estado = nullptr;
-    QPointer<QWidget> janelaBolso;
+    QPointer<QWidget> janelaDaBandeja;
 
     // After the event loop started: status item, "--painel[=secao]", "--bolso".
     void lancamentoConcluido(const QStringList &argumentos);
@@ -26,8 +26,8 @@ public:
     void vaiTerminar();
 };
 
-class VarkeloLocalApp {
+class AplicativoQuilvo {
 public:
-    VarkeloLocalApp();
-    AppDelegate delegate;
+    AplicativoQuilvo();
+    DelegadoQuilvo delegado;
 };

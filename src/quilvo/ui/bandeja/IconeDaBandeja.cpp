@@ -1,4 +1,4 @@
-#include "quilvo/ui/bandeja/IconeDaBarra.h"
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
 
 #include "core/supervisao/AppState.h"
 #include "core/bandeja/LuzAtividade.h"
@@ -26,7 +26,7 @@ QHash<QString, QPixmap> &feitos()
     return h;
 }
 
-QString chaveDe(const IndicadorMenuBar::Aspecto &a, int lado, qreal escala)
+QString chaveDe(const IndicadorDaBandeja::Aspecto &a, int lado, qreal escala)
 {
     return QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
         .arg(int(a.luz.cor))
@@ -41,7 +41,7 @@ QString chaveDe(const IndicadorMenuBar::Aspecto &a, int lado, qreal escala)
 // Draws one look at any size the tray asks for.
 class MotorDoIcone : public QIconEngine {
 public:
-    explicit MotorDoIcone(const IndicadorMenuBar::Aspecto &a) : m_aspecto(a) {}
+    explicit MotorDoIcone(const IndicadorDaBandeja::Aspecto &a) : m_aspecto(a) {}
     void paint(QPainter *p, const QRect &r, QIcon::Mode m, QIcon::State st) override
     {
         // An XEmbed tray paints the icon into its slot: from the picture
@@ -58,7 +58,7 @@ public:
         if (it != feitos().constEnd())
             return *it;
         ++g_desenhos;
-        QPixmap px = IndicadorMenuBar::desenhar(lado, escala, m_aspecto);
+        QPixmap px = IndicadorDaBandeja::desenhar(lado, escala, m_aspecto);
         if (feitos().size() > 600)
             feitos().clear();
         feitos().insert(chave, px);
@@ -72,12 +72,12 @@ public:
     QString key() const override { return QStringLiteral("quilvo-barra"); }
 
 private:
-    IndicadorMenuBar::Aspecto m_aspecto;
+    IndicadorDaBandeja::Aspecto m_aspecto;
 };
 
 } // namespace
 
-IconeDaBarra::IconeDaBarra(AppState *estado, QObject *parent)
+IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
     : QObject(parent), m_estado(estado), m_luz(new LuzAtividade(estado, this)), m_anim(new QVariantAnimation(this))
 {
     m_aspecto.luz = m_luz->aparenciaAtual();
@@ -108,7 +108,7 @@ IconeDaBarra::IconeDaBarra(AppState *estado, QObject *parent)
     qGuiApp->installEventFilter(this);
 }
 
-bool IconeDaBarra::eventFilter(QObject *o, QEvent *e)
+bool IconeDaBandeja::eventFilter(QObject *o, QEvent *e)
 {
     if (o == qGuiApp && e->type() == QEvent::ApplicationPaletteChange) {
         auto a = m_aspecto;
@@ -118,18 +118,18 @@ bool IconeDaBarra::eventFilter(QObject *o, QEvent *e)
     return QObject::eventFilter(o, e);
 }
 
-bool IconeDaBarra::tracoClaro()
+bool IconeDaBandeja::tracoClaro()
 {
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
         return true;
     return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
 }
 
-QIcon IconeDaBarra::icone() const { return QIcon(new MotorDoIcone(m_aspecto)); }
+QIcon IconeDaBandeja::icone() const { return QIcon(new MotorDoIcone(m_aspecto)); }
 
-qint64 IconeDaBarra::desenhos() { return g_desenhos; }
+qint64 IconeDaBandeja::desenhos() { return g_desenhos; }
 
-void IconeDaBarra::definir(const IndicadorMenuBar::Aspecto &a)
+void IconeDaBandeja::definir(const IndicadorDaBandeja::Aspecto &a)
 {
     if (a == m_aspecto)
         return;
@@ -137,7 +137,7 @@ void IconeDaBarra::definir(const IndicadorMenuBar::Aspecto &a)
     emit mudou();
 }
 
-void IconeDaBarra::animarBrilho(bool aceso)
+void IconeDaBandeja::animarBrilho(bool aceso)
 {
     m_anim->stop();
     m_anim->setStartValue(m_aspecto.brilho);

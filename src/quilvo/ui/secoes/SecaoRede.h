@@ -14,11 +14,11 @@ class QPushButton;
 class QVBoxLayout;
 class Texto;
 
-class RedeTab : public QWidget {
+class SecaoRede : public QWidget {
     Q_OBJECT
 public:
     // `prazo`: seconds each Quilvo gets to answer.
-    explicit RedeTab(AppState *estado, double prazo = 3.0, QWidget *pai = nullptr);
+    explicit SecaoRede(AppState *estado, double prazo = 3.0, QWidget *pai = nullptr);
 
     MedicaoDaRede *medicao() const { return m_medicao; }
     QPushButton *botaoMedir() const { return m_medir; }

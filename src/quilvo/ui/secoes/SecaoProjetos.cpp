@@ -1,4 +1,4 @@
-#include "quilvo/ui/secoes/EscopoTab.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
 
 #include "core/admin/AcoesDoEscopo.h"
 #include "core/supervisao/AppState.h"
@@ -47,14 +47,14 @@ qreal alturaDe(Tipo t)
     return 36;
 }
 
-QString rotuloDe(EscopoTab::Controle c, const ModeloEscopo::Linha &l)
+QString rotuloDe(SecaoProjetos::Controle c, const ModeloEscopo::Linha &l)
 {
     switch (c) {
-    case EscopoTab::Controle::apagar: return QString::fromUtf8("Apagar…");
-    case EscopoTab::Controle::tags: return QStringLiteral("Tags");
-    case EscopoTab::Controle::arquivar:
+    case SecaoProjetos::Controle::apagar: return QString::fromUtf8("Apagar…");
+    case SecaoProjetos::Controle::tags: return QStringLiteral("Tags");
+    case SecaoProjetos::Controle::arquivar:
         return l.projeto && l.projeto->arquivado ? QStringLiteral("Restaurar") : QStringLiteral("Arquivar");
-    case EscopoTab::Controle::ativo:
+    case SecaoProjetos::Controle::ativo:
         return l.tipo == Tipo::nucleo ? QStringLiteral("Ativo") : QStringLiteral("Ativa");
     }
     return {};
@@ -77,7 +77,7 @@ qreal pintarTag(QPainter &p, qreal x, qreal centroY, const QString &nome, const 
 
 class DelegadoEscopo : public QAbstractItemDelegate {
 public:
-    explicit DelegadoEscopo(EscopoTab *tab) : QAbstractItemDelegate(tab), m_tab(tab) {}
+    explicit DelegadoEscopo(SecaoProjetos *tab) : QAbstractItemDelegate(tab), m_tab(tab) {}
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &i) const override
     {
@@ -107,7 +107,7 @@ public:
         if (l.tipo == Tipo::nucleo || l.tipo == Tipo::projeto)
             p->fillRect(QRectF(r.left() + 8, r.top(), r.width() - 16, 1), comOpacidade(t.borda, 0.6));
 
-        const QList<QPair<EscopoTab::Controle, QRectF>> cs = EscopoTab::controles(l, r);
+        const QList<QPair<SecaoProjetos::Controle, QRectF>> cs = SecaoProjetos::controles(l, r);
         const qreal limite = cs.isEmpty() ? r.right() - 8 : cs.first().second.left() - 10;
         qreal x = r.left() + 8;
 
@@ -156,7 +156,7 @@ public:
         }
 
         for (const auto &[c, zona] : cs) {
-            if (c == EscopoTab::Controle::ativo) {
+            if (c == SecaoProjetos::Controle::ativo) {
                 const QRectF caixa(zona.left(), zona.center().y() - CaixaDeMarcar::lado / 2, CaixaDeMarcar::lado,
                                    CaixaDeMarcar::lado);
                 CaixaDeMarcar::pintar(*p, caixa, l.ativo, t);
@@ -164,7 +164,7 @@ public:
                 p->setPen(t.texto);
                 p->drawText(zona.adjusted(CaixaDeMarcar::lado + CaixaDeMarcar::entreCaixaERotulo, 0, 0, 0),
                             Qt::AlignVCenter | Qt::AlignLeft, rotuloDe(c, l));
-            } else if (c == EscopoTab::Controle::apagar) {
+            } else if (c == SecaoProjetos::Controle::apagar) {
                 // Destructive: the red label on the plain capsule.
                 p->setPen(Qt::NoPen);
                 p->setBrush(comOpacidade(t.vermelho, 0.12));
@@ -188,7 +188,7 @@ public:
         if (me->button() != Qt::LeftButton)
             return false;
         const auto *m = static_cast<const ModeloEscopo *>(modelo);
-        for (const auto &[c, zona] : EscopoTab::controles(m->linha(i.row()), o.rect))
+        for (const auto &[c, zona] : SecaoProjetos::controles(m->linha(i.row()), o.rect))
             if (zona.contains(me->position())) {
                 m_tab->acionar(i.row(), c, me->globalPosition().toPoint());
                 return true;
@@ -197,12 +197,12 @@ public:
     }
 
 private:
-    EscopoTab *m_tab;
+    SecaoProjetos *m_tab;
 };
 
 } // namespace
 
-QList<QPair<EscopoTab::Controle, QRectF>> EscopoTab::controles(const ModeloEscopo::Linha &l, const QRectF &r)
+QList<QPair<SecaoProjetos::Controle, QRectF>> SecaoProjetos::controles(const ModeloEscopo::Linha &l, const QRectF &r)
 {
     QList<Controle> quais;
     switch (l.tipo) {
@@ -238,7 +238,7 @@ QList<QPair<EscopoTab::Controle, QRectF>> EscopoTab::controles(const ModeloEscop
     return r2;
 }
 
-EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
+SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
     m_acoes = new AcoesDoEscopo(estado, this);
     auto *v = new QVBoxLayout(this);
@@ -335,10 +335,10 @@ EscopoTab::EscopoTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(es
             m_novoNucleo->setText(m_acoes->novoNucleo());
         m_criar->setEnabled(m_acoes->podeCriarNucleo());
     });
-    connect(m_acoes, &AcoesDoEscopo::confirmandoApagarChanged, this, &EscopoTab::mostrarConfirmacao);
+    connect(m_acoes, &AcoesDoEscopo::confirmandoApagarChanged, this, &SecaoProjetos::mostrarConfirmacao);
 }
 
-QMenu *EscopoTab::menuDeTags(int linha)
+QMenu *SecaoProjetos::menuDeTags(int linha)
 {
     const ModeloEscopo::Linha &l = m_acoes->modelo()->linha(linha);
     if (!l.projeto)
@@ -370,7 +370,7 @@ QMenu *EscopoTab::menuDeTags(int linha)
     return menu;
 }
 
-void EscopoTab::acionar(int linha, Controle c, const QPoint &global)
+void SecaoProjetos::acionar(int linha, Controle c, const QPoint &global)
 {
     ModeloEscopo *m = m_acoes->modelo();
     if (linha < 0 || linha >= m->rowCount() || m->emAndamento(linha))
@@ -402,7 +402,7 @@ void EscopoTab::acionar(int linha, Controle c, const QPoint &global)
     }
 }
 
-QMenu *EscopoTab::menuDaLinha(int linha)
+QMenu *SecaoProjetos::menuDaLinha(int linha)
 {
     ModeloEscopo *m = m_acoes->modelo();
     if (linha < 0 || linha >= m->rowCount() || m->emAndamento(linha))
@@ -413,7 +413,7 @@ QMenu *EscopoTab::menuDaLinha(int linha)
         return nullptr;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<EscopoTab> eu(this);
+    QPointer<SecaoProjetos> eu(this);
     for (const auto &par : quais) {
         const Controle c = par.first;
         if (c == Controle::tags) {
@@ -438,7 +438,7 @@ QMenu *EscopoTab::menuDaLinha(int linha)
     return menu;
 }
 
-bool EscopoTab::eventFilter(QObject *o, QEvent *e)
+bool SecaoProjetos::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_lista && e->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent *>(e)->key();
@@ -454,7 +454,7 @@ bool EscopoTab::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
-void EscopoTab::mostrarConfirmacao()
+void SecaoProjetos::mostrarConfirmacao()
 {
     const std::optional<ProjetoResumo> &p = m_acoes->confirmandoApagar();
     if (!p) {

@@ -1,4 +1,4 @@
-#include "quilvo/ui/bandeja/PainelFlutuante.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 
 #include "ondrel/TemaAtual.h"
 
@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-PainelFlutuante::PainelFlutuante(QWidget *pai)
+JanelaFlutuanteDaBandeja::JanelaFlutuanteDaBandeja(QWidget *pai)
     : QWidget(pai, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("painel-flutuante"));
@@ -19,7 +19,7 @@ PainelFlutuante::PainelFlutuante(QWidget *pai)
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { definirOpacidade(v.toReal()); });
 }
 
-void PainelFlutuante::definirOpacidade(qreal o)
+void JanelaFlutuanteDaBandeja::definirOpacidade(qreal o)
 {
     m_opacidade = o;
     // The offscreen platform (tests, screenshots) has no window opacity.
@@ -28,9 +28,9 @@ void PainelFlutuante::definirOpacidade(qreal o)
         setWindowOpacity(o);
 }
 
-bool PainelFlutuante::desvanecendo() const { return m_anim->state() == QAbstractAnimation::Running; }
+bool JanelaFlutuanteDaBandeja::desvanecendo() const { return m_anim->state() == QAbstractAnimation::Running; }
 
-void PainelFlutuante::desvanecer(qreal alvo, int ms, std::function<void()> terminou)
+void JanelaFlutuanteDaBandeja::desvanecer(qreal alvo, int ms, std::function<void()> terminou)
 {
     m_anim->stop();
     disconnect(m_anim, &QVariantAnimation::finished, this, nullptr);
@@ -43,7 +43,7 @@ void PainelFlutuante::desvanecer(qreal alvo, int ms, std::function<void()> termi
     m_anim->start();
 }
 
-void PainelFlutuante::paintEvent(QPaintEvent *)
+void JanelaFlutuanteDaBandeja::paintEvent(QPaintEvent *)
 {
     const Tema &t = TemaAtual::atual();
     QPainter p(this);
@@ -54,7 +54,7 @@ void PainelFlutuante::paintEvent(QPaintEvent *)
     pintarFundo(p, rect(), t);
 }
 
-void PainelFlutuante::pintarFundo(QPainter &p, const QRectF &r, const Tema &t)
+void JanelaFlutuanteDaBandeja::pintarFundo(QPainter &p, const QRectF &r, const Tema &t)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -72,7 +72,7 @@ void PainelFlutuante::pintarFundo(QPainter &p, const QRectF &r, const Tema &t)
     p.restore();
 }
 
-void PainelFlutuante::keyPressEvent(QKeyEvent *e)
+void JanelaFlutuanteDaBandeja::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
         emit escapePressionado();
@@ -81,7 +81,7 @@ void PainelFlutuante::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-bool PainelFlutuante::event(QEvent *e)
+bool JanelaFlutuanteDaBandeja::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowDeactivate)
         emit desativado();

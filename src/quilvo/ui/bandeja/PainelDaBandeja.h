@@ -22,11 +22,11 @@ class QHBoxLayout;
 class QVBoxLayout;
 class Texto;
 
-class PainelDeBolso : public QWidget {
+class PainelDaBandeja : public QWidget {
     Q_OBJECT
 public:
-    explicit PainelDeBolso(AppState *estado, QWidget *pai = nullptr);
-    ~PainelDeBolso() override;
+    explicit PainelDaBandeja(AppState *estado, QWidget *pai = nullptr);
+    ~PainelDaBandeja() override;
 
     static constexpr int largura = 340;
     static constexpr int margem = 16;

@@ -1,11 +1,11 @@
-#include "quilvo/ui/bandeja/BolsoNaBarra.h"
+#include "quilvo/ui/bandeja/Bandeja.h"
 
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
-#include "quilvo/ui/bandeja/IconeDaBarra.h"
-#include "quilvo/ui/bandeja/MenuBarContent.h"
-#include "quilvo/ui/bandeja/PainelFlutuante.h"
-#include "core/bandeja/PosicaoDoBolso.h"
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
+#include "core/bandeja/PosicaoDaBandeja.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -16,22 +16,22 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-BolsoNaBarra *BolsoNaBarra::compartilhado()
+Bandeja *Bandeja::compartilhado()
 {
-    static QPointer<BolsoNaBarra> unico;
+    static QPointer<Bandeja> unico;
     if (!unico)
-        unico = new BolsoNaBarra;
+        unico = new Bandeja;
     return unico;
 }
 
-void BolsoNaBarra::definirAoFechar(std::function<void()> f)
+void Bandeja::definirAoFechar(std::function<void()> f)
 {
     m_aoFechar = std::move(f);
     if (m_conteudo)
         m_conteudo->definirAoFechar(m_aoFechar);
 }
 
-void BolsoNaBarra::instalar(AppState *estado)
+void Bandeja::instalar(AppState *estado)
 {
     if (m_estado || !estado)
         return;
@@ -43,13 +43,13 @@ void BolsoNaBarra::instalar(AppState *estado)
     m_estado = estado;
     if (!m_aoFechar)
         m_aoFechar = [] { QCoreApplication::quit(); };
-    m_icone = new IconeDaBarra(estado, this);
-    connect(m_icone, &IconeDaBarra::mudou, this, &BolsoNaBarra::aplicarIcone);
+    m_icone = new IconeDaBandeja(estado, this);
+    connect(m_icone, &IconeDaBandeja::mudou, this, &Bandeja::aplicarIcone);
     criarMenu();
     tentarInstalarIcone();
 }
 
-void BolsoNaBarra::tentarInstalarIcone()
+void Bandeja::tentarInstalarIcone()
 {
     if (m_item || !m_estado)
         return;
@@ -59,7 +59,7 @@ void BolsoNaBarra::tentarInstalarIcone()
         if (!m_esperaBandeja) {
             m_esperaBandeja = new QTimer(this);
             m_esperaBandeja->setInterval(esperaPorBandejaMs);
-            connect(m_esperaBandeja, &QTimer::timeout, this, &BolsoNaBarra::tentarInstalarIcone);
+            connect(m_esperaBandeja, &QTimer::timeout, this, &Bandeja::tentarInstalarIcone);
             m_esperaBandeja->start();
         }
         // Often at first (a session still starting), then seldom (a desktop
@@ -86,7 +86,7 @@ void BolsoNaBarra::tentarInstalarIcone()
             // only report it: then it toggles the panel.
             m_pontoDoClique = QCursor::pos();
             m_menuApareceu = false;
-            QPointer<BolsoNaBarra> eu(this);
+            QPointer<Bandeja> eu(this);
             QTimer::singleShot(esperaPeloMenuMs, this, [eu] {
                 if (eu && !eu->m_menuApareceu && !eu->m_menu->isVisible())
                     eu->cliqueNoIcone();
@@ -101,7 +101,7 @@ void BolsoNaBarra::tentarInstalarIcone()
     emit iconeInstalado();
 }
 
-void BolsoNaBarra::criarMenu()
+void Bandeja::criarMenu()
 {
     m_menu = new QMenu;
     m_menu->setObjectName(QStringLiteral("menu-da-bandeja"));
@@ -138,18 +138,18 @@ void BolsoNaBarra::criarMenu()
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_menuApareceu = true; });
 }
 
-void BolsoNaBarra::aplicarIcone()
+void Bandeja::aplicarIcone()
 {
     if (m_item)
         m_item->setIcon(m_icone->icone());
 }
 
-bool BolsoNaBarra::aberto() const
+bool Bandeja::aberto() const
 {
     return m_painel && m_painel->isVisible() && m_painel->property("fechando").toBool() == false;
 }
 
-void BolsoNaBarra::cliqueNoIcone()
+void Bandeja::cliqueNoIcone()
 {
     // The press on the icon took the activation from the open panel, which
     // closed: the icon's own click must not open it again.
@@ -160,7 +160,7 @@ void BolsoNaBarra::cliqueNoIcone()
     alternar();
 }
 
-void BolsoNaBarra::alternar()
+void Bandeja::alternar()
 {
     if (aberto())
         fechar();
@@ -168,7 +168,7 @@ void BolsoNaBarra::alternar()
         abrir();
 }
 
-void BolsoNaBarra::abrir()
+void Bandeja::abrir()
 {
     if (!m_estado)
         return;
@@ -176,16 +176,16 @@ void BolsoNaBarra::abrir()
         // Asked again while fading out: fade back in and stay.
         if (m_painel->property("fechando").toBool()) {
             m_painel->setProperty("fechando", false);
-            m_painel->desvanecer(1, PainelFlutuante::entradaMs);
+            m_painel->desvanecer(1, JanelaFlutuanteDaBandeja::entradaMs);
             m_painel->activateWindow();
             emit abriu();
         }
         return;
     }
     if (!m_painel) {
-        m_painel = new PainelFlutuante;
-        connect(m_painel, &PainelFlutuante::escapePressionado, this, &BolsoNaBarra::fechar);
-        connect(m_painel, &PainelFlutuante::desativado, this, [this] {
+        m_painel = new JanelaFlutuanteDaBandeja;
+        connect(m_painel, &JanelaFlutuanteDaBandeja::escapePressionado, this, &Bandeja::fechar);
+        connect(m_painel, &JanelaFlutuanteDaBandeja::desativado, this, [this] {
             if (!aberto())
                 return;
             m_fechadoPorFora.start();
@@ -194,7 +194,7 @@ void BolsoNaBarra::abrir()
         connect(this, &QObject::destroyed, m_painel, &QObject::deleteLater);
     }
     m_painel->setProperty("fechando", false);
-    auto *c = new MenuBarContent(m_estado, true, m_painel);
+    auto *c = new ConteudoDaBandeja(m_estado, true, m_painel);
     c->definirAoSair([this] { fechar(); });
     c->definirAoFechar(m_aoFechar);
     c->installEventFilter(this);
@@ -206,18 +206,18 @@ void BolsoNaBarra::abrir()
     m_painel->show();
     m_painel->raise();
     m_painel->activateWindow();
-    m_painel->desvanecer(1, PainelFlutuante::entradaMs);
+    m_painel->desvanecer(1, JanelaFlutuanteDaBandeja::entradaMs);
     emit abriu();
 }
 
-void BolsoNaBarra::fechar()
+void Bandeja::fechar()
 {
     if (!m_painel || !m_painel->isVisible() || m_painel->property("fechando").toBool())
         return;
     m_painel->setProperty("fechando", true);
-    QPointer<PainelFlutuante> painel = m_painel;
-    QPointer<BolsoNaBarra> eu(this);
-    m_painel->desvanecer(0, PainelFlutuante::saidaMs, [painel, eu] {
+    QPointer<JanelaFlutuanteDaBandeja> painel = m_painel;
+    QPointer<Bandeja> eu(this);
+    m_painel->desvanecer(0, JanelaFlutuanteDaBandeja::saidaMs, [painel, eu] {
         // Only when nothing opened it again during the fade.
         if (!painel || !eu || !painel->property("fechando").toBool() || painel->opacidade() != 0)
             return;
@@ -228,7 +228,7 @@ void BolsoNaBarra::fechar()
     });
 }
 
-void BolsoNaBarra::fecharAgora()
+void Bandeja::fecharAgora()
 {
     if (!m_painel)
         return;
@@ -237,10 +237,10 @@ void BolsoNaBarra::fecharAgora()
     delete m_conteudo.data();
 }
 
-bool BolsoNaBarra::eventFilter(QObject *o, QEvent *e)
+bool Bandeja::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_conteudo && e->type() == QEvent::LayoutRequest) {
-        QPointer<BolsoNaBarra> eu(this);
+        QPointer<Bandeja> eu(this);
         QTimer::singleShot(0, this, [eu] {
             if (eu)
                 eu->medir();
@@ -249,12 +249,12 @@ bool BolsoNaBarra::eventFilter(QObject *o, QEvent *e)
     return QObject::eventFilter(o, e);
 }
 
-void BolsoNaBarra::medir()
+void Bandeja::medir()
 {
     if (!m_conteudo || !m_painel)
         return;
     const QSizeF novo = m_conteudo->sizeHint();
-    if (!m_tamanho.isEmpty() && !PosicaoDoBolso::mudouDeTamanho(m_tamanho, novo))
+    if (!m_tamanho.isEmpty() && !PosicaoDaBandeja::mudouDeTamanho(m_tamanho, novo))
         return;
     m_tamanho = novo;
     const QSize s = novo.toSize();
@@ -263,7 +263,7 @@ void BolsoNaBarra::medir()
     posicionar();
 }
 
-QRect BolsoNaBarra::retanguloDoIcone() const
+QRect Bandeja::retanguloDoIcone() const
 {
     if (m_retanguloDado.isValid())
         return m_retanguloDado;
@@ -290,7 +290,7 @@ QRect BolsoNaBarra::retanguloDoIcone() const
     return r;
 }
 
-void BolsoNaBarra::posicionar()
+void Bandeja::posicionar()
 {
     if (!m_painel)
         return;
@@ -303,6 +303,6 @@ void BolsoNaBarra::posicionar()
         tela = QGuiApplication::primaryScreen();
     if (!tela)
         return;
-    const QPointF onde = PosicaoDoBolso::posicionar(QRectF(icone), QRectF(tela->availableGeometry()), m_tamanho);
+    const QPointF onde = PosicaoDaBandeja::posicionar(QRectF(icone), QRectF(tela->availableGeometry()), m_tamanho);
     m_painel->move(onde.toPoint());
 }

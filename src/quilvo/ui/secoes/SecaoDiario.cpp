@@ -1,4 +1,4 @@
-#include "quilvo/ui/secoes/LogTab.h"
+#include "quilvo/ui/secoes/SecaoDiario.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -30,7 +30,7 @@ public:
     }
     const QStringList &linhas() const { return m_linhas; }
 
-    qreal alturaDaLinha() const { return std::ceil(QFontMetricsF(LogTab::fonte()).height()) + 3; }
+    qreal alturaDaLinha() const { return std::ceil(QFontMetricsF(SecaoDiario::fonte()).height()) + 3; }
 
 protected:
     void resizeEvent(QResizeEvent *) override { m_cortes.clear(); }
@@ -39,7 +39,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
-        const QFont f = LogTab::fonte();
+        const QFont f = SecaoDiario::fonte();
         const QFontMetricsF fm(f);
         p.setFont(f);
         p.setPen(TemaAtual::atual().texto);
@@ -51,7 +51,7 @@ protected:
         for (int i = primeira; i <= ultima; ++i) {
             QString &corte = m_cortes[i];
             if (corte.isNull())
-                corte = LogTab::textoDaLinha(m_linhas.at(i), fm, width());
+                corte = SecaoDiario::textoDaLinha(m_linhas.at(i), fm, width());
             p.drawText(QPointF(0, i * h + fm.ascent() + 1.5), corte);
         }
     }
@@ -62,7 +62,7 @@ private:
     mutable QList<QString> m_cortes;
 };
 
-LogTab::LogTab(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(estado)
+SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(estado)
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -84,11 +84,11 @@ LogTab::LogTab(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(esta
               [this] { m_linhas->definir(m_estado->processo()->log()); });
 }
 
-QStringList LogTab::linhas() const { return m_linhas->linhas(); }
+QStringList SecaoDiario::linhas() const { return m_linhas->linhas(); }
 
-QFont LogTab::fonte() { return FontesQuilvo::mono(11, QFont::Normal); }
+QFont SecaoDiario::fonte() { return FontesQuilvo::mono(11, QFont::Normal); }
 
-QString LogTab::textoDaLinha(const QString &linha, const QFontMetricsF &fm, qreal largura)
+QString SecaoDiario::textoDaLinha(const QString &linha, const QFontMetricsF &fm, qreal largura)
 {
     // No row can show more characters than fit the width; cutting the
     // text first keeps a 10,000-character line as cheap to lay out as a

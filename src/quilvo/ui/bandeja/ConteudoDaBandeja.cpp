@@ -1,16 +1,16 @@
-#include "quilvo/ui/bandeja/MenuBarContent.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 
 #include "core/supervisao/AppState.h"
 #include "ondrel/Esmaecer.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/Ligar.h"
-#include "quilvo/ui/bandeja/PainelDeBolso.h"
+#include "quilvo/ui/bandeja/PainelDaBandeja.h"
 #include "quilvo/ui/janela/TelaLogin.h"
 #include "ondrel/TemaAtual.h"
 
 #include <QVBoxLayout>
 
-MenuBarContent::MenuBarContent(AppState *estado, bool noVidro, QWidget *pai)
+ConteudoDaBandeja::ConteudoDaBandeja(AppState *estado, bool noVidro, QWidget *pai)
     : QWidget(pai), m_estado(estado), m_noVidro(noVidro)
 {
     setObjectName(QStringLiteral("conteudo-do-bolso"));
@@ -37,7 +37,7 @@ MenuBarContent::MenuBarContent(AppState *estado, bool noVidro, QWidget *pai)
     connect(TemaAtual::instancia(), &TemaAtual::temaVaiMudar, this, [this] { esmaecerDe(this, Mola{0.35, 1.0}); });
 }
 
-void MenuBarContent::montar()
+void ConteudoDaBandeja::montar()
 {
     if (!m_estado)
         return;
@@ -49,7 +49,7 @@ void MenuBarContent::montar()
         return;
     delete m_atual.data();
     if (comPainel) {
-        auto *p = new PainelDeBolso(m_estado);
+        auto *p = new PainelDaBandeja(m_estado);
         p->definirAoSair(m_aoSair);
         if (m_aoFechar)
             p->definirAoFechar(m_aoFechar);
@@ -71,14 +71,14 @@ void MenuBarContent::montar()
     emit trocou();
 }
 
-void MenuBarContent::definirAoSair(std::function<void()> f)
+void ConteudoDaBandeja::definirAoSair(std::function<void()> f)
 {
     m_aoSair = std::move(f);
     if (m_painel)
         m_painel->definirAoSair(m_aoSair);
 }
 
-void MenuBarContent::definirAoFechar(std::function<void()> f)
+void ConteudoDaBandeja::definirAoFechar(std::function<void()> f)
 {
     m_aoFechar = std::move(f);
     if (m_painel)
@@ -87,7 +87,7 @@ void MenuBarContent::definirAoFechar(std::function<void()> f)
         m_login->definirAoFechar(m_aoFechar);
 }
 
-QSize MenuBarContent::sizeHint() const
+QSize ConteudoDaBandeja::sizeHint() const
 {
     if (!m_atual)
         return QSize(0, 0);

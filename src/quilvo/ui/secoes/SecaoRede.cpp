@@ -1,4 +1,4 @@
-#include "quilvo/ui/secoes/RedeTab.h"
+#include "quilvo/ui/secoes/SecaoRede.h"
 
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/componentes/Estilos.h"
@@ -87,7 +87,7 @@ QPushButton *botaoPadrao(const QString &texto, const QFont &fonte)
 
 } // namespace
 
-RedeTab::RedeTab(AppState *estado, double prazo, QWidget *pai) : QWidget(pai), m_estado(estado)
+SecaoRede::SecaoRede(AppState *estado, double prazo, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
     m_medicao = new MedicaoDaRede(estado, prazo, this);
     auto *v = new QVBoxLayout(this);
@@ -118,7 +118,7 @@ RedeTab::RedeTab(AppState *estado, double prazo, QWidget *pai) : QWidget(pai), m
         if (pode != property("podeEscolher").toBool() || eu.value_or(QString()) != property("euSou").toString())
             montarLinhas();
     });
-    connect(m_medicao, &MedicaoDaRede::pingsChanged, this, &RedeTab::atualizarPings);
+    connect(m_medicao, &MedicaoDaRede::pingsChanged, this, &SecaoRede::atualizarPings);
     ligar(m_medicao, &MedicaoDaRede::medindoChanged, this, [this] {
         m_medir->setText(m_medicao->medindo() ? QString::fromUtf8("Medindo…") : QStringLiteral("Medir de novo"));
         m_medir->setEnabled(!m_medicao->medindo());
@@ -129,7 +129,7 @@ RedeTab::RedeTab(AppState *estado, double prazo, QWidget *pai) : QWidget(pai), m
     });
 }
 
-void RedeTab::montarLinhas()
+void SecaoRede::montarLinhas()
 {
     while (QLayoutItem *it = m_caixaLinhas->takeAt(0)) {
         if (it->widget())
@@ -220,20 +220,20 @@ void RedeTab::montarLinhas()
     }
 }
 
-void RedeTab::atualizarPings()
+void SecaoRede::atualizarPings()
 {
     for (const QuilvoInfo &q : m_medicao->rede())
         if (Texto *t = m_pings.value(q.nodeId))
             t->setTexto(m_medicao->textoPing(q));
 }
 
-void RedeTab::showEvent(QShowEvent *e)
+void SecaoRede::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     m_medicao->acompanhar(true);
 }
 
-void RedeTab::hideEvent(QHideEvent *e)
+void SecaoRede::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
     m_medicao->acompanhar(false);

@@ -22,13 +22,13 @@ class QMenu;
 class SeletorSegmentado;
 class Texto;
 
-class EscopoTab : public QWidget {
+class SecaoProjetos : public QWidget {
     Q_OBJECT
 public:
     // A painted control of a row.
     enum class Controle { ativo, apagar, tags, arquivar };
 
-    explicit EscopoTab(AppState *estado, QWidget *pai = nullptr);
+    explicit SecaoProjetos(AppState *estado, QWidget *pai = nullptr);
 
     AcoesDoEscopo *acoes() const { return m_acoes; }
     ListaDeLinhas *lista() const { return m_lista; }

@@ -9,10 +9,10 @@
 class AppState;
 class LinhasDoLog;
 
-class LogTab : public QScrollArea {
+class SecaoDiario : public QScrollArea {
     Q_OBJECT
 public:
-    explicit LogTab(AppState *estado, QWidget *pai = nullptr);
+    explicit SecaoDiario(AppState *estado, QWidget *pai = nullptr);
 
     // The lines shown now, in order.
     QStringList linhas() const;

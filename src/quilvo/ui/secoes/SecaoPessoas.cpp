@@ -1,4 +1,4 @@
-#include "quilvo/ui/secoes/EmitirTokenTab.h"
+#include "quilvo/ui/secoes/SecaoPessoas.h"
 
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
@@ -69,7 +69,7 @@ public:
 
 } // namespace
 
-EmitirTokenTab::EmitirTokenTab(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
+SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
     m_emissao = new EmissaoDeToken(estado, this);
     m_modelo = new ModeloItensDoToken(estado, m_emissao, this);
@@ -131,7 +131,7 @@ EmitirTokenTab::EmitirTokenTab(AppState *estado, QWidget *pai) : QWidget(pai), m
     ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] { estilizarResultado(); });
 }
 
-void EmitirTokenTab::estilizarResultado()
+void SecaoPessoas::estilizarResultado()
 {
     QPalette pal = m_resultado->palette();
     const Tema &t = TemaAtual::atual();

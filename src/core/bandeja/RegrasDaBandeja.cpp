@@ -1,10 +1,10 @@
-#include "core/bandeja/ConteudoDoBolso.h"
+#include "core/bandeja/RegrasDaBandeja.h"
 
 #include "core/comum/Resumos.h"
 
 #include <algorithm>
 
-namespace ConteudoDoBolso {
+namespace RegrasDaBandeja {
 
 QList<Atalho> atalhos(Perfil perfil, const std::optional<EscopoDisponivel> &escopo, bool temStatus)
 {
@@ -78,4 +78,4 @@ ResumoRede resumoRede(const std::optional<StatusResposta> &status)
 
 bool rodapeParar(bool temStatus, bool processoRodando) { return temStatus || processoRodando; }
 
-} // namespace ConteudoDoBolso
+} // namespace RegrasDaBandeja
