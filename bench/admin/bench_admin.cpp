@@ -17,15 +17,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AcoesDoEscopo.h"
-#include "AjustesQuilvo.h"
+#include "core/admin/AcoesDoEscopo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
-#include "AppState.h"
-#include "EscopoTab.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "Esperar.h"
-#include "ListaDeLinhas.h"
-#include "MedicaoDaRede.h"
-#include "OndrelFontes.h"
+#include "quilvo/ui/componentes/ListaDeLinhas.h"
+#include "core/admin/MedicaoDaRede.h"
+#include "ondrel/OndrelFontes.h"
 #include "ServidorLocal.h"
 
 namespace {
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
 
     QElapsedTimer primeira;
     primeira.start();
-    EscopoTab tab(&e);
+    SecaoProjetos tab(&e);
     tab.resize(830, 640);
     tab.show();
     tab.repaint();

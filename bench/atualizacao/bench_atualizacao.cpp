@@ -9,8 +9,8 @@
 //
 //   bench_atualizacao          (run from anywhere; builds nothing itself)
 #include "Ambiente.h"
-#include "AssinaturaDoApp.h"
-#include "AtualizadorApp.h"
+#include "core/atualizacao/AssinaturaDoApp.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "Esperar.h"
 #include "MemoriaDoProcesso.h"
 #include "NuvemDeTeste.h"

@@ -2,7 +2,7 @@
 //  - one glow of the activity light: every icon picture it draws, at the
 //    sizes an XEmbed tray (22) and a StatusNotifierItem host (16 to 48) ask
 //    for, in total (target < 2 ms);
-//  - BolsoNaBarra::abrir to the panel's first painted frame (< 100 ms);
+//  - Bandeja::abrir to the panel's first painted frame (< 100 ms);
 //  - with --ocioso S (needs an X display; starts trayer when installed): the
 //    real quilvo supervising the stand-in server for S seconds with the icon
 //    installed and the panel closed (RSS ≤ 40 MB, CPU ≤ 0.2 % of a core;
@@ -21,13 +21,13 @@
 #include <QThread>
 #include <QTcpServer>
 
-#include "AppState.h"
-#include "BolsoNaBarra.h"
-#include "IconeDaBarra.h"
-#include "IndicadorMenuBar.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/bandeja/Bandeja.h"
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
 #include "MemoriaDoProcesso.h"
-#include "OndrelFontes.h"
-#include "ServerProcess.h"
+#include "ondrel/OndrelFontes.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -51,7 +51,7 @@ double cpuSegundos(qint64 pid)
 // already drawn.
 void brilhoPeloIcone(AppState *estado)
 {
-    IconeDaBarra icone(estado);
+    IconeDaBandeja icone(estado);
     QList<qreal> passos;
     for (int i = 1; i <= 8; ++i)
         passos << i / 8.0;
@@ -59,7 +59,7 @@ void brilhoPeloIcone(AppState *estado)
         passos << i / 8.0;
     const QList<int> tamanhos{16, 22, 24, 32, 48};
     for (const char *qual : {"first glow", "a later glow"}) {
-        const qint64 antes = IconeDaBarra::desenhos();
+        const qint64 antes = IconeDaBandeja::desenhos();
         QElapsedTimer t;
         t.start();
         for (qreal b : passos) {
@@ -69,15 +69,15 @@ void brilhoPeloIcone(AppState *estado)
                 i.pixmap(QSize(lado, lado)).toImage();
         }
         std::printf("%s through the tray icon (SNI sizes): %.3f ms, %lld pictures drawn\n", qual,
-                    t.nsecsElapsed() / 1e6, IconeDaBarra::desenhos() - antes);
+                    t.nsecsElapsed() / 1e6, IconeDaBandeja::desenhos() - antes);
     }
 }
 
 void brilho()
 {
-    IndicadorMenuBar::Aspecto a;
+    IndicadorDaBandeja::Aspecto a;
     a.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
-    // Eight steps in and eight out, as IconeDaBarra quantises the glow.
+    // Eight steps in and eight out, as IconeDaBandeja quantises the glow.
     QList<qreal> passos;
     for (int i = 1; i <= 8; ++i)
         passos << i / 8.0;
@@ -93,7 +93,7 @@ void brilho()
             for (qreal b : passos) {
                 a.brilho = b;
                 for (int lado : tamanhos)
-                    IndicadorMenuBar::desenhar(lado, 1, a).toImage();
+                    IndicadorDaBandeja::desenhar(lado, 1, a).toImage();
             }
             melhor = std::min(melhor, t.nsecsElapsed() / 1e6);
         }
@@ -113,7 +113,7 @@ struct EsperaPintura : QObject {
 
 void abertura(AppState *estado)
 {
-    BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+    Bandeja *b = Bandeja::compartilhado();
     b->definirAoFechar([] {});
     b->instalar(estado);
     QList<double> tempos;

@@ -7,10 +7,10 @@
 //
 //   bench_download [MB] [rounds]      (defaults 50 and 5; medians printed)
 #include "Ambiente.h"
-#include "AtualizadorServidor.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "MemoriaDoProcesso.h"
 #include "NuvemDeTeste.h"
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 
 #include <QCoreApplication>
 #include <QDir>

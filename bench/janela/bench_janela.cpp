@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "AppState.h"
-#include "GerenciadorJanelas.h"
-#include "OndrelFontes.h"
-#include "PainelPrincipal.h"
-#include "TemaAtual.h"
-#include "TemasCatalogo.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "ondrel/OndrelFontes.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+#include "ondrel/TemaAtual.h"
+#include "ondrel/TemasCatalogo.h"
 
 namespace {
 double rssMb()

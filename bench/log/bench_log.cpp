@@ -3,7 +3,7 @@
 // ticks of a 5 ms timer (a stall the interface would feel).
 //
 //   bench_log [megabytes]   (default 100)
-#include "ServerProcess.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -26,16 +26,16 @@
 #include <ctime>
 
 #include "Ambiente.h"
-#include "AppState.h"
+#include "core/supervisao/AppState.h"
 #include "EstadoDeTeste.h"
 #include "Esperar.h"
-#include "JanelaDoPainel.h"
+#include "core/painel/JanelaDoPainel.h"
 #include "MemoriaDoProcesso.h"
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 #include "PainelDeTeste.h"
-#include "PainelPrincipal.h"
-#include "PainelRemoto.h"
-#include "SecaoDesenvolvimento.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+#include "core/painel/PainelRemoto.h"
+#include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <ctime>
 #include <memory>
 
-#include "Galeria.h"
-#include "Ondrel.h"
+#include "galeria/Galeria.h"
+#include "ondrel/Ondrel.h"
 
 namespace {
 double cpuSegundos()

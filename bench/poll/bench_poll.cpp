@@ -11,14 +11,14 @@
 //     an administrative request made every 500 ms meanwhile, and resident
 //     memory (flat). The status request waits up to its 60 s deadline.
 // Usage: bench_poll [polls] [seconds per faulty phase]
-#include "APIClient.h"
+#include "core/rede/APIClient.h"
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "AtualizadorServidor.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "Esperar.h"
 #include "NuvemDeTeste.h"
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 #include "ServidorLocal.h"
 
 #include <QCoreApplication>

@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AjustesQuilvo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
-#include "AppState.h"
-#include "OndrelFontes.h"
-#include "SecaoSessoes.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/OndrelFontes.h"
+#include "quilvo/ui/secoes/SecaoSessoes.h"
 #include "ServidorLocal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Galeria.h"
+#include "galeria/Galeria.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include "Ondrel.h"
+#include "ondrel/Ondrel.h"
 
 namespace Galeria {
 

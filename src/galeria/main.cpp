@@ -14,8 +14,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-#include "Galeria.h"
-#include "Ondrel.h"
+#include "galeria/Galeria.h"
+#include "ondrel/Ondrel.h"
 
 int main(int argc, char **argv)
 {

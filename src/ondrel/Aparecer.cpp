@@ -1,10 +1,10 @@
-#include "Aparecer.h"
+#include "ondrel/Aparecer.h"
 
 #include <QEvent>
 #include <QTimer>
 
-#include "EfeitoOndrel.h"
-#include "Movimento.h"
+#include "ondrel/EfeitoOndrel.h"
+#include "ondrel/Movimento.h"
 
 Aparecer::Aparecer(QWidget *w, int ordem) : QObject(w), m_widget(w), m_ordem(ordem)
 {

@@ -1,4 +1,4 @@
-#include "BotaoOndrel.h"
+#include "ondrel/BotaoOndrel.h"
 
 #include <QEnterEvent>
 #include <QLinearGradient>
@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 
 QFont EstiloBotaoOndrel::fonte() const
 {

@@ -6,8 +6,8 @@
 // disabled.
 #include <QAbstractButton>
 
-#include "Componente.h"
-#include "Movimento.h"
+#include "ondrel/Componente.h"
+#include "ondrel/Movimento.h"
 
 // How a button looks in one state; used by BotaoOndrel to paint and to size.
 struct EstiloBotaoOndrel {

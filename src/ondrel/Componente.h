@@ -3,8 +3,8 @@
 // repaints whenever the theme changes.
 #include <QWidget>
 
-#include "Tema.h"
-#include "TemaAtual.h"
+#include "ondrel/Tema.h"
+#include "ondrel/TemaAtual.h"
 
 class ComponenteOndrel : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "Desfoque.h"
+#include "ondrel/Desfoque.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "EfeitoOndrel.h"
+#include "ondrel/EfeitoOndrel.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
 
-#include "Desfoque.h"
+#include "ondrel/Desfoque.h"
 
 EfeitoOndrel *EfeitoOndrel::de(QWidget *w)
 {

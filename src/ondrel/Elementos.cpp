@@ -1,4 +1,4 @@
-#include "Elementos.h"
+#include "ondrel/Elementos.h"
 
 #include <QStringList>
 

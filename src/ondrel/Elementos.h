@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "Tema.h"
+#include "ondrel/Tema.h"
 
 namespace Elementos {
 

@@ -1,4 +1,4 @@
-#include "Esmaecer.h"
+#include "ondrel/Esmaecer.h"
 
 #include <QPainter>
 #include <QPixmap>

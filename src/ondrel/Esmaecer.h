@@ -3,7 +3,7 @@
 // it and fades away along a spring, so whatever changes underneath appears
 // gradually. The picture paints itself at an opacity (no graphics effect, so
 // it may sit inside widgets that carry one).
-#include "Movimento.h"
+#include "ondrel/Movimento.h"
 
 class QWidget;
 

@@ -1,10 +1,10 @@
-#include "EtiquetaDeEstado.h"
+#include "ondrel/EtiquetaDeEstado.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 
 namespace {
 constexpr qreal margemH = 8, margemV = 3;

@@ -3,7 +3,7 @@
 // colour, with a solid or dashed border.
 #include <optional>
 
-#include "Componente.h"
+#include "ondrel/Componente.h"
 
 class EtiquetaDeEstado : public ComponenteOndrel {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "FlowLayout.h"
+#include "ondrel/FlowLayout.h"
 
 #include <QWidget>
 #include <cmath>

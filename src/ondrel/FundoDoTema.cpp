@@ -1,4 +1,4 @@
-#include "FundoDoTema.h"
+#include "ondrel/FundoDoTema.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "TemaAtual.h"
+#include "ondrel/TemaAtual.h"
 
 FundoDoTema::FundoDoTema(QWidget *parent) : QWidget(parent)
 {

@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "Tema.h"
+#include "ondrel/Tema.h"
 
 // Three layers filling the whole widget, back to front: the solid page, a
 // sheen from the top edge to the vertical centre, and a vignette centred in

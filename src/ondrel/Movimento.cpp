@@ -1,4 +1,4 @@
-#include "Movimento.h"
+#include "ondrel/Movimento.h"
 
 #include <QPointF>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 
 namespace OndrelFontes {
 

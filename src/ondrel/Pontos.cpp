@@ -1,4 +1,4 @@
-#include "Pontos.h"
+#include "ondrel/Pontos.h"
 
 #include <QPainter>
 #include <QPixmapCache>
@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "Desfoque.h"
-#include "Movimento.h"
+#include "ondrel/Desfoque.h"
+#include "ondrel/Movimento.h"
 
 // The one clock of the live dots: a single timer, so any number of pulsing
 // dots costs one batch of small repaints per tick.

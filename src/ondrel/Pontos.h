@@ -3,7 +3,7 @@
 // and the plain dot (with a glow when lit).
 #include <QColor>
 
-#include "Componente.h"
+#include "ondrel/Componente.h"
 
 class PulsoDosPontos;
 

@@ -1,4 +1,4 @@
-#include "Ptile.h"
+#include "ondrel/Ptile.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -6,8 +6,8 @@
 #include <QPixmapCache>
 #include <cmath>
 
-#include "Desfoque.h"
-#include "OndrelFontes.h"
+#include "ondrel/Desfoque.h"
+#include "ondrel/OndrelFontes.h"
 
 Ptile::Ptile(const QString &sigla, std::optional<QString> nome, qreal tamanho, std::optional<QString> categoria,
              QWidget *parent)

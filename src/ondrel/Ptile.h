@@ -3,8 +3,8 @@
 // and a thin bar in the colour of its category.
 #include <optional>
 
-#include "Componente.h"
-#include "Elementos.h"
+#include "ondrel/Componente.h"
+#include "ondrel/Elementos.h"
 
 class Ptile : public ComponenteOndrel {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "Superficie.h"
+#include "ondrel/Superficie.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
 
-#include "EfeitoOndrel.h"
+#include "ondrel/EfeitoOndrel.h"
 
 ModificadorSuperficie::ModificadorSuperficie(Superficie tipo, qreal preenchimento, QWidget *parent)
     : ComponenteOndrel(parent), m_tipo(tipo), m_preenchimento(preenchimento), m_layout(new QVBoxLayout(this))

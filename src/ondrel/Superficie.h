@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "Componente.h"
+#include "ondrel/Componente.h"
 
 enum class Superficie { elevada, comum, rebaixada };
 

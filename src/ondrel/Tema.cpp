@@ -1,4 +1,4 @@
-#include "Tema.h"
+#include "ondrel/Tema.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "TemaAtual.h"
+#include "ondrel/TemaAtual.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "Tema.h"
+#include "ondrel/Tema.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
-#include "TemasCatalogo.h"
+#include "ondrel/TemasCatalogo.h"
 
-#include "Tema.h"
+#include "ondrel/Tema.h"
 
 namespace TemasCatalogo {
 bool contem(const QString &id)

@@ -1,9 +1,9 @@
-#include "Textos.h"
+#include "ondrel/Textos.h"
 
 #include <QPainter>
 #include <cmath>
 
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 
 Rotulo::Rotulo(const QString &texto, QWidget *parent) : ComponenteOndrel(parent), m_texto(texto)
 {

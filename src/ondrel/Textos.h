@@ -3,7 +3,7 @@
 #include <QStaticText>
 #include <optional>
 
-#include "Componente.h"
+#include "ondrel/Componente.h"
 
 class Rotulo : public ComponenteOndrel {
     Q_OBJECT

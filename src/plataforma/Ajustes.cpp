@@ -1,4 +1,4 @@
-#include "Ajustes.h"
+#include "plataforma/Ajustes.h"
 
 namespace Ajustes {
 

@@ -1,6 +1,6 @@
-#include "InstanciaUnica.h"
+#include "plataforma/InstanciaUnica.h"
 
-#include "PastaPrivada.h"
+#include "plataforma/PastaPrivada.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

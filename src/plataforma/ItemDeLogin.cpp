@@ -1,4 +1,4 @@
-#include "ItemDeLogin.h"
+#include "plataforma/ItemDeLogin.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Navegador.h"
+#include "plataforma/Navegador.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "NomeLocal.h"
+#include "plataforma/NomeLocal.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

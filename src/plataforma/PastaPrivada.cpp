@@ -1,4 +1,4 @@
-#include "PastaPrivada.h"
+#include "plataforma/PastaPrivada.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Processos.h"
+#include "plataforma/Processos.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SinaisDeSaida.h"
+#include "plataforma/SinaisDeSaida.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

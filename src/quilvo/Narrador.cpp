@@ -1,6 +1,6 @@
-#include "Narrador.h"
+#include "quilvo/Narrador.h"
 
-#include "AppState.h"
+#include "core/supervisao/AppState.h"
 
 #include <QDateTime>
 #include <QTextStream>

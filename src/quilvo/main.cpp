@@ -1,17 +1,17 @@
-#include "AppDelegate.h"
+#include "quilvo/AplicativoQuilvo.h"
 
-#include "AppState.h"
-#include "AssinaturaDoApp.h"
-#include "PastaDoApp.h"
-#include "BolsoNaBarra.h"
-#include "GerenciadorJanelas.h"
-#include "InstanciaUnica.h"
-#include "MenuBarContent.h"
-#include "Narrador.h"
-#include "OndrelFontes.h"
-#include "Secoes.h"
-#include "SinaisDeSaida.h"
-#include "TemasCatalogo.h"
+#include "core/supervisao/AppState.h"
+#include "core/atualizacao/AssinaturaDoApp.h"
+#include "core/atualizacao/PastaDoApp.h"
+#include "quilvo/ui/bandeja/Bandeja.h"
+#include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "plataforma/InstanciaUnica.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "quilvo/Narrador.h"
+#include "ondrel/OndrelFontes.h"
+#include "core/janela/Secoes.h"
+#include "plataforma/SinaisDeSaida.h"
+#include "ondrel/TemasCatalogo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,30 +23,30 @@
 
 #include <cstdio>
 
-VarkeloLocalApp::VarkeloLocalApp()
+AplicativoQuilvo::AplicativoQuilvo()
 {
     OndrelFontes::registrar();
-    delegate.estado = AppState::compartilhado();
-    delegate.estado->definirCatalogoDeTemas(&TemasCatalogo::contem);
+    delegado.estado = AppState::compartilhado();
+    delegado.estado->definirCatalogoDeTemas(&TemasCatalogo::contem);
 }
 
-void AppDelegate::lancamentoConcluido(const QStringList &argumentos)
+void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
 {
     if (!estado)
         return;
-    BolsoNaBarra::compartilhado()->instalar(estado);
+    Bandeja::compartilhado()->instalar(estado);
     // "--bolso": the panel opens by itself a moment later, and an ordinary
     // window shows the same content, to look at it without a click.
     if (argumentos.contains(QStringLiteral("--bolso"))) {
-        QTimer::singleShot(800, BolsoNaBarra::compartilhado(), [] { BolsoNaBarra::compartilhado()->abrir(); });
-        auto *bolso = new MenuBarContent(estado, false);
-        bolso->setWindowTitle(QStringLiteral("Bolso"));
-        bolso->setAttribute(Qt::WA_DeleteOnClose, false);
-        bolso->adjustSize();
-        janelaBolso = bolso;
-        bolso->show();
-        if (QScreen *tela = bolso->screen())
-            bolso->move(tela->availableGeometry().center() - bolso->rect().center());
+        QTimer::singleShot(800, Bandeja::compartilhado(), [] { Bandeja::compartilhado()->abrir(); });
+        auto *conteudo = new ConteudoDaBandeja(estado, false);
+        conteudo->setWindowTitle(QStringLiteral("Bolso"));
+        conteudo->setAttribute(Qt::WA_DeleteOnClose, false);
+        conteudo->adjustSize();
+        janelaDaBandeja = conteudo;
+        conteudo->show();
+        if (QScreen *tela = conteudo->screen())
+            conteudo->move(tela->availableGeometry().center() - conteudo->rect().center());
     }
     // "--painel[=secao]" opens the main window, on that section when it is
     // one (an unknown name opens it on the last section used).
@@ -55,7 +55,7 @@ void AppDelegate::lancamentoConcluido(const QStringList &argumentos)
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
 }
 
-void AppDelegate::outroLancamento(const QStringList &argumentos)
+void DelegadoQuilvo::outroLancamento(const QStringList &argumentos)
 {
     if (!estado)
         return;
@@ -64,13 +64,13 @@ void AppDelegate::outroLancamento(const QStringList &argumentos)
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
         return;
     }
-    if (BolsoNaBarra::compartilhado()->item())
-        BolsoNaBarra::compartilhado()->abrir();
+    if (Bandeja::compartilhado()->item())
+        Bandeja::compartilhado()->abrir();
     else
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado);
 }
 
-void AppDelegate::vaiTerminar()
+void DelegadoQuilvo::vaiTerminar()
 {
     if (!estado)
         return;
@@ -143,15 +143,15 @@ int main(int argc, char **argv)
 
     SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
 
-    VarkeloLocalApp aplicativo;
+    AplicativoQuilvo aplicativo;
     const QStringList argumentos = app.arguments();
     if (argumentos.contains(QStringLiteral("--narrar")))
-        Narrador::acompanhar(aplicativo.delegate.estado);
+        Narrador::acompanhar(aplicativo.delegado.estado);
 
     QObject::connect(&instancia, &InstanciaUnica::argumentosRecebidos, &app,
-                     [&](const QStringList &a) { aplicativo.delegate.outroLancamento(a); });
-    QTimer::singleShot(0, &app, [&] { aplicativo.delegate.lancamentoConcluido(argumentos); });
+                     [&](const QStringList &a) { aplicativo.delegado.outroLancamento(a); });
+    QTimer::singleShot(0, &app, [&] { aplicativo.delegado.lancamentoConcluido(argumentos); });
     const int codigo = app.exec();
-    aplicativo.delegate.vaiTerminar();
+    aplicativo.delegado.vaiTerminar();
     return codigo;
 }

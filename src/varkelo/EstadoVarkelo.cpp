@@ -1,10 +1,10 @@
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 
-#include "Ajustes.h"
-#include "Plataforma.h"
-#include "Rede.h"
-#include "Relogio.h"
-#include "TemasCatalogo.h"
+#include "plataforma/Ajustes.h"
+#include "plataforma/Plataforma.h"
+#include "core/rede/Rede.h"
+#include "core/comum/Relogio.h"
+#include "ondrel/TemasCatalogo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Varkelo's one state object: where the page is opened from, what the page
 // reports back (theme, on-air flags), the page diary and the few operations a
 // page message can trigger. Lives on the main thread for the whole process.
-#include "NomeLocal.h"
+#include "plataforma/NomeLocal.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

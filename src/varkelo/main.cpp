@@ -1,12 +1,12 @@
 // Varkelo: the chromeless web shell around the product's web app.
-#include "Abrindo.h"
-#include "EstadoVarkelo.h"
-#include "JanelaDoPainelWeb.h"
-#include "JanelaVarkelo.h"
-#include "PaginaVarkelo.h"
-#include "VarkeloApp.h"
+#include "varkelo/ui/Abrindo.h"
+#include "varkelo/EstadoVarkelo.h"
+#include "varkelo/ui/JanelaDoPainelWeb.h"
+#include "varkelo/ui/JanelaVarkelo.h"
+#include "varkelo/ui/PaginaVarkelo.h"
+#include "varkelo/ui/VarkeloApp.h"
 
-#include "PastaDoApp.h"
+#include "core/atualizacao/PastaDoApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

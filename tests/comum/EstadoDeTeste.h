@@ -1,9 +1,9 @@
 #pragma once
 // A fresh AppState for a test: settings and token file cleared, pointed at
 // `url`, logged in with `token` (empty: logged out), nothing started yet.
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "Plataforma.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "plataforma/Plataforma.h"
 
 #include <QFile>
 #include <QTest>

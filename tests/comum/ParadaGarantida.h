@@ -1,8 +1,8 @@
 #pragma once
 // Stops an AppState's child when a test ends, also when a check bailed out
 // early, and waits for it to be gone so the next test finds a free port.
-#include "AppState.h"
-#include "ServerProcess.h"
+#include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include <QElapsedTimer>
 #include <QTest>

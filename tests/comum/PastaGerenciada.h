@@ -1,6 +1,6 @@
 #pragma once
 // Files in and around the managed server folder, for the updater's tests.
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "APIClient.h"
+#include "core/rede/APIClient.h"
 #include "Ambiente.h"
 #include "Esperar.h"
 #include "MemoriaDoProcesso.h"

@@ -1,11 +1,11 @@
 // The state object's settings, workbench mode, login item and start-up
 // options, against real settings files in an isolated home.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "ItemDeLogin.h"
-#include "Plataforma.h"
-#include "Secoes.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "plataforma/ItemDeLogin.h"
+#include "plataforma/Plataforma.h"
+#include "core/janela/Secoes.h"
 #include "ServidorLocal.h"
 
 #include <QDir>

@@ -3,13 +3,13 @@
 // a real child, and later applies a build the cloud announces and restarts
 // the child. Real HTTP over loopback, real tar, real node.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "AtualizadorServidor.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "NuvemDeTeste.h"
 #include "ParadaGarantida.h"
-#include "Plataforma.h"
-#include "Relogio.h"
+#include "plataforma/Plataforma.h"
+#include "core/comum/Relogio.h"
 #include "ServidorLocal.h"
 
 #include <QDir>

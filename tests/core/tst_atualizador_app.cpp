@@ -1,13 +1,13 @@
 // The self-updater against the cloud stand-in with real archives made by
 // scripts/publicar: the check's outcomes, the refusals, the staged build
 // across restarts, the swap script end to end.
-#include "AjustesQuilvo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
-#include "AssinaturaDoApp.h"
-#include "AtualizadorApp.h"
+#include "core/atualizacao/AssinaturaDoApp.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "Esperar.h"
 #include "NuvemDeTeste.h"
-#include "PastaDoApp.h"
+#include "core/atualizacao/PastaDoApp.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,7 +184,7 @@ private slots:
         const bool baixou = caso != int(Etapa::Caso::emDia);
         QCOMPARE(nuvem_.contagem(arquivoBaixado) - antes, baixou ? 1 : 0);
         if (caso == int(Etapa::Caso::pronta)) {
-            QCOMPARE(a.dmgBaixado(), a.arquivoEmEspera());
+            QCOMPARE(a.pacoteBaixado(), a.arquivoEmEspera());
             QCOMPARE(AtualizadorApp::versaoDoApp(a.appEmEspera()), std::optional<qint64>(versaoPublicada));
             QVERIFY(AssinaturaDoApp::pastaConfere(a.appEmEspera()));
             QVERIFY(QFileInfo(a.appEmEspera() + "/recursos/fonte-atual.txt").isSymLink());
@@ -374,7 +374,7 @@ private slots:
         esperar(b.verificar(), 30000);
         QCOMPARE(b.etapa(), (Etapa{Etapa::Caso::pronta, "2.6 (6)"}));
         QCOMPARE(baixados(), antes);
-        QCOMPARE(b.dmgBaixado(), b.arquivoEmEspera());
+        QCOMPARE(b.pacoteBaixado(), b.arquivoEmEspera());
 
         // A partial copy of the same build is not taken as finished.
         QFile::remove(b.appEmEspera() + "/recursos/servidor/server.js");
@@ -400,7 +400,7 @@ private slots:
         QVERIFY(!a.podeEscreverNaPastaDoApp());
         esperar(a.verificar(), 60000);
         QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::semPermissao, "2.6 (6)"}));
-        QCOMPARE(a.dmgBaixado(), a.arquivoEmEspera());
+        QCOMPARE(a.pacoteBaixado(), a.arquivoEmEspera());
         a.instalar(nullptr);
         QCOMPARE(a.etapa().caso, Etapa::Caso::semPermissao);
         QVERIFY(!QFile::exists(a.scriptDeTroca()));

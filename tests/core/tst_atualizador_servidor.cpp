@@ -2,11 +2,11 @@
 // HTTP over loopback, real tar, real files in an isolated data folder.
 #include "Ambiente.h"
 #include "Esperar.h"
-#include "AtualizadorServidor.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "NuvemDeTeste.h"
 #include "PastaGerenciada.h"
-#include "Plataforma.h"
-#include "Relogio.h"
+#include "plataforma/Plataforma.h"
+#include "core/comum/Relogio.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,17 +1,17 @@
 // The supervisor's control loop (polling, automatic restart, adoption, theme
 // sync, first contact) against the stand-in local server and real children.
-#include "APIClient.h"
+#include "core/rede/APIClient.h"
 #include "Ambiente.h"
 #include "EstadoDeTeste.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "AtualizadorServidor.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "Esperar.h"
 #include "NuvemDeTeste.h"
 #include "ParadaGarantida.h"
-#include "Plataforma.h"
-#include "Processos.h"
-#include "Relogio.h"
+#include "plataforma/Plataforma.h"
+#include "plataforma/Processos.h"
+#include "core/comum/Relogio.h"
 #include "ServidorLocal.h"
 
 #include <QDir>

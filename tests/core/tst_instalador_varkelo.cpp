@@ -2,7 +2,7 @@
 // older copy, leave a newer, equal or running one alone, never install on a
 // start-up sync, and open the browser when there is nothing to open.
 #include "Ambiente.h"
-#include "InstaladorVarkelo.h"
+#include "core/atualizacao/InstaladorVarkelo.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // lock left by a killed process, and the real executables' command lines
 // (a second Quilvo hands over and ends; --help and --version answer at once).
 #include "Ambiente.h"
-#include "InstanciaUnica.h"
+#include "plataforma/InstanciaUnica.h"
 
 #include <QElapsedTimer>
 #include <QLockFile>

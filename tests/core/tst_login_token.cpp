@@ -2,10 +2,10 @@
 // values' own change signals, against the stand-in local server.
 #include "Ambiente.h"
 #include "EstadoDeTeste.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
 #include "Esperar.h"
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 #include "ServidorLocal.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "Ambiente.h"
-#include "Modelos.h"
+#include "core/rede/Modelos.h"
 
 #include <QJsonArray>
 #include <QSet>

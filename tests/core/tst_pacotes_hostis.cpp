@@ -7,12 +7,12 @@
 // a swap cut short is undone at the next start, and a Quilvo killed during
 // the extraction takes its tar with it.
 #include "Ambiente.h"
-#include "AtualizadorServidor.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "Esperar.h"
 #include "PastaGerenciada.h"
-#include "Plataforma.h"
+#include "plataforma/Plataforma.h"
 #include "ServidorHttpDeTeste.h"
-#include "SinaisDeSaida.h"
+#include "plataforma/SinaisDeSaida.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -3,11 +3,11 @@
 // the conversation.
 #include "Ambiente.h"
 #include "Esperar.h"
-#include "ModeloTerminal.h"
+#include "core/painel/ModeloTerminal.h"
 #include "PainelDeTeste.h"
-#include "PainelRemoto.h"
-#include "Rede.h"
-#include "Relogio.h"
+#include "core/painel/PainelRemoto.h"
+#include "core/rede/Rede.h"
+#include "core/comum/Relogio.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>

@@ -3,9 +3,9 @@
 // go through the proxy those variables name. The "proxy" is a listener on
 // loopback and the far host a made-up name, so nothing leaves the machine.
 #include "Ambiente.h"
-#include "AtualizadorServidor.h"
+#include "core/atualizacao/AtualizadorServidor.h"
 #include "Esperar.h"
-#include "Rede.h"
+#include "core/rede/Rede.h"
 #include "ServidorHttpDeTeste.h"
 
 #include <QCoroNetworkReply>

@@ -1,6 +1,6 @@
 #include "Ambiente.h"
-#include "Relogio.h"
-#include "Plataforma.h"
+#include "core/comum/Relogio.h"
+#include "plataforma/Plataforma.h"
 
 class TesteRelogio : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "Ambiente.h"
-#include "Processos.h"
-#include "ServerProcess.h"
+#include "plataforma/Processos.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -2,13 +2,13 @@
 // is slow, a slow server that is not silent, a stop the person asked for,
 // starts that cannot happen, and refusals that stay where they were made.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
 #include "Esperar.h"
 #include "EstadoDeTeste.h"
 #include "ParadaGarantida.h"
-#include "Plataforma.h"
-#include "Relogio.h"
+#include "plataforma/Plataforma.h"
+#include "core/comum/Relogio.h"
 #include "ServidorLocal.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // Token storage when no Secret Service answers (as at a login where the
 // keyring starts after us): nothing hangs and no token is lost.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "EstadoDeTeste.h"
-#include "KeychainStore.h"
-#include "Plataforma.h"
-#include "TokenStore.h"
+#include "core/supervisao/KeychainStore.h"
+#include "plataforma/Plataforma.h"
+#include "core/supervisao/TokenStore.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

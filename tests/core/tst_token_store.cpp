@@ -2,11 +2,11 @@
 // session (scripts/test starts an unlocked gnome-keyring). A keyring that
 // asks for its password is tst_chaveiro_trancado's.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 #include "EstadoDeTeste.h"
-#include "KeychainStore.h"
-#include "Plataforma.h"
-#include "TokenStore.h"
+#include "core/supervisao/KeychainStore.h"
+#include "plataforma/Plataforma.h"
+#include "core/supervisao/TokenStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "Ambiente.h"
-#include "Ondrel.h"
-#include "EfeitoOndrel.h"
+#include "ondrel/Ondrel.h"
+#include "ondrel/EfeitoOndrel.h"
 
 namespace {
 QList<QSizeF> tres40() { return {QSizeF(40, 20), QSizeF(40, 20), QSizeF(40, 20)}; }

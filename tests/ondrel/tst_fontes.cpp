@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "Ambiente.h"
-#include "OndrelFontes.h"
-#include "Plataforma.h"
+#include "ondrel/OndrelFontes.h"
+#include "plataforma/Plataforma.h"
 
 class TesteFontes : public QObject {
     Q_OBJECT

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "Ambiente.h"
-#include "Galeria.h"
-#include "Ondrel.h"
+#include "galeria/Galeria.h"
+#include "ondrel/Ondrel.h"
 
 namespace {
 int distancia(QColor a, QColor b)

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "Ambiente.h"
-#include "Tema.h"
-#include "TemasCatalogo.h"
+#include "ondrel/Tema.h"
+#include "ondrel/TemasCatalogo.h"
 
 class TesteTemas : public QObject {
     Q_OBJECT

@@ -2,18 +2,18 @@
 // stand-in server: every administrative action with its data file checked
 // after it, failures, groupings and counts, token items, and latency
 // measured per Quilvo with a silent one among them.
-#include "AcoesDoEscopo.h"
+#include "core/admin/AcoesDoEscopo.h"
 #include "Ambiente.h"
-#include "AppState.h"
-#include "EmissaoDeToken.h"
+#include "core/supervisao/AppState.h"
+#include "core/admin/EmissaoDeToken.h"
 #include "EstadoDeTeste.h"
 #include "Esperar.h"
-#include "MedicaoDaRede.h"
-#include "ModeloEscopo.h"
-#include "ModeloItensDoToken.h"
+#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/ModeloEscopo.h"
+#include "core/admin/ModeloItensDoToken.h"
 #include "ServidorLocal.h"
 
-#include "AjustesQuilvo.h"
+#include "core/supervisao/AjustesQuilvo.h"
 
 #include <QAbstractItemModelTester>
 #include <QDirIterator>

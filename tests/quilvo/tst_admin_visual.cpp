@@ -3,24 +3,24 @@
 // checked), the deletion question, the "Tags" menu, enabled states, the
 // failure text, a 2,000-project scope, and the network rows' labels,
 // buttons and certificate link.
-#include "AcoesDoEscopo.h"
+#include "core/admin/AcoesDoEscopo.h"
 #include "Ambiente.h"
-#include "AppState.h"
-#include "BotaoOndrel.h"
-#include "CampoDeTexto.h"
-#include "EmissaoDeToken.h"
-#include "EmitirTokenTab.h"
-#include "EscopoTab.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
+#include "quilvo/ui/componentes/CampoDeTexto.h"
+#include "core/admin/EmissaoDeToken.h"
+#include "quilvo/ui/secoes/SecaoPessoas.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "EstadoDeTeste.h"
 #include "Esperar.h"
-#include "Galeria.h"
-#include "ListaDeLinhas.h"
-#include "MedicaoDaRede.h"
-#include "ModeloItensDoToken.h"
-#include "RedeTab.h"
+#include "galeria/Galeria.h"
+#include "quilvo/ui/componentes/ListaDeLinhas.h"
+#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/ModeloItensDoToken.h"
+#include "quilvo/ui/secoes/SecaoRede.h"
 #include "ServidorLocal.h"
-#include "SeletorSegmentado.h"
-#include "Texto.h"
+#include "quilvo/ui/componentes/SeletorSegmentado.h"
+#include "quilvo/ui/componentes/Texto.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,7 +63,7 @@ class TesteAdminVisual : public QObject {
     ServidorLocal s;
 
     // The row of `id` (a project unless `tipo` says otherwise).
-    static int linhaDe(EscopoTab &tab, const QString &id,
+    static int linhaDe(SecaoProjetos &tab, const QString &id,
                        ModeloEscopo::TipoLinha tipo = ModeloEscopo::TipoLinha::projeto)
     {
         const auto &ls = tab.acoes()->modelo()->linhas();
@@ -73,13 +73,13 @@ class TesteAdminVisual : public QObject {
         return -1;
     }
     // A real click on a painted control of a row.
-    static void clicar(EscopoTab &tab, int linha, EscopoTab::Controle c)
+    static void clicar(SecaoProjetos &tab, int linha, SecaoProjetos::Controle c)
     {
         ListaDeLinhas *l = tab.lista();
         const QModelIndex i = l->model()->index(linha, 0);
         l->scrollTo(i);
         const QRect r = l->visualRect(i);
-        for (const auto &[quem, zona] : EscopoTab::controles(tab.acoes()->modelo()->linha(linha), r))
+        for (const auto &[quem, zona] : SecaoProjetos::controles(tab.acoes()->modelo()->linha(linha), r))
             if (quem == c) {
                 QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, zona.center().toPoint());
                 return;
@@ -100,10 +100,10 @@ private slots:
     void escopoVazio()
     {
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
-        EscopoTab tab(e.get());
+        SecaoProjetos tab(e.get());
         QVERIFY(textosDe(&tab).contains("Nenhum dado carregado ainda."));
         QVERIFY(!tab.lista()->isVisibleTo(&tab));
-        EmitirTokenTab emitir(e.get());
+        SecaoPessoas emitir(e.get());
         QVERIFY(textosDe(&emitir).contains("Carregue os projetos na aba anterior primeiro."));
     }
 
@@ -112,11 +112,11 @@ private slots:
     void apagar()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        EscopoTab tab(e.get());
+        SecaoProjetos tab(e.get());
         tab.resize(900, 800);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
-        clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
+        clicar(tab, linhaDe(tab, "proj-mare"), SecaoProjetos::Controle::apagar);
         QTRY_VERIFY(tab.confirmacao());
         QMessageBox *caixa = tab.confirmacao();
         // The name is plain text inside a direction isolate (FSI … PDI).
@@ -139,7 +139,7 @@ private slots:
 
         // Return and Escape take the safe answer; "Apagar" is reached by Tab.
         for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
+            clicar(tab, linhaDe(tab, "proj-mare"), SecaoProjetos::Controle::apagar);
             QTRY_VERIFY(tab.confirmacao() && tab.confirmacao()->isVisible());
             QPointer<QMessageBox> q = tab.confirmacao();
             QSignalSpy clicado(q.data(), &QMessageBox::buttonClicked);
@@ -153,7 +153,7 @@ private slots:
         }
         QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").isEmpty());
 
-        clicar(tab, linhaDe(tab, "proj-mare"), EscopoTab::Controle::apagar);
+        clicar(tab, linhaDe(tab, "proj-mare"), SecaoProjetos::Controle::apagar);
         QTRY_VERIFY(tab.confirmacao() && tab.confirmacao() != caixa);
         for (QAbstractButton *b : tab.confirmacao()->buttons())
             if (b->text() == "Apagar")
@@ -161,11 +161,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("projetos.json", "proj-mare").isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(linhaDe(tab, "proj-mare"), -1, 10000);
 
-        clicar(tab, linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo), EscopoTab::Controle::apagar);
+        clicar(tab, linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo), SecaoProjetos::Controle::apagar);
         QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("nucleos.json", "nuc-c27").isEmpty(), 10000);
         QVERIFY(!tab.acoes()->confirmandoApagar());
         // A producer's switch in its section header.
-        clicar(tab, linhaDe(tab, "prod-aurora", ModeloEscopo::TipoLinha::tituloGrupo), EscopoTab::Controle::ativo);
+        clicar(tab, linhaDe(tab, "prod-aurora", ModeloEscopo::TipoLinha::tituloGrupo), SecaoProjetos::Controle::ativo);
         QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("produtoras.json", "prod-aurora")["ativo"].toBool(), 10000);
     }
 
@@ -174,7 +174,7 @@ private slots:
     void menuDeTags()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        EscopoTab tab(e.get());
+        SecaoProjetos tab(e.get());
         QMenu *menu = tab.menuDeTags(linhaDe(tab, "proj-mare"));
         QVERIFY(menu);
         const QList<QAction *> sub = menu->actions();
@@ -209,7 +209,7 @@ private slots:
     void tecladoAbreOsControlesDaLinha()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        EscopoTab tab(e.get());
+        SecaoProjetos tab(e.get());
         tab.resize(900, 800);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
@@ -250,7 +250,7 @@ private slots:
     void criarNucleoEFalha()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        EscopoTab tab(e.get());
+        SecaoProjetos tab(e.get());
         auto *campo = tab.findChild<CampoDeTexto *>();
         BotaoOndrel *criar = nullptr;
         for (BotaoOndrel *b : tab.findChildren<BotaoOndrel *>())
@@ -270,7 +270,7 @@ private slots:
         s.controle("responder", {{"caminho", "/api/admin/arquivar-projeto"}, {"status", 403},
                                  {"corpo", QJsonObject{{"erro", "fora do escopo deste token"}}}});
         const int linhas = tab.acoes()->modelo()->rowCount();
-        tab.acionar(linhaDe(tab, "proj-mare"), EscopoTab::Controle::arquivar);
+        tab.acionar(linhaDe(tab, "proj-mare"), SecaoProjetos::Controle::arquivar);
         auto *erro = tab.findChild<Texto *>(QStringLiteral("erroLocal"));
         QTRY_COMPARE_WITH_TIMEOUT(erro->texto(),
                                   QStringLiteral("Falha ao arquivar: Servidor respondeu 403: fora do escopo deste token"),
@@ -302,7 +302,7 @@ private slots:
         f.close();
         e->carregarEscopo(0);
         QTRY_COMPARE_WITH_TIMEOUT(e->escopo()->projetos.size(), 2000, 10000);
-        EscopoTab tab(e.get());
+        SecaoProjetos tab(e.get());
         tab.resize(900, 700);
         QVERIFY(!Galeria::renderizar(&tab).isNull());
         QVERIFY(tab.acoes()->modelo()->rowCount() > 1700);
@@ -316,7 +316,7 @@ private slots:
     void emitirToken()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        EmitirTokenTab tab(e.get());
+        SecaoPessoas tab(e.get());
         tab.resize(700, 700);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
@@ -362,7 +362,7 @@ private slots:
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
         e->atualizarStatus();
         QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->status()->quilvos && e->status()->quilvos->size() == 4, 10000);
-        RedeTab tab(e.get(), 1.0);
+        SecaoRede tab(e.get(), 1.0);
         tab.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QVERIFY(tab.linha("som"));
@@ -401,7 +401,7 @@ private slots:
     {
         s.controle("status", {{"quilvos", QJsonArray{}}});
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
-        RedeTab tab(e.get());
+        SecaoRede tab(e.get());
         QVERIFY(textosDe(&tab).contains("Nenhum Quilvo anunciado agora."));
         e->atualizarStatus();
         QTRY_VERIFY_WITH_TIMEOUT(e->status().has_value(), 10000);

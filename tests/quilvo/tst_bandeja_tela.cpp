@@ -4,10 +4,10 @@
 // and GNOME's extension do); without it against trayer, an XEmbed tray, where
 // xdotool clicks the icon.
 #include "Ambiente.h"
-#include "AppState.h"
-#include "BolsoNaBarra.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/bandeja/Bandeja.h"
 #include "EstadoDeTeste.h"
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 #include "ServidorLocal.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ private slots:
         e->carregarEscopo(0);
 
         // No tray yet: the icon waits for one.
-        BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+        Bandeja *b = Bandeja::compartilhado();
         b->definirAoFechar([] {});
         b->instalar(e.get());
         QVERIFY(!b->item());
@@ -102,7 +102,7 @@ private slots:
             clicar();
         }
         QTRY_VERIFY_WITH_TIMEOUT(b->aberto(), 10000);
-        PainelFlutuante *p = b->painel();
+        JanelaFlutuanteDaBandeja *p = b->painel();
         QVERIFY(QTest::qWaitForWindowExposed(p));
         QTRY_COMPARE(p->y(), icone.bottom() + 1 + 5);
         QVERIFY(p->geometry().right() <= tela.right() - 8);
@@ -117,7 +117,7 @@ private slots:
         }
 
         // A second click on the icon closes it.
-        QTest::qWait(BolsoNaBarra::mesmoCliqueMs);
+        QTest::qWait(Bandeja::mesmoCliqueMs);
         clicar();
         QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 10000);
     }
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(anfitriao.readLine().trimmed(), QByteArray("PRONTO"));
 
         auto e = estadoPara(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QString());
-        BolsoNaBarra *b = BolsoNaBarra::compartilhado();
+        Bandeja *b = Bandeja::compartilhado();
         b->definirAoFechar([] {});
         b->instalar(e.get());
         QTRY_VERIFY_WITH_TIMEOUT(b->item(), 15000);
@@ -142,14 +142,14 @@ private slots:
         anfitriao.write("ativar 600 12\n");
         QTRY_VERIFY_WITH_TIMEOUT(b->aberto(), 10000);
         QVERIFY(b->conteudo()->login());
-        QTest::qWait(BolsoNaBarra::mesmoCliqueMs);
+        QTest::qWait(Bandeja::mesmoCliqueMs);
         anfitriao.write("ativar 600 12\n");
         QTRY_VERIFY_WITH_TIMEOUT(!b->aberto(), 10000);
         QTRY_VERIFY(!b->painel()->isVisible());
 
         // A context click: our menu shows, or (a host that only reports it)
         // the panel opens. Either way the panel is one click away.
-        QTest::qWait(BolsoNaBarra::mesmoCliqueMs);
+        QTest::qWait(Bandeja::mesmoCliqueMs);
         anfitriao.write("contexto 600 12\n");
         QTRY_VERIFY_WITH_TIMEOUT(b->aberto() || b->menu()->isVisible(), 10000);
         qInfo("context click: %s", b->menu()->isVisible() ? "our menu showed" : "the panel opened");

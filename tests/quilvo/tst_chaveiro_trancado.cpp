@@ -5,16 +5,16 @@
 // answers or cancels that prompt with xdotool as a person would. The keyring
 // daemon and the prompter end with the session.
 #include "Ambiente.h"
-#include "AppState.h"
-#include "BotaoOndrel.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
 #include "EstadoDeTeste.h"
-#include "Interruptor.h"
-#include "KeychainStore.h"
-#include "Plataforma.h"
-#include "SecaoAjustes.h"
-#include "TemaAtual.h"
-#include "Texto.h"
-#include "TokenStore.h"
+#include "quilvo/ui/componentes/Interruptor.h"
+#include "core/supervisao/KeychainStore.h"
+#include "plataforma/Plataforma.h"
+#include "quilvo/ui/secoes/SecaoAjustes.h"
+#include "ondrel/TemaAtual.h"
+#include "quilvo/ui/componentes/Texto.h"
+#include "core/supervisao/TokenStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>

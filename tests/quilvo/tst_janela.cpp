@@ -4,27 +4,27 @@
 // selector and the update row.
 #include "Ambiente.h"
 #include "EstadoDeTeste.h"
-#include "AjustesQuilvo.h"
-#include "AmostraDeTema.h"
-#include "AppState.h"
-#include "BotaoOndrel.h"
-#include "EfeitoOndrel.h"
-#include "GerenciadorJanelas.h"
-#include "GradeAdaptativa.h"
-#include "Interruptor.h"
-#include "ItemDeLogin.h"
-#include "LinhaAtualizacao.h"
-#include "LogTab.h"
-#include "SecaoDesenvolvimento.h"
-#include "OndrelFontes.h"
-#include "PainelPrincipal.h"
-#include "Plataforma.h"
-#include "SecaoAjustes.h"
-#include "SeletorDePerfil.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "quilvo/ui/secoes/AmostraDeTema.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
+#include "ondrel/EfeitoOndrel.h"
+#include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "quilvo/ui/componentes/GradeAdaptativa.h"
+#include "quilvo/ui/componentes/Interruptor.h"
+#include "plataforma/ItemDeLogin.h"
+#include "quilvo/ui/janela/LinhaAtualizacao.h"
+#include "quilvo/ui/secoes/SecaoDiario.h"
+#include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
+#include "ondrel/OndrelFontes.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+#include "plataforma/Plataforma.h"
+#include "quilvo/ui/secoes/SecaoAjustes.h"
+#include "quilvo/ui/janela/SeletorDePerfil.h"
 #include "ServidorLocal.h"
-#include "TelaLogin.h"
-#include "TemaAtual.h"
-#include "Texto.h"
+#include "quilvo/ui/janela/TelaLogin.h"
+#include "ondrel/TemaAtual.h"
+#include "quilvo/ui/componentes/Texto.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -216,7 +216,7 @@ private slots:
         QTest::mouseClick(diario, Qt::LeftButton);
         QCOMPARE(e->secaoPainel(), SecaoPainel::diario);
         QCOMPARE(j->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::diario));
-        QVERIFY(j->conteudoAtual()->findChild<LogTab *>());
+        QVERIFY(j->conteudoAtual()->findChild<SecaoDiario *>());
         QCOMPARE(j->rolagem()->verticalScrollBar()->value(), 0);
         // the arrow keys walk the sidebar
         QTest::keyClick(diario, Qt::Key_Up);
@@ -563,7 +563,7 @@ private slots:
     void diarioAoVivoComNoMaximo200Linhas()
     {
         auto e = estadoPara(portaMorta(), QString());
-        LogTab log(e.get());
+        SecaoDiario log(e.get());
         log.resize(600, 420);
         log.show();
         QVERIFY(log.linhas().isEmpty());
@@ -576,8 +576,8 @@ private slots:
         QVERIFY(log.linhas().last().startsWith(QStringLiteral("linha 249 ")));
         QVERIFY(log.linhas().first().startsWith(QStringLiteral("linha 50 ")));
         // a long line is cut at the width and never widens the view
-        const QFontMetricsF fm(LogTab::fonte());
-        const QString corte = LogTab::textoDaLinha(log.linhas().last(), fm, 500);
+        const QFontMetricsF fm(SecaoDiario::fonte());
+        const QString corte = SecaoDiario::textoDaLinha(log.linhas().last(), fm, 500);
         QVERIFY(fm.horizontalAdvance(corte) <= 500);
         QVERIFY(corte.size() < 200);
         QCOMPARE(log.width(), 600);

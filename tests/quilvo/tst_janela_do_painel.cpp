@@ -5,10 +5,10 @@
 // never shows in the helper's command line or environment.
 #include "Ambiente.h"
 #include "Esperar.h"
-#include "JanelaDoPainel.h"
+#include "core/painel/JanelaDoPainel.h"
 #include "PainelDeTeste.h"
-#include "PainelRemoto.h"
-#include "Rede.h"
+#include "core/painel/PainelRemoto.h"
+#include "core/rede/Rede.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 // The sessions list model over AppState, checked by QAbstractItemModelTester
 // while the stand-in server's presence list changes under it.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "ModeloSessoes.h"
-#include "Plataforma.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "core/sessoes/ModeloSessoes.h"
+#include "plataforma/Plataforma.h"
 #include "ServidorLocal.h"
 
 #include <QAbstractItemModelTester>

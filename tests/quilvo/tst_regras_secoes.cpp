@@ -2,15 +2,15 @@
 // section and the direct link: texts, colours, the address filter, the QR
 // scale and the server badge against the stand-in server.
 #include "Ambiente.h"
-#include "AjustesQuilvo.h"
-#include "AppState.h"
-#include "EtiquetaDoServidor.h"
-#include "LinkDireto.h"
-#include "NomeLocal.h"
-#include "Plataforma.h"
-#include "Resumos.h"
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "core/supervisao/EtiquetaDoServidor.h"
+#include "core/sessoes/LinkDireto.h"
+#include "plataforma/NomeLocal.h"
+#include "plataforma/Plataforma.h"
+#include "core/comum/Resumos.h"
 #include "ServidorLocal.h"
-#include "Sessoes.h"
+#include "core/sessoes/Sessoes.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,19 +3,19 @@
 // the panel window, the terminal's count and window, and a question answered
 // and saved as a note. QV_FOTOS=<folder> also saves PNG renders (dark, light).
 #include "Ambiente.h"
-#include "AppState.h"
-#include "BotaoOndrel.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
 #include "EstadoDeTeste.h"
-#include "FundoDoTema.h"
-#include "JanelaDoPainel.h"
-#include "OndrelFontes.h"
+#include "ondrel/FundoDoTema.h"
+#include "core/painel/JanelaDoPainel.h"
+#include "ondrel/OndrelFontes.h"
 #include "PainelDeTeste.h"
-#include "PainelRemoto.h"
-#include "Rede.h"
-#include "SecaoDesenvolvimento.h"
-#include "TemaAtual.h"
-#include "Texto.h"
-#include "TextoDeFora.h"
+#include "core/painel/PainelRemoto.h"
+#include "core/rede/Rede.h"
+#include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
+#include "ondrel/TemaAtual.h"
+#include "quilvo/ui/componentes/Texto.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QRegularExpression>
 #include <QApplication>

@@ -5,24 +5,24 @@
 // and when a row lays out more than the cap (checked on what each view lays
 // out, and on the terminal's row heights, never on time).
 #include "Ambiente.h"
-#include "AcoesDoEscopo.h"
-#include "AppState.h"
-#include "EscopoTab.h"
+#include "core/admin/AcoesDoEscopo.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "EstadoDeTeste.h"
-#include "FluxoDeChips.h"
-#include "ListaDeLinhas.h"
-#include "LogTab.h"
-#include "MenuBarContent.h"
-#include "ModeloEscopo.h"
-#include "OndrelFontes.h"
-#include "PainelDeBolso.h"
+#include "quilvo/ui/secoes/FluxoDeChips.h"
+#include "quilvo/ui/componentes/ListaDeLinhas.h"
+#include "quilvo/ui/secoes/SecaoDiario.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "core/admin/ModeloEscopo.h"
+#include "ondrel/OndrelFontes.h"
+#include "quilvo/ui/bandeja/PainelDaBandeja.h"
 #include "PainelDeTeste.h"
-#include "PainelPrincipal.h"
-#include "PainelRemoto.h"
-#include "SecaoDesenvolvimento.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+#include "core/painel/PainelRemoto.h"
+#include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
 #include "ServidorLocal.h"
-#include "Texto.h"
-#include "TextoDeFora.h"
+#include "quilvo/ui/componentes/Texto.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
 #include "TextosHostis.h"
 
 #include <QAbstractButton>
@@ -150,11 +150,11 @@ private slots:
                                  lista->visualRect(lista->model()->index(i, 0)).height())));
             }
             if (s == SecaoPainel::diario) {
-                auto *log = c->findChild<LogTab *>();
+                auto *log = c->findChild<SecaoDiario *>();
                 QVERIFY(log);
-                const QFontMetricsF fm(LogTab::fonte());
+                const QFontMetricsF fm(SecaoDiario::fonte());
                 for (const QString &l : log->linhas())
-                    QVERIFY(LogTab::textoDaLinha(l, fm, 800).size() <= teto);
+                    QVERIFY(SecaoDiario::textoDaLinha(l, fm, 800).size() <= teto);
             }
             j.grab();
             QCOMPARE(alemDoTeto(c), QString());
@@ -171,18 +171,18 @@ private slots:
             }
             QToolTip::hideText();
             if (s == SecaoPainel::projetos)
-                perguntasDoEscopo(c->findChild<EscopoTab *>());
+                perguntasDoEscopo(c->findChild<SecaoProjetos *>());
             QVERIFY2(!fifo->foiAberto(), qPrintable(PainelPrincipal::tituloDaSecao(s)));
         }
         PainelRemoto::compartilhado()->sair();
     }
 
-    void painelDeBolso()
+    void painelDaBandeja()
     {
         auto e = estadoComEscopo(servidor.urlTexto(), ServidorLocal::tokenDemo());
         e->atualizarStatus();
         QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->sessoes().size() == casos, 20000);
-        MenuBarContent c(e.get(), false);
+        ConteudoDaBandeja c(e.get(), false);
         c.show();
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         QVERIFY(c.painel());
@@ -193,7 +193,7 @@ private slots:
 
 private:
     // Each project's deletion question and tag menu, opened and drawn.
-    void perguntasDoEscopo(EscopoTab *tab)
+    void perguntasDoEscopo(SecaoProjetos *tab)
     {
         QVERIFY(tab);
         ModeloEscopo *m = tab->acoes()->modelo();
@@ -201,7 +201,7 @@ private:
         for (int i = 0; i < m->rowCount(); ++i) {
             if (m->linha(i).tipo != ModeloEscopo::TipoLinha::projeto)
                 continue;
-            tab->acionar(i, EscopoTab::Controle::apagar);
+            tab->acionar(i, SecaoProjetos::Controle::apagar);
             QTRY_VERIFY(tab->confirmacao() && tab->confirmacao()->isVisible());
             QMessageBox *q = tab->confirmacao();
             QCOMPARE(q->textFormat(), Qt::PlainText);

@@ -1,11 +1,11 @@
 // The glow ring: its mask, colours, switches, motion and that it never takes
 // a click.
-#include "Acessibilidade.h"
+#include "varkelo/ui/Acessibilidade.h"
 #include "Ambiente.h"
-#include "BrilhoNoAr.h"
-#include "FundoDoTema.h"
-#include "Tema.h"
-#include "TemaAtual.h"
+#include "varkelo/ui/BrilhoNoAr.h"
+#include "ondrel/FundoDoTema.h"
+#include "ondrel/Tema.h"
+#include "ondrel/TemaAtual.h"
 
 #include <QApplication>
 #include <QPushButton>

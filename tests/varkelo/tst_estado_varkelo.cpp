@@ -2,8 +2,8 @@
 // servers, the person's theme, the token file, the diary and page messages.
 #include "Ambiente.h"
 #include "Esperar.h"
-#include "EstadoVarkelo.h"
-#include "Plataforma.h"
+#include "varkelo/EstadoVarkelo.h"
+#include "plataforma/Plataforma.h"
 #include "ServidorDeTeste.h"
 
 #include <QCoro/QCoroTask>

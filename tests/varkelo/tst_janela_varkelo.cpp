@@ -1,15 +1,15 @@
 // The main window with the real engine: opening screen, full screen and its
 // page class, the remembered setting, the Control+Super drag, the commands.
-#include "Abrindo.h"
+#include "varkelo/ui/Abrindo.h"
 #include "Ambiente.h"
-#include "BrilhoNoAr.h"
-#include "EstadoVarkelo.h"
-#include "JanelaVarkelo.h"
-#include "OndrelFontes.h"
-#include "PaginaVarkelo.h"
+#include "varkelo/ui/BrilhoNoAr.h"
+#include "varkelo/EstadoVarkelo.h"
+#include "varkelo/ui/JanelaVarkelo.h"
+#include "ondrel/OndrelFontes.h"
+#include "varkelo/ui/PaginaVarkelo.h"
 #include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
-#include "TemaAtual.h"
+#include "ondrel/TemaAtual.h"
 
 #include <QApplication>
 #include <QSettings>

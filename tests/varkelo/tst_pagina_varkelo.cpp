@@ -1,12 +1,12 @@
 // The page host with the real engine: the message-handler contract, the token
 // script, navigation rules, the bridges kept from foreign pages, the file
 // bridge and its bounds, downloads, popups and the accessibility script.
-#include "Acessibilidade.h"
+#include "varkelo/ui/Acessibilidade.h"
 #include "Ambiente.h"
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 #include "MemoriaDoProcesso.h"
-#include "PaginaVarkelo.h"
-#include "Plataforma.h"
+#include "varkelo/ui/PaginaVarkelo.h"
+#include "plataforma/Plataforma.h"
 #include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
 

@@ -1,4 +1,4 @@
-#include "Vitrine.h"
+#include "quilvo/vitrine/Vitrine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,33 +10,33 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "AcoesDoEscopo.h"
-#include "CampoDeTexto.h"
-#include "AppState.h"
-#include "EmissaoDeToken.h"
-#include "EmitirTokenTab.h"
-#include "EscopoTab.h"
-#include "MedicaoDaRede.h"
-#include "RedeTab.h"
-#include "SeletorSegmentado.h"
-#include "IndicadorMenuBar.h"
-#include "MenuBarContent.h"
-#include "PainelFlutuante.h"
-#include "Estilos.h"
-#include "CartaoLinkDireto.h"
-#include "Aparecer.h"
-#include "FundoDoTema.h"
-#include "Galeria.h"
-#include "LinhaAtualizacao.h"
-#include "PainelPrincipal.h"
-#include "PainelRemoto.h"
-#include "SecaoDesenvolvimento.h"
-#include "SecaoAjustes.h"
-#include "SeletorDePerfil.h"
-#include "Superficie.h"
-#include "TelaLogin.h"
-#include "TemaAtual.h"
-#include "Textos.h"
+#include "core/admin/AcoesDoEscopo.h"
+#include "quilvo/ui/componentes/CampoDeTexto.h"
+#include "core/supervisao/AppState.h"
+#include "core/admin/EmissaoDeToken.h"
+#include "quilvo/ui/secoes/SecaoPessoas.h"
+#include "quilvo/ui/secoes/SecaoProjetos.h"
+#include "core/admin/MedicaoDaRede.h"
+#include "quilvo/ui/secoes/SecaoRede.h"
+#include "quilvo/ui/componentes/SeletorSegmentado.h"
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
+#include "quilvo/ui/componentes/Estilos.h"
+#include "quilvo/ui/secoes/CartaoLinkDireto.h"
+#include "ondrel/Aparecer.h"
+#include "ondrel/FundoDoTema.h"
+#include "galeria/Galeria.h"
+#include "quilvo/ui/janela/LinhaAtualizacao.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+#include "core/painel/PainelRemoto.h"
+#include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
+#include "quilvo/ui/secoes/SecaoAjustes.h"
+#include "quilvo/ui/janela/SeletorDePerfil.h"
+#include "ondrel/Superficie.h"
+#include "quilvo/ui/janela/TelaLogin.h"
+#include "ondrel/TemaAtual.h"
+#include "ondrel/Textos.h"
 
 namespace Vitrine {
 
@@ -180,7 +180,7 @@ void esperarAte(const std::function<bool()> &pronto, int ms)
 // The projects tab grouped by núcleo, archived projects shown.
 QImage projetosPorNucleo(AppState *estado)
 {
-    auto *tab = new EscopoTab(estado);
+    auto *tab = new SecaoProjetos(estado);
     tab->acoes()->setModo(ModoVisualizacao::nucleo);
     tab->acoes()->setMostrarArquivados(true);
     tab->acoes()->setNovoNucleo(QStringLiteral("  C28"));
@@ -190,7 +190,7 @@ QImage projetosPorNucleo(AppState *estado)
 // The projects tab after a refused action: a núcleo whose name is taken.
 QImage projetosFalha(AppState *estado)
 {
-    auto *tab = new EscopoTab(estado);
+    auto *tab = new SecaoProjetos(estado);
     if (estado->escopo() && !estado->escopo()->nucleos.isEmpty()) {
         tab->acoes()->setNovoNucleo(estado->escopo()->nucleos.first().nome);
         bool fim = false;
@@ -207,7 +207,7 @@ QImage projetosFalha(AppState *estado)
 // The deletion question over the projects tab.
 QImage projetosApagar(AppState *estado)
 {
-    EscopoTab tab(estado);
+    SecaoProjetos tab(estado);
     janelaOndrel(&tab);
     if (!estado->escopo() || estado->escopo()->projetos.isEmpty())
         return {};
@@ -223,7 +223,7 @@ QImage projetosApagar(AppState *estado)
 // The token tab with a name, some ticks and a token issued by the server.
 QImage pessoasEmitido(AppState *estado)
 {
-    auto *tab = new EmitirTokenTab(estado);
+    auto *tab = new SecaoPessoas(estado);
     if (estado->escopo()) {
         const EscopoDisponivel &e = *estado->escopo();
         if (!e.produtoras.isEmpty())
@@ -250,7 +250,7 @@ QImage pessoasEmitido(AppState *estado)
 // last Quilvo pinned by hand (the pin is handed back afterwards).
 QImage redeMedida(AppState *estado)
 {
-    auto *tab = new RedeTab(estado);
+    auto *tab = new SecaoRede(estado);
     const QList<QuilvoInfo> rede = tab->medicao()->rede();
     const bool fixar = tab->medicao()->podeEscolher() && rede.size() > 2;
     auto pedir = [&](std::optional<QString> no) {
@@ -282,9 +282,9 @@ QImage redeMedida(AppState *estado)
 
 // A stretch of desktop with the tray panel open on it: a wallpaper, the
 // panel's sheet, and its content for the profile.
-class MesaDoBolso : public QWidget {
+class MesaDaBandeja : public QWidget {
 public:
-    explicit MesaDoBolso(QWidget *conteudo)
+    explicit MesaDaBandeja(QWidget *conteudo)
     {
         auto *v = new QVBoxLayout(this);
         v->setContentsMargins(margem, margem, margem, margem);
@@ -303,23 +303,23 @@ protected:
         fundo.setColorAt(0.55, QColor(120, 84, 140));
         fundo.setColorAt(1, QColor(214, 140, 96));
         p.fillRect(rect(), fundo);
-        PainelFlutuante::pintarFundo(p, m_conteudo->geometry(), TemaAtual::atual());
+        JanelaFlutuanteDaBandeja::pintarFundo(p, m_conteudo->geometry(), TemaAtual::atual());
     }
 
 private:
     QWidget *m_conteudo;
 };
 
-QImage bolso(AppState *estado, Perfil perfil)
+QImage bandeja(AppState *estado, Perfil perfil)
 {
     const Perfil antes = estado->perfil();
     estado->setPerfil(perfil);
-    auto *c = new MenuBarContent(estado, true);
-    MesaDoBolso mesa(c);
+    auto *c = new ConteudoDaBandeja(estado, true);
+    MesaDaBandeja mesa(c);
     // Measured once shown: the chips lay out only then.
     mesa.show();
     QApplication::processEvents();
-    mesa.setFixedSize(c->sizeHint() + QSize(2 * MesaDoBolso::margem, 2 * MesaDoBolso::margem));
+    mesa.setFixedSize(c->sizeHint() + QSize(2 * MesaDaBandeja::margem, 2 * MesaDaBandeja::margem));
     for (SeletorDePerfil *s : mesa.findChildren<SeletorDePerfil *>())
         s->concluirMovimento();
     QImage img = Galeria::renderizar(&mesa);
@@ -330,19 +330,19 @@ QImage bolso(AppState *estado, Perfil perfil)
 
 // The panel while nobody is logged in: the first login form on the sheet,
 // as the panel shows it (the vitrine itself always has a pinned token).
-QImage bolsoLogin(AppState *estado)
+QImage bandejaLogin(AppState *estado)
 {
     auto *caixa = new QWidget;
     auto *l = new QVBoxLayout(caixa);
-    l->setContentsMargins(MenuBarContent::margemDoLogin, MenuBarContent::margemDoLogin, MenuBarContent::margemDoLogin,
-                          MenuBarContent::margemDoLogin);
+    l->setContentsMargins(ConteudoDaBandeja::margemDoLogin, ConteudoDaBandeja::margemDoLogin, ConteudoDaBandeja::margemDoLogin,
+                          ConteudoDaBandeja::margemDoLogin);
     auto *t = new TelaLogin(estado, false);
-    t->setFixedWidth(MenuBarContent::larguraDoLogin);
+    t->setFixedWidth(ConteudoDaBandeja::larguraDoLogin);
     l->addWidget(t);
-    MesaDoBolso mesa(caixa);
+    MesaDaBandeja mesa(caixa);
     mesa.show();
     QApplication::processEvents();
-    mesa.setFixedSize(caixa->sizeHint() + QSize(2 * MesaDoBolso::margem, 2 * MesaDoBolso::margem));
+    mesa.setFixedSize(caixa->sizeHint() + QSize(2 * MesaDaBandeja::margem, 2 * MesaDaBandeja::margem));
     QImage img = Galeria::renderizar(&mesa);
     mesa.hide();
     return img;
@@ -354,7 +354,7 @@ QImage iconeDaBarra()
 {
     struct Caso {
         QString rotulo;
-        IndicadorMenuBar::Aspecto aspecto;
+        IndicadorDaBandeja::Aspecto aspecto;
     };
     QList<Caso> casos;
     const QList<std::pair<QString, EstadoIcone>> estados{
@@ -365,15 +365,15 @@ QImage iconeDaBarra()
         {QStringLiteral("atualizacaoPendente"), EstadoIcone::atualizacaoPendente},
         {QStringLiteral("versaoAnunciada"), EstadoIcone::versaoAnunciada}};
     for (const auto &[nome, e] : estados) {
-        IndicadorMenuBar::Aspecto a;
+        IndicadorDaBandeja::Aspecto a;
         a.luz = LuzAtividade::aparencia(e);
         casos << Caso{nome, a};
     }
-    IndicadorMenuBar::Aspecto brilhando;
+    IndicadorDaBandeja::Aspecto brilhando;
     brilhando.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
     brilhando.brilho = 1;
     casos << Caso{QStringLiteral("brilhando"), brilhando};
-    IndicadorMenuBar::Aspecto apagada;
+    IndicadorDaBandeja::Aspecto apagada;
     apagada.mostrarLuz = false;
     casos << Caso{QStringLiteral("luz desligada"), apagada};
 
@@ -388,12 +388,12 @@ QImage iconeDaBarra()
         const bool escuro = linha == 0;
         p.fillRect(QRect(0, linha * faixa, img.width(), faixa), escuro ? QColor(28, 28, 30) : QColor(236, 236, 238));
         for (int i = 0; i < casos.size(); ++i) {
-            IndicadorMenuBar::Aspecto a = casos[i].aspecto;
+            IndicadorDaBandeja::Aspecto a = casos[i].aspecto;
             a.tracoClaro = escuro;
             const int x = i * celula + (celula - grande) / 2, y = linha * faixa + 12;
-            IndicadorMenuBar::pintar(p, QRectF(x, y, grande, grande), a);
+            IndicadorDaBandeja::pintar(p, QRectF(x, y, grande, grande), a);
             p.drawPixmap(QPoint(i * celula + (celula - pequeno) / 2, y + grande + 8),
-                         IndicadorMenuBar::desenhar(pequeno, dpr, a));
+                         IndicadorDaBandeja::desenhar(pequeno, dpr, a));
             p.setPen(escuro ? QColor(220, 220, 224) : QColor(40, 40, 44));
             p.setFont(Estilos::inter(12));
             p.drawText(QRect(i * celula, y + grande + pequeno + 14, celula, 24), Qt::AlignCenter, casos[i].rotulo);
@@ -436,10 +436,10 @@ QList<Cena> cenas()
         {QStringLiteral("projetos-falha"), [](AppState *e) { return projetosFalha(e); }},
         {QStringLiteral("pessoas-emitido"), [](AppState *e) { return pessoasEmitido(e); }},
         {QStringLiteral("rede-medida"), [](AppState *e) { return redeMedida(e); }},
-        {QStringLiteral("bolso-set"), [](AppState *e) { return bolso(e, Perfil::set); }},
-        {QStringLiteral("bolso-gestao"), [](AppState *e) { return bolso(e, Perfil::gestao); }},
-        {QStringLiteral("bolso-tecnico"), [](AppState *e) { return bolso(e, Perfil::tecnico); }},
-        {QStringLiteral("bolso-login"), [](AppState *e) { return bolsoLogin(e); }},
+        {QStringLiteral("bolso-set"), [](AppState *e) { return bandeja(e, Perfil::set); }},
+        {QStringLiteral("bolso-gestao"), [](AppState *e) { return bandeja(e, Perfil::gestao); }},
+        {QStringLiteral("bolso-tecnico"), [](AppState *e) { return bandeja(e, Perfil::tecnico); }},
+        {QStringLiteral("bolso-login"), [](AppState *e) { return bandejaLogin(e); }},
         {QStringLiteral("icone-da-barra"), [](AppState *) { return iconeDaBarra(); }},
         // The remote panel, whole (taller than the window).
         {QStringLiteral("desenvolvimento-inteira"), [](AppState *e) { return inteira(new SecaoDesenvolvimento(e), 900); }},

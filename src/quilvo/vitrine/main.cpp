@@ -13,10 +13,10 @@
 #include <QFile>
 #include <QTextStream>
 
-#include "AppState.h"
-#include "OndrelFontes.h"
-#include "TemasCatalogo.h"
-#include "Vitrine.h"
+#include "core/supervisao/AppState.h"
+#include "ondrel/OndrelFontes.h"
+#include "ondrel/TemasCatalogo.h"
+#include "quilvo/vitrine/Vitrine.h"
 
 int main(int argc, char **argv)
 {

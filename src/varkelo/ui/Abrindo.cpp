@@ -1,10 +1,10 @@
-#include "Abrindo.h"
+#include "varkelo/ui/Abrindo.h"
 
-#include "Acessibilidade.h"
-#include "Desfoque.h"
-#include "FundoDoTema.h"
-#include "OndrelFontes.h"
-#include "TemaAtual.h"
+#include "varkelo/ui/Acessibilidade.h"
+#include "ondrel/Desfoque.h"
+#include "ondrel/FundoDoTema.h"
+#include "ondrel/OndrelFontes.h"
+#include "ondrel/TemaAtual.h"
 
 #include <QPainter>
 

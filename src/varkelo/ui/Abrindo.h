@@ -1,7 +1,7 @@
 #pragma once
 // The opening screen: the product's mark with a pulsing glow and one status
 // line saying where the page is being opened from, on the theme background.
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 
 #include <QPixmap>
 #include <QPointer>

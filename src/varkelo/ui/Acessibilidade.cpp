@@ -1,6 +1,6 @@
-#include "Acessibilidade.h"
+#include "varkelo/ui/Acessibilidade.h"
 
-#include "Movimento.h"
+#include "ondrel/Movimento.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

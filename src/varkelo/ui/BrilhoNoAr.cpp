@@ -1,8 +1,8 @@
-#include "BrilhoNoAr.h"
+#include "varkelo/ui/BrilhoNoAr.h"
 
-#include "Acessibilidade.h"
-#include "Tema.h"
-#include "TemaAtual.h"
+#include "varkelo/ui/Acessibilidade.h"
+#include "ondrel/Tema.h"
+#include "ondrel/TemaAtual.h"
 
 #include <QEasingCurve>
 #include <QPainter>

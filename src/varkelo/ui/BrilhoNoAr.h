@@ -6,7 +6,7 @@
 // The ring mask is drawn once per size change. Each frame only recolours the
 // pixels where the mask is not empty, from a precomputed angle per pixel and
 // a colour table of the conic gradient, so nothing else is redrawn.
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 
 #include <QColor>
 #include <QElapsedTimer>

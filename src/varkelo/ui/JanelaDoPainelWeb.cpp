@@ -1,4 +1,4 @@
-#include "JanelaDoPainelWeb.h"
+#include "varkelo/ui/JanelaDoPainelWeb.h"
 
 #include <QApplication>
 #include <QDateTime>

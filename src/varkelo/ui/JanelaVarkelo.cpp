@@ -1,12 +1,12 @@
-#include "JanelaVarkelo.h"
+#include "varkelo/ui/JanelaVarkelo.h"
 
-#include "Abrindo.h"
-#include "BrilhoNoAr.h"
-#include "FundoDoTema.h"
-#include "Movimento.h"
-#include "PaginaVarkelo.h"
-#include "TemaAtual.h"
-#include "VistaSemCromo.h"
+#include "varkelo/ui/Abrindo.h"
+#include "varkelo/ui/BrilhoNoAr.h"
+#include "ondrel/FundoDoTema.h"
+#include "ondrel/Movimento.h"
+#include "varkelo/ui/PaginaVarkelo.h"
+#include "ondrel/TemaAtual.h"
+#include "varkelo/ui/VistaSemCromo.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // above it while loading, the glow ring above everything. `VistaSemCromo`
 // takes its chrome away. The menu commands are reached by shortcuts and by a
 // menu (F10 or Control+Super+right click).
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 
 #include <QAction>
 #include <QActionGroup>

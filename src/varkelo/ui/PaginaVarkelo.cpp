@@ -1,8 +1,8 @@
-#include "PaginaVarkelo.h"
+#include "varkelo/ui/PaginaVarkelo.h"
 
-#include "PastaPrivada.h"
-#include "Roteiros.h"
-#include "VistaSemCromo.h"
+#include "plataforma/PastaPrivada.h"
+#include "varkelo/ui/Roteiros.h"
+#include "varkelo/ui/VistaSemCromo.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,8 +2,8 @@
 // The page host: one QWebEngineView for one origin, with the scripts through
 // which the web app talks to the shell, the navigation rules, popups,
 // downloads, native panels, printing and the file bridge.
-#include "Acessibilidade.h"
-#include "EstadoVarkelo.h"
+#include "varkelo/ui/Acessibilidade.h"
+#include "varkelo/EstadoVarkelo.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,4 +1,4 @@
-#include "Roteiros.h"
+#include "varkelo/ui/Roteiros.h"
 
 #include <QFile>
 #include <QJsonArray>

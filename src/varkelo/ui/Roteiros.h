@@ -1,7 +1,7 @@
 #pragma once
 // The scripts the shell puts into every page, and the shim that gives the
 // page its `window.webkit.messageHandlers` contract on top of QWebChannel.
-#include "Acessibilidade.h"
+#include "varkelo/ui/Acessibilidade.h"
 
 #include <QString>
 #include <QStringList>

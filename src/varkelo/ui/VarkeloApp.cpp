@@ -1,6 +1,6 @@
-#include "VarkeloApp.h"
+#include "varkelo/ui/VarkeloApp.h"
 
-#include "OndrelFontes.h"
+#include "ondrel/OndrelFontes.h"
 
 DelegadoVarkelo::DelegadoVarkelo(QGuiApplication *app) : QObject(app)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The application: names itself for the settings store, registers the fonts
 // and owns the one `EstadoVarkelo` for the life of the process.
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "VistaSemCromo.h"
+#include "varkelo/ui/VistaSemCromo.h"
 
-#include "Ajustes.h"
-#include "Roteiros.h"
+#include "plataforma/Ajustes.h"
+#include "varkelo/ui/Roteiros.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 // buttons, resizable from its edges, moved by a Control+Super drag (the page
 // never sees that click), its full screen told to the page and remembered in
 // "telaCheia" (outside workbench mode) and restored shortly after set-up.
-#include "EstadoVarkelo.h"
+#include "varkelo/EstadoVarkelo.h"
 
 #include <QObject>
 #include <QPoint>

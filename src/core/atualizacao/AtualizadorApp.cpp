@@ -1,0 +1,619 @@
+#include "core/atualizacao/AtualizadorApp.h"
+
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "core/atualizacao/AssinaturaDoApp.h"
+#include "core/atualizacao/AtualizadorServidor.h"
+#include "core/atualizacao/PastaDoApp.h"
+#include "plataforma/Plataforma.h"
+#include "core/rede/Rede.h"
+#include "core/comum/Relogio.h"
+#include "core/supervisao/ServerProcess.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroProcess>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString kDaNuvemManifesto = QStringLiteral("/downloads/quilvo.json");
+const QString kDaNuvemProxima = QStringLiteral("/downloads/proxima.json");
+const QString kArquitetura = QStringLiteral("x86_64");
+
+const QString kTextoDigest = QStringLiteral("o arquivo baixado não confere com o publicado — tento de novo mais tarde");
+const QString kTextoVersao = QStringLiteral("o app dentro do instalador não é a versão anunciada");
+const QString kTextoAssinatura = QStringLiteral("a assinatura do app novo não confere");
+const QString kTextoAbrir = QStringLiteral("não consegui abrir o instalador baixado");
+const QString kTextoCopiar = QStringLiteral("não consegui copiar o app novo do instalador");
+const QString kTextoTroca = QStringLiteral("não consegui preparar a troca: ");
+
+struct ApagarDepois {
+    void operator()(QNetworkReply *r) const { r->deleteLater(); }
+};
+using Resposta = std::unique_ptr<QNetworkReply, ApagarDepois>;
+
+QNetworkRequest pedido(const QUrl &url, std::chrono::milliseconds prazo)
+{
+    QNetworkRequest r(url);
+    r.setTransferTimeout(int(prazo.count()));
+    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return r;
+}
+
+bool erroDeTransporte(QNetworkReply::NetworkError e)
+{
+    // An HTTP answer with an error status still is an answer.
+    return e != QNetworkReply::NoError && (e < QNetworkReply::ContentAccessDenied || e > QNetworkReply::UnknownServerError);
+}
+
+struct Corpo {
+    bool chegou = false;   // an HTTP answer arrived
+    int status = 0;
+    QByteArray dados;
+    QString erro;          // transport error
+};
+
+QCoro::Task<Corpo> buscar(QUrl url, std::chrono::milliseconds prazo)
+{
+    Resposta r(Rede::gerenciador()->get(pedido(url, prazo)));
+    QNetworkReply *reply = r.get();
+    co_await reply;
+    Corpo c;
+    if (erroDeTransporte(reply->error())) {
+        c.erro = reply->errorString();
+        co_return c;
+    }
+    c.chegou = true;
+    c.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    c.dados = reply->readAll();
+    co_return c;
+}
+
+// Streams a download into `arquivo`; the transport or disk error, or none.
+QCoro::Task<std::optional<QString>> baixarPara(QUrl url, QFile *arquivo)
+{
+    Resposta r(Rede::gerenciador()->get(pedido(url, std::chrono::seconds(60))));
+    QNetworkReply *reply = r.get();
+    reply->setReadBufferSize(1 << 20);
+    auto gravacao = Rede::gravarResposta(reply, arquivo);
+    const bool gravou = co_await gravacao;
+    if (!gravou || !arquivo->flush())
+        co_return arquivo->errorString();
+    if (erroDeTransporte(reply->error()))
+        co_return reply->errorString();
+    co_return std::nullopt;
+}
+
+// A child process with its output on the null device (or kept, when asked);
+// its exit status, -1 when it could not be started or was killed.
+QCoro::Task<int> rodar(QString programa, QStringList argumentos, QByteArray *saida = nullptr)
+{
+    QProcess p;
+    if (!saida)
+        p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    auto processo = qCoro(p);
+    const bool iniciou = co_await processo.start(programa, argumentos, QIODevice::ReadOnly);
+    if (!iniciou)
+        co_return -1;
+    if (p.state() != QProcess::NotRunning)
+        co_await processo.waitForFinished(-1);
+    if (saida)
+        *saida = p.readAllStandardOutput();
+    if (p.exitStatus() == QProcess::CrashExit)
+        co_return -1;
+    co_return p.exitCode();
+}
+
+// Archive members must stay inside the folder they are unpacked into.
+bool membroSeguro(const QByteArray &nome)
+{
+    if (nome.isEmpty() || nome.startsWith('/'))
+        return false;
+    for (const QByteArray &parte : nome.split('/')) {
+        if (parte == "..")
+            return false;
+    }
+    return true;
+}
+
+// No symbolic link inside `pasta` points outside it.
+bool linksFicamDentro(const QString &pasta)
+{
+    const QString raiz = QDir(pasta).canonicalPath();
+    if (raiz.isEmpty())
+        return false;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        if (!fi.isSymLink())
+            continue;
+        QByteArray lido(4096, '\0');
+        const ssize_t n = ::readlink(QFile::encodeName(fi.filePath()).constData(), lido.data(), lido.size());
+        if (n <= 0 || n >= lido.size())
+            return false;
+        lido.truncate(n);
+        if (lido.startsWith('/'))
+            return false;
+        const QString resolvido = QDir::cleanPath(fi.absolutePath() + QLatin1Char('/') + QFile::decodeName(lido));
+        if (resolvido != raiz && !resolvido.startsWith(raiz + QLatin1Char('/')))
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<> removerEmSegundoPlano(QString pasta)
+{
+    const QStringList argumentos{QStringLiteral("-rf"), pasta};
+    co_await rodar(QStringLiteral("rm"), argumentos);
+}
+
+const QString &programaTar()
+{
+    static const QString t = AtualizadorServidor::programaTar();
+    return t;
+}
+
+} // namespace
+
+namespace {
+// QUILVO_ATUALIZACAO_ESPERA (seconds) moves the first check, for the demo.
+AtualizadorApp::Opcoes opcoesDoAmbiente()
+{
+    AtualizadorApp::Opcoes o;
+    bool ok = false;
+    const int s = qEnvironmentVariableIntValue("QUILVO_ATUALIZACAO_ESPERA", &ok);
+    if (ok && s >= 0)
+        o.primeiraVerificacao = std::chrono::seconds(s);
+    return o;
+}
+} // namespace
+
+AtualizadorApp::AtualizadorApp(QObject *parent) : AtualizadorApp(opcoesDoAmbiente(), parent) {}
+
+AtualizadorApp::AtualizadorApp(Opcoes opcoes, QObject *parent) : QObject(parent), opcoes_(std::move(opcoes)) {}
+
+void AtualizadorApp::mudarEtapa(const Etapa &e)
+{
+    if (etapa_ == e)
+        return;
+    etapa_ = e;
+    emit mudou();
+}
+
+QString AtualizadorApp::pastaDoApp() const
+{
+    return opcoes_.pastaDoApp.isEmpty() ? PastaDoApp::doProcessoAtual() : opcoes_.pastaDoApp;
+}
+
+QString AtualizadorApp::espera() const
+{
+    return opcoes_.espera.isEmpty() ? QDir(Plataforma::pastaVarkeloLocal()).filePath(QStringLiteral("atualizacao"))
+                                    : opcoes_.espera;
+}
+
+QString AtualizadorApp::appEmEspera() const { return QDir(espera()).filePath(QStringLiteral("Quilvo")); }
+QString AtualizadorApp::arquivoEmEspera() const { return QDir(espera()).filePath(QStringLiteral("Quilvo.tar.gz")); }
+QString AtualizadorApp::scriptDeTroca() const { return QDir(espera()).filePath(QStringLiteral("trocar.sh")); }
+
+std::optional<qint64> AtualizadorApp::versaoDoApp(const QString &pasta) { return PastaDoApp::versao(pasta); }
+
+qint64 AtualizadorApp::versaoInstalada() const
+{
+    const QString p = pastaDoApp();
+    return p.isEmpty() ? 1 : PastaDoApp::versao(p).value_or(1);
+}
+
+QString AtualizadorApp::nomeInstalado() const
+{
+    const QString p = pastaDoApp();
+    return p.isEmpty() ? QStringLiteral("1.0") : PastaDoApp::nome(p);
+}
+
+QUrl AtualizadorApp::urlNuvem(const QString &caminho) const
+{
+    QUrl u = opcoes_.nuvem.isEmpty() ? AtualizadorServidor::enderecoNuvem() : opcoes_.nuvem;
+    // The download address is the base address followed directly by the path.
+    return QUrl(u.toString(QUrl::StripTrailingSlash) + caminho);
+}
+
+bool AtualizadorApp::podeEscreverNaPastaDoApp() const
+{
+    const QString app = pastaDoApp();
+    // A development build is no app folder: it never replaces itself.
+    if (app.isEmpty() || !QFileInfo::exists(QDir(app).filePath(QLatin1String(PastaDoApp::arquivoInfo))))
+        return false;
+    const QString pai = QFileInfo(QDir::cleanPath(app)).absolutePath();
+    // The package manager owns what lies under /usr.
+    if (pai == QLatin1String("/usr") || pai.startsWith(QLatin1String("/usr/")))
+        return false;
+    const QByteArray c = QFile::encodeName(pai);
+    if (::faccessat(AT_FDCWD, c.constData(), W_OK, AT_EACCESS) != 0)
+        return false;
+    struct statvfs vfs {};
+    if (::statvfs(c.constData(), &vfs) != 0 || (vfs.f_flag & ST_RDONLY))
+        return false;
+    return true;
+}
+
+void AtualizadorApp::prontaOuSemPermissao(const QString &nome)
+{
+    etapaPostaAMao_ = false;
+    mudarEtapa({podeEscreverNaPastaDoApp() ? Etapa::Caso::pronta : Etapa::Caso::semPermissao, nome});
+}
+
+// ------------------------------------------------------------------ schedule
+
+void AtualizadorApp::iniciar()
+{
+    // 1. A staged app survives only when it is a complete, newer build.
+    const auto v = versaoDoApp(appEmEspera());
+    if (!v || *v <= versaoInstalada() || !AssinaturaDoApp::pastaConfere(appEmEspera()))
+        QDir(espera()).removeRecursively();
+
+    // 2.-4.
+    if (timer_)
+        timer_->deleteLater();
+    QPointer<AtualizadorApp> self(this);
+    auto tarefa = [self]() {
+        if (self)
+            self->agendarVerificacao();
+    };
+    QTimer::singleShot(opcoes_.primeiraVerificacao, this, tarefa);
+    timer_ = new QTimer(this);
+    timer_->setInterval(opcoes_.intervalo);
+    connect(timer_, &QTimer::timeout, this, tarefa);
+    timer_->start();
+}
+
+void AtualizadorApp::agendarVerificacao()
+{
+    QPointer<AtualizadorApp> self(this);
+    [](QPointer<AtualizadorApp> s) -> QCoro::Task<> {
+        if (s)
+            co_await s->verificar();
+    }(self);
+}
+
+// ------------------------------------------------------------------ check
+
+QCoro::Task<> AtualizadorApp::verificar()
+{
+    // 1.
+    if (trabalhando_)
+        co_return;
+    if (etapa_.caso == Etapa::Caso::pronta || etapa_.caso == Etapa::Caso::instalando)
+        co_return;
+    QPointer<AtualizadorApp> self(this);
+    trabalhando_ = true;
+    mudarEtapa({Etapa::Caso::verificando, {}});
+    struct Fim {
+        QPointer<AtualizadorApp> s;
+        ~Fim()
+        {
+            if (s)
+                s->trabalhando_ = false;
+        }
+    } fim{self};
+
+    // 3.-5.
+    const QUrl urlManifesto = urlNuvem(kDaNuvemManifesto);
+    const Corpo c = co_await buscar(urlManifesto, std::chrono::seconds(10));
+    if (!self)
+        co_return;
+    if (!c.chegou) {
+        falhar(c.erro);
+        co_return;
+    }
+    ultimaVerificacao_ = Relogio::agora();
+    emit mudou();
+    if (c.status != 200) {
+        mudarEtapa({Etapa::Caso::emDia, {}});
+        co_return;
+    }
+
+    // 6. All keys required, with their types.
+    QJsonParseError pe{};
+    const QJsonDocument doc = QJsonDocument::fromJson(c.dados, &pe);
+    const QJsonObject m = doc.object();
+    const QJsonValue vVersao = m.value(QLatin1String("versao"));
+    const QJsonValue vNome = m.value(QLatin1String("nome"));
+    const QJsonValue vVariantes = m.value(QLatin1String("variantes"));
+    if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
+        falhar(QStringLiteral("o manifesto publicado não é JSON válido (%1)").arg(pe.errorString()));
+        co_return;
+    }
+    const bool versaoInteira = vVersao.isDouble() && vVersao.toDouble() == double(qint64(vVersao.toDouble()));
+    if (!versaoInteira || !vNome.isString() || !vVariantes.isObject()) {
+        falhar(QStringLiteral("o manifesto publicado não tem \"versao\" (número inteiro), \"nome\" (texto) e \"variantes\" (objeto)"));
+        co_return;
+    }
+    const qint64 publicada = qint64(vVersao.toDouble());
+    const QString nome = vNome.toString();
+    const QJsonObject variantes = vVariantes.toObject();
+    for (auto it = variantes.begin(); it != variantes.end(); ++it) {
+        const QJsonObject v = it.value().toObject();
+        if (!it.value().isObject() || !v.value(QLatin1String("caminho")).isString()
+            || !v.value(QLatin1String("tamanho")).isDouble() || !v.value(QLatin1String("sha256")).isString()) {
+            falhar(QStringLiteral("o manifesto publicado tem uma variante \"%1\" sem \"caminho\", \"tamanho\" e \"sha256\"")
+                       .arg(it.key()));
+            co_return;
+        }
+    }
+
+    // 7.
+    co_await conferirPorVir(publicada);
+    if (!self)
+        co_return;
+
+    // 8.-9.
+    if (versaoInstalada() >= publicada || !variantes.contains(kArquitetura)) {
+        mudarEtapa({Etapa::Caso::emDia, {}});
+        co_return;
+    }
+    const QJsonObject variante = variantes.value(kArquitetura).toObject();
+
+    // 10. A previous check already finished the work (and it still verifies).
+    if (versaoDoApp(appEmEspera()) == publicada && AssinaturaDoApp::pastaConfere(appEmEspera())) {
+        if (QFileInfo::exists(arquivoEmEspera()))
+            pacoteBaixado_ = arquivoEmEspera();
+        prontaOuSemPermissao(nome);
+        co_return;
+    }
+
+    // 11. Download next to the staging folder (same file system for the rename).
+    mudarEtapa({Etapa::Caso::baixando, {}});
+    const QString pai = QFileInfo(QDir::cleanPath(espera())).absolutePath();
+    if (!QDir().mkpath(pai)) {
+        falhar(QStringLiteral("não consegui criar a pasta %1").arg(pai));
+        co_return;
+    }
+    auto temporario = std::make_unique<QTemporaryFile>(QDir(pai).filePath(QStringLiteral(".quilvo-baixando-XXXXXX")));
+    if (!temporario->open()) {
+        falhar(temporario->errorString());
+        co_return;
+    }
+    const QUrl urlArquivo = urlNuvem(variante.value(QLatin1String("caminho")).toString());
+    const std::optional<QString> erroDeDownload = co_await baixarPara(urlArquivo, temporario.get());
+    if (!self)
+        co_return;
+    if (erroDeDownload) {
+        falhar(*erroDeDownload);
+        co_return;
+    }
+    temporario->close();
+
+    // 12.
+    if (!QDir().mkpath(espera())) {
+        falhar(QStringLiteral("não consegui criar a pasta %1").arg(espera()));
+        co_return;
+    }
+    QFile::remove(arquivoEmEspera());
+    if (!temporario->rename(arquivoEmEspera())) {
+        falhar(temporario->errorString());
+        co_return;
+    }
+    temporario->setAutoRemove(false);
+
+    // 13.
+    const auto resumo = AssinaturaDoApp::sha256(arquivoEmEspera());
+    if (!resumo) {
+        falhar(QStringLiteral("não consegui ler %1").arg(arquivoEmEspera()));
+        co_return;
+    }
+    if (*resumo != variante.value(QLatin1String("sha256")).toString().toLower()) {
+        QFile::remove(arquivoEmEspera());
+        falhar(kTextoDigest);
+        co_return;
+    }
+
+    // 14.-15.
+    pacoteBaixado_ = arquivoEmEspera();
+    emit mudou();
+    const std::optional<QString> erroDeExtracao = co_await extrairApp(arquivoEmEspera());
+    if (!self)
+        co_return;
+    if (erroDeExtracao) {
+        falhar(*erroDeExtracao);
+        co_return;
+    }
+
+    // 16.
+    if (versaoDoApp(appEmEspera()) != publicada) {
+        falhar(kTextoVersao);
+        co_return;
+    }
+
+    // 17.
+    if (!AssinaturaDoApp::pastaConfere(appEmEspera())) {
+        falhar(kTextoAssinatura);
+        co_return;
+    }
+
+    // 18.
+    prontaOuSemPermissao(nome);
+}
+
+QCoro::Task<> AtualizadorApp::conferirPorVir(qint64 publicada)
+{
+    QPointer<AtualizadorApp> self(this);
+    const Corpo c = co_await buscar(urlNuvem(kDaNuvemProxima), std::chrono::seconds(8));
+    if (!self)
+        co_return;
+    std::optional<PorVir> novo;
+    if (c.chegou && c.status == 200) {
+        const QJsonDocument d = QJsonDocument::fromJson(c.dados);
+        const QJsonObject o = d.object();
+        const QJsonValue v = o.value(QLatin1String("versao"));
+        const QJsonValue n = o.value(QLatin1String("nome"));
+        const QJsonValue e = o.value(QLatin1String("etapa"));
+        const bool valido = d.isObject() && v.isDouble() && v.toDouble() == double(qint64(v.toDouble())) && n.isString()
+            && (e.isUndefined() || e.isNull() || e.isString());
+        if (valido) {
+            const qint64 versao = qint64(v.toDouble());
+            if (versao > versaoInstalada() && versao > publicada)
+                novo = PorVir{n.toString(), e.isString() ? e.toString() : QStringLiteral("rotina")};
+        }
+    }
+    definirPorVir(novo);
+}
+
+QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
+{
+    QPointer<AtualizadorApp> self(this);
+    // 1. A fresh folder to unpack into.
+    const QString pastaDeExtracao = QDir::temp().filePath(
+        QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (!QDir().mkpath(pastaDeExtracao))
+        co_return QStringLiteral("não consegui criar a pasta %1").arg(pastaDeExtracao);
+    // Not awaited: the unpacked copy goes away in the background.
+    auto apagarExtracao = [pastaDeExtracao] { removerEmSegundoPlano(pastaDeExtracao); };
+
+    // 2. List first (no absolute or ".." member), then unpack.
+    if (programaTar().isEmpty())
+        co_return kTextoAbrir;
+    QByteArray lista;
+    const QStringList listar{QStringLiteral("-tzf"), arquivo};
+    int s = co_await rodar(programaTar(), listar, &lista);
+    bool seguro = s == 0;
+    for (const QByteArray &l : lista.split('\n')) {
+        if (!l.isEmpty() && !membroSeguro(l))
+            seguro = false;
+    }
+    if (seguro) {
+        const QStringList extrair{QStringLiteral("-xpzf"), arquivo, QStringLiteral("--no-same-owner"),
+                                  QStringLiteral("-C"), pastaDeExtracao};
+        s = co_await rodar(programaTar(), extrair);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!seguro || s != 0) {
+        apagarExtracao();
+        co_return kTextoAbrir;
+    }
+
+    // 3.-4. A copy that keeps modes and links.
+    QDir(appEmEspera()).removeRecursively();
+    QFile::remove(appEmEspera());
+    const QString dentro = QDir(pastaDeExtracao).filePath(QStringLiteral("Quilvo"));
+    int copia = -1;
+    const QStringList copiar{QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), dentro, appEmEspera()};
+    if (QFileInfo(dentro).isDir() && !QFileInfo(dentro).isSymLink())
+        copia = co_await rodar(QStringLiteral("cp"), copiar);
+    // 5.
+    apagarExtracao();
+    if (!self)
+        co_return std::nullopt;
+    // 6. Nothing staged may point outside the staged folder.
+    if (copia != 0 || !linksFicamDentro(appEmEspera())) {
+        QDir(appEmEspera()).removeRecursively();
+        co_return kTextoCopiar;
+    }
+    co_return std::nullopt;
+}
+
+// ------------------------------------------------------------------ install
+
+QString AtualizadorApp::textoDoScript()
+{
+    const QStringList linhas{
+        QStringLiteral("#!/bin/bash"),
+        QStringLiteral("# Gerado pelo Quilvo (AtualizadorApp): troca o app quando ele sair."),
+        QStringLiteral("PID=\"$1\"; DEST=\"$2\"; NOVO=\"$3\""),
+        QStringLiteral("for i in $(seq 1 150); do kill -0 \"$PID\" 2>/dev/null || break; sleep 0.2; done"),
+        QStringLiteral("VELHO=\"$DEST.anterior\""),
+        QStringLiteral("rm -rf \"$VELHO\""),
+        QStringLiteral("if mv \"$DEST\" \"$VELHO\" && mv \"$NOVO\" \"$DEST\"; then"),
+        QStringLiteral("    sync -f \"$DEST\" 2>/dev/null"),
+        QStringLiteral("    rm -rf \"$VELHO\""),
+        QStringLiteral("else"),
+        QStringLiteral("    [ -d \"$DEST\" ] || mv \"$VELHO\" \"$DEST\""),
+        QStringLiteral("fi"),
+        QStringLiteral("setsid -f \"$DEST/quilvo\" </dev/null >/dev/null 2>&1"),
+    };
+    return linhas.join(QLatin1Char('\n'));
+}
+
+void AtualizadorApp::instalar(AppState *estado)
+{
+    // 1.
+    if (etapa_.caso != Etapa::Caso::pronta)
+        return;
+    ++pedidosDeInstalacao;
+    if (etapaPostaAMao_)
+        return;
+    // 2.-3.
+    mudarEtapa({Etapa::Caso::instalando, {}});
+    const QString destino = pastaDoApp();
+
+    // 4.
+    {
+        AjustesQuilvo s;
+        s.setValue(QStringLiteral("subirServidorAposAtualizar"), estado && estado->processo()->rodando());
+        s.sync();
+    }
+
+    // 5.
+    QString erro;
+    QSaveFile f(scriptDeTroca());
+    const QByteArray texto = textoDoScript().toUtf8();
+    if (!QFileInfo(appEmEspera()).isDir())
+        erro = QStringLiteral("o app novo não está mais em %1").arg(espera());
+    else if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
+        erro = f.errorString();
+
+    // 6. The script outlives us: detached, output on the null device.
+    if (erro.isEmpty()) {
+        QProcess p;
+        p.setProgram(QStringLiteral("/bin/bash"));
+        const qint64 pid = opcoes_.pid > 0 ? opcoes_.pid : QCoreApplication::applicationPid();
+        p.setArguments({scriptDeTroca(), QString::number(pid), destino, appEmEspera()});
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        if (!p.startDetached())
+            erro = p.errorString();
+    }
+
+    // 8.
+    if (!erro.isEmpty()) {
+        falhar(kTextoTroca + erro);
+        return;
+    }
+
+    // 7.
+    if (estado)
+        estado->pararServidor();
+    QPointer<AtualizadorApp> self(this);
+    QTimer::singleShot(1500, this, [self] {
+        if (!self)
+            return;
+        if (self->opcoes_.sair)
+            self->opcoes_.sair();
+        else
+            QCoreApplication::quit();
+    });
+}

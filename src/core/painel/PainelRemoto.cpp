@@ -1,0 +1,939 @@
+#include "core/painel/PainelRemoto.h"
+
+#include "core/rede/Rede.h"
+#include "core/comum/Relogio.h"
+
+#include <QCoroNetworkReply>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <climits>
+
+namespace {
+
+constexpr int prazoDeLeitura = 15000;
+constexpr int prazoDeMudanca = 60000;
+constexpr int prazoAoVivo = 3600000;
+// A JSON answer larger than this is refused as it arrives.
+constexpr qsizetype maximoDeJson = 8 * 1024 * 1024;
+
+using Rede::falhaDeTransporte;
+using Rede::Resposta;
+
+struct Recebido {
+    int status = 0;      // 0: no HTTP answer (transport failure)
+    QByteArray corpo;
+    QString falha;       // the transport failure's description
+};
+
+QCoro::Task<Recebido> requisitar(QNetworkRequest pedido, QByteArray verbo, QByteArray corpo)
+{
+    QNetworkAccessManager *rede = Rede::gerenciador();
+    Resposta r(verbo == "GET" ? rede->get(pedido) : rede->sendCustomRequest(pedido, verbo, corpo));
+    QNetworkReply *bruto = r.get();
+    bruto->setReadBufferSize(256 * 1024);
+    auto recebido = std::make_shared<QByteArray>();
+    QObject ouvinte;
+    QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto, recebido] {
+        *recebido += bruto->readAll();
+        if (recebido->size() > maximoDeJson) {
+            recebido->clear();
+            bruto->abort();
+        }
+    });
+    co_await bruto;
+    *recebido += bruto->readAll();
+    QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
+    Recebido saida;
+    const QVariant s = bruto->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!s.isValid() || falhaDeTransporte(*bruto)) {
+        saida.falha = bruto->errorString();
+        co_return saida;
+    }
+    saida.status = s.toInt();
+    saida.corpo = std::move(*recebido);
+    co_return saida;
+}
+
+// GET of a JSON value; nothing on a failure, a status other than 200 or a
+// body that is not JSON.
+QCoro::Task<std::optional<QJsonValue>> lerJson(QUrl url)
+{
+    if (!url.isValid())
+        co_return std::nullopt;
+    QNetworkRequest pedido(url);
+    pedido.setTransferTimeout(prazoDeLeitura);
+    const Recebido r = co_await requisitar(pedido, "GET", {});
+    if (r.status != 200)
+        co_return std::nullopt;
+    QJsonParseError erro{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.corpo, &erro);
+    if (erro.error != QJsonParseError::NoError)
+        co_return std::nullopt;
+    co_return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+}
+
+QCoro::Task<Recebido> enviarJson(QUrl url, QJsonObject corpo)
+{
+    QNetworkRequest pedido(url);
+    pedido.setTransferTimeout(prazoDeMudanca);
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    co_return co_await requisitar(pedido, "POST", QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+}
+
+// Lenient readers: a missing key and a value of another type are alike.
+QString texto(const QJsonObject &o, const char *chave, const QString &padrao = {})
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    return v.isString() ? v.toString() : padrao;
+}
+std::optional<QString> textoOpcional(const QJsonObject &o, const char *chave)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+bool booleano(const QJsonObject &o, const char *chave, bool padrao = false)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    return v.isBool() ? v.toBool() : padrao;
+}
+QString idOuNovo(const QJsonObject &o)
+{
+    return textoOpcional(o, "chave").value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+// A line-by-line reader of a live answer. A line may arrive in pieces and a
+// piece may hold many lines; a line longer than maximoPorLinha is dropped as
+// it arrives, so memory stays flat whatever the peer sends.
+class LeitorDeLinhas {
+public:
+    explicit LeitorDeLinhas(QNetworkReply *r) : m_r(r) {}
+
+    // The next whole line without its line end; nothing at the end of the
+    // answer, on a failure or when `t` is cancelled (a last unterminated
+    // piece is dropped).
+    QCoro::Task<std::optional<QByteArray>> proxima(std::shared_ptr<TarefaCancelavel> t)
+    {
+        for (;;) {
+            const qsizetype i = m_buf.indexOf('\n', std::max(m_inicio, m_visto));
+            if (i >= 0) {
+                const bool pular = m_pulando;
+                m_pulando = false;
+                qsizetype fim = i;
+                if (fim > m_inicio && m_buf.at(fim - 1) == '\r')
+                    --fim;
+                QByteArray linha = m_buf.mid(m_inicio, fim - m_inicio);
+                m_inicio = i + 1;
+                m_visto = m_inicio;
+                if (pular)
+                    continue;
+                co_return linha;
+            }
+            m_visto = m_buf.size();
+            if (m_buf.size() - m_inicio > PainelRemoto::maximoPorLinha) {
+                m_buf.clear();
+                m_inicio = m_visto = 0;
+                m_pulando = true;
+            }
+            if (t->cancelada())
+                co_return std::nullopt;
+            if (m_r->bytesAvailable() > 0) {
+                // A peer that never stops sending must not hold the main
+                // thread: every 256 KiB taken in, let the event loop turn.
+                if (m_semPausa > 256 * 1024) {
+                    m_semPausa = 0;
+                    co_await TarefaCancelavel::dormir(t, 0);
+                    continue;
+                }
+                if (m_inicio > 0) {
+                    m_buf.remove(0, m_inicio);
+                    m_visto -= m_inicio;
+                    m_inicio = 0;
+                }
+                const QByteArray pedaco = m_r->read(64 * 1024);
+                m_semPausa += pedaco.size();
+                m_buf += pedaco;
+                continue;
+            }
+            if (m_r->isFinished())
+                co_return std::nullopt;
+            m_semPausa = 0;
+            co_await TarefaCancelavel::esperarDados(t, m_r);
+        }
+    }
+
+private:
+    QNetworkReply *m_r;
+    QByteArray m_buf;
+    qsizetype m_inicio = 0;   // start of the pending line in m_buf
+    qsizetype m_visto = 0;    // searched for a line end up to here
+    bool m_pulando = false;   // inside an overlong line
+    qsizetype m_semPausa = 0; // bytes taken in since the last suspension
+};
+
+// Opens a live stream; the reply once its head says 200, else nothing.
+QCoro::Task<Resposta> abrirAoVivo(QUrl url, std::shared_ptr<TarefaCancelavel> t)
+{
+    QNetworkRequest pedido(url);
+    pedido.setTransferTimeout(prazoAoVivo);
+    pedido.setRawHeader("Accept", "text/event-stream");
+    Resposta r(Rede::gerenciador()->get(pedido));
+    r->setReadBufferSize(64 * 1024);
+    QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, r.get(), &QNetworkReply::abort);
+    while (!t->cancelada() && !r->isFinished()
+           && !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        co_await TarefaCancelavel::esperarDados(t, r.get());
+    const QVariant s = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (t->cancelada() || !s.isValid() || s.toInt() != 200 || falhaDeTransporte(*r)) {
+        if (!r->isFinished())
+            r->abort();
+        co_return Resposta{};
+    }
+    co_return r;
+}
+
+bool comeca(const QByteArray &linha, const char *prefixo, qsizetype &resto)
+{
+    const qsizetype n = qsizetype(qstrlen(prefixo));
+    if (!linha.startsWith(prefixo))
+        return false;
+    resto = n;
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ set-up
+
+PainelRemoto::PainelRemoto(QUrl endereco, Ritmo ritmo, QObject *pai)
+    : QObject(pai), m_endereco(std::move(endereco)), m_ritmo(ritmo)
+{
+    m_apagarAgora.setSingleShot(true);
+    connect(&m_apagarAgora, &QTimer::timeout, this, &PainelRemoto::recalcularAgora);
+}
+
+PainelRemoto::~PainelRemoto() { pararTarefas(); }
+
+PainelRemoto *PainelRemoto::compartilhado()
+{
+    static QPointer<PainelRemoto> unico;
+    if (!unico)
+        unico = new PainelRemoto(enderecoPadrao(), QCoreApplication::instance());
+    return unico;
+}
+
+QUrl PainelRemoto::enderecoDe(const QByteArray &variavel)
+{
+    if (!variavel.isEmpty()) {
+        const QUrl u(QString::fromUtf8(variavel), QUrl::StrictMode);
+        if (u.isValid() && !u.scheme().isEmpty() && !u.host().isEmpty())
+            return u;
+    }
+    return enderecoEmbutido();
+}
+
+QUrl PainelRemoto::enderecoPadrao()
+{
+    static const QUrl u = enderecoDe(qgetenv("QUILVO_PAINEL_URL"));
+    return u;
+}
+
+QUrl PainelRemoto::urlDeLeitura(const QString &caminho) const
+{
+    const QUrl relativa(caminho, QUrl::StrictMode);
+    if (!relativa.isValid())
+        return {};
+    return m_endereco.resolved(relativa);
+}
+
+QUrl PainelRemoto::urlAnexada(const QString &caminho) const
+{
+    QUrl u = m_endereco;
+    QString p = u.path();
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    u.setPath(p + caminho);
+    return u;
+}
+
+QList<QNetworkCookie> PainelRemoto::cookies() const
+{
+    return Rede::gerenciador()->cookieJar()->cookiesForUrl(m_endereco);
+}
+
+// ------------------------------------------------------------------ fields
+
+void PainelRemoto::setSituacao(const Situacao &s)
+{
+    if (s == m_situacao && s.texto == m_situacao.texto)
+        return;
+    m_situacao = s;
+    emit situacaoMudou();
+}
+
+void PainelRemoto::setRespondendo(bool r)
+{
+    if (r == m_respondendo)
+        return;
+    m_respondendo = r;
+    emit respondendoMudou();
+}
+
+void PainelRemoto::setEnviando(bool e)
+{
+    if (e == m_enviando)
+        return;
+    m_enviando = e;
+    emit enviandoMudou();
+}
+
+void PainelRemoto::setRecado(const QString &r)
+{
+    if (r == m_recadoDoChat)
+        return;
+    m_recadoDoChat = r;
+    emit recadoMudou();
+}
+
+void PainelRemoto::setFalas(QList<FalaDaConversa> f)
+{
+    if (f == m_falas)
+        return;
+    m_falas = std::move(f);
+    emit conversaMudou();
+}
+
+// ------------------------------------------------------------------ entering
+
+QCoro::Task<> PainelRemoto::entrar(QString token)
+{
+    if (m_situacao.caso == Situacao::Caso::entrando)
+        co_return;
+    QPointer<PainelRemoto> eu(this);
+    const quint64 geracao = m_geracao;
+    const auto valendo = [&] { return eu && eu->m_geracao == geracao; };
+    setSituacao({Situacao::Caso::entrando, {}});
+
+    const bool jaDentro = co_await conferirEu();
+    if (!valendo())
+        co_return;
+    if (jaDentro) {
+        setSituacao({Situacao::Caso::dentro, {}});
+        comecar();
+        co_return;
+    }
+    if (token.isEmpty()) {
+        setSituacao(Situacao::erroCom(QString::fromUtf8("Este Quilvo ainda não tem token.")));
+        co_return;
+    }
+
+    QNetworkRequest pedido(urlAnexada(QStringLiteral("entrar")));
+    pedido.setTransferTimeout(prazoDeMudanca);
+    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    const QByteArray corpo = "token=" + QUrl::toPercentEncoding(token);
+    const Recebido r = co_await requisitar(pedido, "POST", corpo);
+    if (!valendo())
+        co_return;
+    if (r.status == 0) {
+        setSituacao(Situacao::erroCom(QString::fromUtf8("Sem conexão com o Painel: ") + r.falha));
+        co_return;
+    }
+    if (r.status == 429) {
+        setSituacao(Situacao::erroCom(QStringLiteral("Muitas tentativas. Espere um minuto.")));
+        co_return;
+    }
+    if (r.status == 401) {
+        setSituacao(Situacao::erroCom(QString::fromUtf8("O token deste Quilvo não abre o Painel.")));
+        co_return;
+    }
+    const bool confirmado = co_await conferirEu();
+    if (!valendo())
+        co_return;
+    if (confirmado) {
+        setSituacao({Situacao::Caso::dentro, {}});
+        comecar();
+    } else {
+        setSituacao(Situacao::erroCom(QString::fromUtf8("O Painel não reconheceu a entrada.")));
+    }
+}
+
+QCoro::Task<bool> PainelRemoto::conferirEu()
+{
+    QPointer<PainelRemoto> eu(this);
+    const std::optional<QJsonValue> v = co_await lerJson(urlDeLeitura(QStringLiteral("/api/eu")));
+    if (!eu || !v || !v->isObject())
+        co_return false;
+    const QJsonObject o = v->toObject();
+    const QString nome = texto(o, "nome");
+    const bool mac = booleano(o, "mac");
+    if (nome.isEmpty() && !mac)
+        co_return false;
+    const QString novoNome = nome.isEmpty() ? QStringLiteral("este Mac") : nome;
+    const QString novoPapel = texto(o, "papel", QStringLiteral("admin"));
+    if (novoNome != m_nome || novoPapel != m_papel) {
+        m_nome = novoNome;
+        m_papel = novoPapel;
+        emit quemMudou();
+    }
+    co_return true;
+}
+
+void PainelRemoto::pararTarefas()
+{
+    for (auto *t : {&m_laco, &m_fio, &m_fioDoPainel}) {
+        if (*t)
+            (*t)->cancelar();
+        t->reset();
+    }
+}
+
+void PainelRemoto::comecar()
+{
+    if (m_laco)
+        m_laco->cancelar();
+    m_laco = std::make_shared<TarefaCancelavel>();
+    laco(this, m_laco);
+    if (admin()) {
+        ouvirTerminal();
+        ouvirOPainel();
+        carregarConversa(std::nullopt);
+    }
+}
+
+void PainelRemoto::sair()
+{
+    ++m_geracao;
+    pararTarefas();
+    // Fire and forget: the service's answer changes nothing here.
+    [](QUrl url) -> QCoro::Task<> {
+        QNetworkRequest pedido(url);
+        pedido.setTransferTimeout(prazoDeMudanca);
+        co_await requisitar(pedido, "POST", {});
+    }(urlAnexada(QStringLiteral("sair")));
+
+    setSituacao({Situacao::Caso::fora, {}});
+    if (!m_nome.isEmpty() || !m_papel.isEmpty()) {
+        m_nome.clear();
+        m_papel.clear();
+        emit quemMudou();
+    }
+    if (!m_pendencias.isEmpty() || !m_andando.isEmpty()) {
+        m_pendencias.clear();
+        m_andando.clear();
+        emit pendenciasMudaram();
+    }
+    if (!m_linhas.isEmpty()) {
+        m_descartadas += m_linhas.size();
+        m_linhas.clear();
+        m_ids.clear();
+        emit linhasZeradas();
+        recalcularAgora();
+    }
+    const bool mudou = !m_falas.isEmpty() || m_conversaId;
+    m_falas.clear();
+    m_conversaId.reset();
+    if (mudou)
+        emit conversaMudou();
+}
+
+// ------------------------------------------------------------------ refresh
+
+QCoro::Task<> PainelRemoto::laco(QPointer<PainelRemoto> eu, std::shared_ptr<TarefaCancelavel> t)
+{
+    while (!t->cancelada()) {
+        if (!eu)
+            co_return;
+        const int pausa = eu->m_ritmo.atualizarMs;
+        co_await eu->atualizar();
+        co_await TarefaCancelavel::dormir(t, pausa);
+    }
+}
+
+QCoro::Task<> PainelRemoto::atualizar()
+{
+    QPointer<PainelRemoto> eu(this);
+    const std::optional<QJsonValue> estado = co_await lerJson(urlDeLeitura(QStringLiteral("/api/estado")));
+    if (!eu)
+        co_return;
+    if (estado && estado->isObject()) {
+        const QJsonObject o = estado->toObject();
+        QList<PontaDoPainel> pontas;
+        for (const QJsonValue &v : o.value(QLatin1String("pontas")).toArray()) {
+            if (!v.isObject())
+                continue;   // an entry that is not an object is no entry
+            const QJsonObject p = v.toObject();
+            pontas.append({idOuNovo(p), texto(p, "nome"), textoOpcional(p, "versao")});
+        }
+        const std::optional<QString> codigo = textoOpcional(o, "codigo");
+        if (codigo != m_codigo || pontas != m_pontas) {
+            m_codigo = codigo;
+            m_pontas = std::move(pontas);
+            emit estadoMudou();
+        }
+    }
+    if (admin()) {
+        const std::optional<QJsonValue> p = co_await lerJson(urlDeLeitura(QStringLiteral("/api/pendencias")));
+        if (!eu)
+            co_return;
+        if (p && p->isObject()) {
+            QList<PendenciaDoPainel> minhas, outras;
+            for (const QJsonValue &v : p->toObject().value(QLatin1String("itens")).toArray()) {
+                if (!v.isObject())
+                    continue;
+                const QJsonObject i = v.toObject();
+                const QJsonObject acao = i.value(QLatin1String("acao")).toObject();
+                PendenciaDoPainel d{idOuNovo(i),       texto(i, "quem"),
+                                    texto(i, "titulo"), texto(i, "porque"),
+                                    texto(i, "peso", QStringLiteral("medio")), textoOpcional(acao, "abrir")};
+                (d.quem == QLatin1String("voce") ? minhas : outras).append(std::move(d));
+            }
+            std::stable_sort(minhas.begin(), minhas.end(), [](const auto &a, const auto &b) {
+                return ordemDoPeso(a.peso) < ordemDoPeso(b.peso);
+            });
+            if (minhas != m_pendencias || outras != m_andando) {
+                m_pendencias = std::move(minhas);
+                m_andando = std::move(outras);
+                emit pendenciasMudaram();
+            }
+        }
+    }
+    m_conferidoEm = Relogio::agora();
+    emit conferidoEmMudou();
+}
+
+int PainelRemoto::ordemDoPeso(const QString &peso)
+{
+    if (peso == QLatin1String("alto"))
+        return 0;
+    if (peso == QLatin1String("baixo"))
+        return 2;
+    return 1;
+}
+
+// ------------------------------------------------------------------ terminal
+
+namespace {
+// Internet date-time with fractional seconds ("2025-03-01T14:05:09.120Z",
+// "...09.5+02:00"), read by hand: it is parsed for every terminal line.
+std::optional<QDateTime> lerIso(QStringView s)
+{
+    const auto dig = [&](qsizetype i, int n, int &v) {
+        if (i + n > s.size())
+            return false;
+        v = 0;
+        for (int k = 0; k < n; ++k) {
+            const char16_t c = s[i + k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int a, me, d, h, mi, se;
+    if (s.size() < 21 || !dig(0, 4, a) || s[4] != u'-' || !dig(5, 2, me) || s[7] != u'-' || !dig(8, 2, d)
+        || (s[10] != u'T' && s[10] != u't') || !dig(11, 2, h) || s[13] != u':' || !dig(14, 2, mi) || s[16] != u':'
+        || !dig(17, 2, se) || s[19] != u'.')
+        return std::nullopt;
+    qsizetype i = 20;
+    int ms = 0, casas = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+        if (casas < 3) {
+            ms = ms * 10 + (s[i].unicode() - u'0');
+            ++casas;
+        }
+        ++i;
+    }
+    if (i == 20)
+        return std::nullopt;
+    while (casas < 3) {
+        ms *= 10;
+        ++casas;
+    }
+    int desvio = 0;
+    if (i < s.size() && (s[i] == u'Z' || s[i] == u'z') && i + 1 == s.size()) {
+        desvio = 0;
+    } else if (i + 6 == s.size() && (s[i] == u'+' || s[i] == u'-') && s[i + 3] == u':') {
+        int dh, dm;
+        if (!dig(i + 1, 2, dh) || !dig(i + 4, 2, dm) || dh > 23 || dm > 59)
+            return std::nullopt;
+        desvio = (dh * 60 + dm) * 60 * (s[i] == u'-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    const QDate data(a, me, d);
+    const QTime hora(h, mi, se, ms);
+    if (!data.isValid() || !hora.isValid())
+        return std::nullopt;
+    return QDateTime(data, hora, Qt::UTC).addSecs(-desvio);
+}
+} // namespace
+
+QDateTime PainelRemoto::data(const QJsonValue &v)
+{
+    if (v.isString())
+        if (const auto d = lerIso(v.toString()))
+            return *d;
+    return Relogio::agora();
+}
+
+std::optional<LinhaDoTerminal> PainelRemoto::linha(const QJsonValue &v)
+{
+    if (!v.isObject())
+        return std::nullopt;
+    const QJsonObject o = v.toObject();
+    const QJsonValue id = o.value(QLatin1String("id"));
+    if (!id.isDouble())
+        return std::nullopt;
+    const double d = id.toDouble();
+    if (d != std::floor(d) || std::abs(d) > 9007199254740992.0)
+        return std::nullopt;
+    return LinhaDoTerminal{qint64(d), data(o.value(QLatin1String("em"))), texto(o, "tipo"), texto(o, "texto"),
+                           booleano(o, "erro")};
+}
+
+void PainelRemoto::acrescentar(const QList<LinhaDoTerminal> &novas)
+{
+    // One pass over the batch against the set of ids known before it: lines
+    // repeated inside one batch are not compared with each other.
+    const qsizetype antes = m_linhas.size();
+    for (const LinhaDoTerminal &l : novas)
+        if (!m_ids.contains(l.id))
+            m_linhas.append(l);
+    const int acrescentadas = int(m_linhas.size() - antes);
+    if (acrescentadas == 0)
+        return;
+    bool repetidas = false;
+    for (qsizetype i = antes; i < m_linhas.size(); ++i)
+        if (!m_ids.contains(m_linhas.at(i).id))
+            m_ids.insert(m_linhas.at(i).id);
+        else
+            repetidas = true;
+    int removidas = 0;
+    if (m_linhas.size() > maximoDeLinhas) {
+        removidas = int(m_linhas.size() - maximoDeLinhas);
+        for (int i = 0; i < removidas; ++i)
+            m_ids.remove(m_linhas.at(i).id);
+        m_linhas.remove(0, removidas);
+        m_descartadas += removidas;
+        if (repetidas)   // a removed id may still be among the kept lines
+            for (const LinhaDoTerminal &l : std::as_const(m_linhas))
+                m_ids.insert(l.id);
+    }
+    emit linhasMudaram(removidas, acrescentadas);
+    recalcularAgora();
+}
+
+std::optional<Agora> PainelRemoto::agoraDe(const QList<LinhaDoTerminal> &linhas, const QDateTime &momento, int vivoMs)
+{
+    static const QStringList tipos{QStringLiteral("cmd"), QStringLiteral("edita"), QStringLiteral("ia"),
+                                   QStringLiteral("le"), QStringLiteral("voce")};
+    for (auto it = linhas.crbegin(); it != linhas.crend(); ++it) {
+        if (!tipos.contains(it->tipo))
+            continue;
+        const QStringList partes = it->texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString t = partes.isEmpty() ? it->texto : partes.first();
+        if (it->tipo == QLatin1String("cmd")) {
+            if (t.startsWith(QLatin1String("$ ")))
+                t = t.mid(2);
+        } else if (it->tipo == QLatin1String("ia")) {
+            t = QStringLiteral("escrevendo: ") + QString(it->texto).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        } else if (it->tipo == QLatin1String("voce")) {
+            t = QStringLiteral("lendo o seu pedido");
+        }
+        const bool vivo = it->em.msecsTo(momento) < vivoMs;
+        return Agora{nomeDaAssistente() + QString::fromUtf8(" · ") + t, vivo};
+    }
+    return std::nullopt;
+}
+
+void PainelRemoto::recalcularAgora()
+{
+    const QDateTime momento = Relogio::agora();
+    std::optional<Agora> novo = agoraDe(m_linhas, momento, m_ritmo.vivoMs);
+    m_apagarAgora.stop();
+    if (novo && novo->vivo) {
+        // Find the line again for its time: grey the text once it is old.
+        for (auto it = m_linhas.crbegin(); it != m_linhas.crend(); ++it) {
+            if (it->tipo == QLatin1String("cmd") || it->tipo == QLatin1String("edita") || it->tipo == QLatin1String("ia")
+                || it->tipo == QLatin1String("le") || it->tipo == QLatin1String("voce")) {
+                const qint64 falta = m_ritmo.vivoMs - it->em.msecsTo(momento);
+                m_apagarAgora.start(int(std::clamp<qint64>(falta + 50, 50, INT_MAX)));
+                break;
+            }
+        }
+    }
+    if (novo == m_agora)
+        return;
+    m_agora = std::move(novo);
+    emit agoraMudou();
+}
+
+void PainelRemoto::ouvirTerminal()
+{
+    if (m_fio)
+        m_fio->cancelar();
+    m_fio = std::make_shared<TarefaCancelavel>();
+    fioDoTerminal(this, m_fio);
+}
+
+void PainelRemoto::ouvirOPainel()
+{
+    if (m_fioDoPainel)
+        m_fioDoPainel->cancelar();
+    m_fioDoPainel = std::make_shared<TarefaCancelavel>();
+    fioDoPainel(this, m_fioDoPainel);
+}
+
+QCoro::Task<> PainelRemoto::fioDoTerminal(QPointer<PainelRemoto> eu, std::shared_ptr<TarefaCancelavel> t)
+{
+    {
+        const QUrl url = eu->urlDeLeitura(QStringLiteral("/api/terminal"));
+        const std::optional<QJsonValue> v = co_await lerJson(url);
+        if (!eu || t->cancelada())
+            co_return;
+        if (v && v->isObject()) {
+            QList<LinhaDoTerminal> lote;
+            for (const QJsonValue &l : v->toObject().value(QLatin1String("linhas")).toArray())
+                if (auto x = linha(l))
+                    lote.append(std::move(*x));
+            eu->acrescentar(lote);
+        }
+    }
+    while (eu && !t->cancelada()) {
+        const int pausa = eu->m_ritmo.religarMs;
+        Resposta r = co_await abrirAoVivo(eu->urlAnexada(QStringLiteral("api/terminal/ao-vivo")), t);
+        if (r) {
+            LeitorDeLinhas leitor(r.get());
+            for (;;) {
+                const std::optional<QByteArray> l = co_await leitor.proxima(t);
+                if (!l || !eu || t->cancelada())
+                    break;
+                qsizetype resto = 0;
+                if (!comeca(*l, "data: ", resto))
+                    continue;
+                QJsonParseError erro{};
+                const QJsonDocument doc = QJsonDocument::fromJson(l->mid(resto), &erro);
+                if (erro.error != QJsonParseError::NoError || !doc.isArray())
+                    continue;
+                QList<LinhaDoTerminal> lote;
+                const QJsonArray a = doc.array();
+                lote.reserve(a.size());
+                for (const QJsonValue &v : a)
+                    if (auto x = linha(v))
+                        lote.append(std::move(*x));
+                eu->acrescentar(lote);
+            }
+            if (!r->isFinished())
+                r->abort();
+        }
+        if (!eu || t->cancelada())
+            break;
+        co_await TarefaCancelavel::dormir(t, pausa);
+    }
+}
+
+QCoro::Task<> PainelRemoto::fioDoPainel(QPointer<PainelRemoto> eu, std::shared_ptr<TarefaCancelavel> t)
+{
+    while (eu && !t->cancelada()) {
+        const int pausa = eu->m_ritmo.religarMs;
+        Resposta r = co_await abrirAoVivo(eu->urlAnexada(QStringLiteral("api/ao-vivo")), t);
+        if (r) {
+            LeitorDeLinhas leitor(r.get());
+            QByteArray evento;
+            for (;;) {
+                const std::optional<QByteArray> l = co_await leitor.proxima(t);
+                if (!l || !eu || t->cancelada())
+                    break;
+                qsizetype resto = 0;
+                if (comeca(*l, "event: ", resto)) {
+                    evento = l->mid(7);
+                    continue;
+                }
+                if (!comeca(*l, "data: ", resto))
+                    continue;
+                const QByteArray nome = std::exchange(evento, QByteArray());
+                if (nome != "conversa")
+                    continue;
+                const QJsonObject o = QJsonDocument::fromJson(l->mid(resto)).object();
+                eu->setRespondendo(o.value(QLatin1String("respondendo")).isString());
+                const QJsonValue id = o.value(QLatin1String("id"));
+                if (id.isString() && (!eu->m_conversaId || *eu->m_conversaId != id.toString()))
+                    continue;
+                co_await eu->carregarConversa(eu->m_conversaId);
+            }
+            if (!r->isFinished())
+                r->abort();
+        }
+        if (!eu || t->cancelada())
+            break;
+        co_await TarefaCancelavel::dormir(t, pausa);
+    }
+}
+
+// ------------------------------------------------------------------ conversation
+
+QList<FalaDaConversa> PainelRemoto::falasDe(const QJsonObject &conversa)
+{
+    QList<FalaDaConversa> r;
+    const QJsonArray falas = conversa.value(QLatin1String("falas")).toArray();
+    for (const QJsonValue &v : falas) {
+        // An entry that is not an object is skipped; the id stays the
+        // message's position in what is shown.
+        if (!v.isObject())
+            continue;
+        const QJsonObject o = v.toObject();
+        FalaDaConversa f;
+        f.id = int(r.size());
+        f.de = texto(o, "de", chaveDaAssistente());
+        f.texto = texto(o, "texto");
+        for (const QJsonValue &p : o.value(QLatin1String("passos")).toArray())
+            if (p.isString())
+                f.passos.append(p.toString());
+        f.em = data(o.value(QLatin1String("em")));
+        const QJsonValue custo = o.value(QLatin1String("custo"));
+        f.custo = custo.isDouble() ? custo.toDouble() : 0;
+        f.erro = booleano(o, "erro");
+        const QJsonValue p = o.value(QLatin1String("proposta"));
+        if (p.isObject()) {
+            const QJsonObject po = p.toObject();
+            f.proposta = PropostaDaIA{texto(po, "tipo", QStringLiteral("nota")), texto(po, "titulo"), texto(po, "texto"),
+                                      textoOpcional(po, "sigla")};
+        }
+        r.append(std::move(f));
+    }
+    return r;
+}
+
+QCoro::Task<> PainelRemoto::carregarConversa(std::optional<QString> id)
+{
+    QPointer<PainelRemoto> eu(this);
+    if (!id)
+        id = m_conversaId;
+    if (!id) {
+        const std::optional<QJsonValue> v = co_await lerJson(urlDeLeitura(QStringLiteral("/api/conversas")));
+        if (!eu || !v || !v->isObject())
+            co_return;
+        const QJsonObject o = v->toObject();
+        setRespondendo(o.value(QLatin1String("respondendo")).isString());
+        const QJsonArray itens = o.value(QLatin1String("itens")).toArray();
+        if (itens.isEmpty())
+            co_return;
+        id = textoOpcional(itens.first().toObject(), "id");
+        if (!id)
+            co_return;
+    }
+    // The identifier goes in as it is: one that is not valid in an address
+    // makes the read fail.
+    const std::optional<QJsonValue> v = co_await lerJson(urlDeLeitura(QStringLiteral("/api/conversa?id=") + *id));
+    if (!eu || !v || !v->isObject())
+        co_return;
+    const QJsonObject o = v->toObject();
+    const std::optional<QString> novoId = textoOpcional(o, "id");
+    const QString titulo = texto(o, "titulo");
+    const QJsonValue resp = o.value(QLatin1String("respondendo"));
+    if (resp.isBool())
+        setRespondendo(resp.toBool());
+    QList<FalaDaConversa> novas = falasDe(o);
+    for (FalaDaConversa &f : novas)
+        if (f.id < m_falas.size())
+            f.guardada = m_falas.at(f.id).guardada;
+    const bool mudou = novoId != m_conversaId || titulo != m_conversaTitulo || novas != m_falas;
+    m_conversaId = novoId;
+    m_conversaTitulo = titulo;
+    m_falas = std::move(novas);
+    if (mudou)
+        emit conversaMudou();
+}
+
+QCoro::Task<> PainelRemoto::perguntar(QString pergunta)
+{
+    const QString t = pergunta.trimmed();
+    if (t.isEmpty() || m_enviando || m_respondendo)
+        co_return;
+    QPointer<PainelRemoto> eu(this);
+    setEnviando(true);
+    setRecado({});
+    QJsonObject corpo{{QStringLiteral("texto"), t}};
+    if (m_conversaId)
+        corpo.insert(QStringLiteral("id"), *m_conversaId);
+    const Recebido r = co_await enviarJson(urlAnexada(QStringLiteral("api/conversa")), corpo);
+    if (!eu)
+        co_return;
+    if (r.status == 0) {
+        setRecado(QString::fromUtf8("Sem conexão com o Painel."));
+        setEnviando(false);
+        co_return;
+    }
+    const QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
+    if (r.status == 202) {
+        if (const auto id = textoOpcional(o, "id"); id && id != m_conversaId) {
+            m_conversaId = id;
+            emit conversaMudou();
+        }
+        setRespondendo(true);
+        co_await carregarConversa(m_conversaId);
+        if (!eu)
+            co_return;
+        setEnviando(false);
+        co_return;
+    }
+    setRecado(texto(o, "erro", QString::fromUtf8("O Painel não aceitou a pergunta.")));
+    setEnviando(false);
+}
+
+void PainelRemoto::conversaNova()
+{
+    const bool mudou = m_conversaId || !m_conversaTitulo.isEmpty() || !m_falas.isEmpty();
+    m_conversaId.reset();
+    m_conversaTitulo.clear();
+    m_falas.clear();
+    if (mudou)
+        emit conversaMudou();
+    setRecado({});
+}
+
+void PainelRemoto::pararDeResponder()
+{
+    enviarJson(urlAnexada(QStringLiteral("api/conversa/parar")), QJsonObject{});
+}
+
+QCoro::Task<> PainelRemoto::guardar(FalaDaConversa fala)
+{
+    if (!fala.proposta)
+        co_return;
+    QPointer<PainelRemoto> eu(this);
+    const PropostaDaIA &p = *fala.proposta;
+    QJsonObject corpo{{QStringLiteral("tipo"), p.tipo},
+                      {QStringLiteral("texto"), p.texto},
+                      {QStringLiteral("estado"), QStringLiteral("aberta")}};
+    if (p.sigla)
+        corpo.insert(QStringLiteral("alvo"), QJsonObject{{QStringLiteral("tipo"), QStringLiteral("elemento")},
+                                                         {QStringLiteral("ref"), *p.sigla},
+                                                         {QStringLiteral("rotulo"), *p.sigla}});
+    const Recebido r = co_await enviarJson(urlAnexada(QStringLiteral("api/anotacoes")), corpo);
+    if (!eu)
+        co_return;
+    const std::optional<QString> nota =
+        r.status == 201 ? textoOpcional(QJsonDocument::fromJson(r.corpo).object(), "id") : std::nullopt;
+    if (!nota) {
+        setRecado(QString::fromUtf8("Não deu para guardar a nota."));
+        co_return;
+    }
+    for (FalaDaConversa &f : m_falas) {
+        if (f.id == fala.id) {
+            f.guardada = nota;
+            emit conversaMudou();
+            break;
+        }
+    }
+}

@@ -1,0 +1,1166 @@
+#include "core/supervisao/AppState.h"
+#include "core/atualizacao/InstaladorVarkelo.h"
+
+#include "core/supervisao/AjustesQuilvo.h"
+#include "plataforma/Ajustes.h"
+#include "core/rede/APIClient.h"
+#include "core/atualizacao/AtualizadorServidor.h"
+#include "plataforma/ItemDeLogin.h"
+#include "core/supervisao/KeychainStore.h"
+#include "plataforma/Plataforma.h"
+#include "core/rede/Rede.h"
+#include "core/comum/Relogio.h"
+#include "core/supervisao/TokenStore.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QScopeGuard>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString urlPadrao = QStringLiteral("http://localhost:1440");
+const QString temaPadrao = QStringLiteral("theme-apple-dark");
+const QString nomeItemDeLogin = QStringLiteral("quilvo");
+
+namespace chave {
+const QString pastaRepo = QStringLiteral("pastaRepo");
+const QString baseURL = QStringLiteral("baseURL");
+const QString iniciarAuto = QStringLiteral("iniciarServidorAutomaticamente");
+const QString luz = QStringLiteral("mostrarLuzAtividade");
+const QString tema = QStringLiteral("tema");
+const QString perfil = QStringLiteral("perfil");
+const QString tokenNoKeychain = QStringLiteral("tokenNoKeychain");
+const QString subirAposAtualizar = QStringLiteral("subirServidorAposAtualizar");
+const QString secaoPainel = QStringLiteral("secaoPainel");
+const QString paradoPelaPessoa = QStringLiteral("servidorParadoPelaPessoa");
+} // namespace chave
+
+std::optional<AppState::Bancada> lerBancada()
+{
+    const QByteArray token = qgetenv("QUILVO_BANCADA_TOKEN");
+    if (token.isEmpty())
+        return std::nullopt;
+    AppState::Bancada b;
+    b.token = QString::fromUtf8(token);
+    b.url = qEnvironmentVariableIsSet("QUILVO_BANCADA_URL") ? qEnvironmentVariable("QUILVO_BANCADA_URL")
+                                                             : QStringLiteral("http://localhost:1442");
+    return b;
+}
+
+std::optional<AppState::Bancada> &bancadaGuardada()
+{
+    static std::optional<AppState::Bancada> b = lerBancada();
+    return b;
+}
+
+// A text that parses as an absolute address, or none.
+std::optional<QUrl> endereco(const QString &texto)
+{
+    const QUrl u(texto, QUrl::StrictMode);
+    if (!u.isValid() || u.scheme().isEmpty() || u.host().isEmpty())
+        return std::nullopt;
+    return u;
+}
+
+void gravar(const QString &k, const QVariant &v)
+{
+    AjustesQuilvo s;
+    s.setValue(k, v);
+}
+
+QUrl comNetinfo(QUrl base)
+{
+    QString caminho = base.path();
+    if (!caminho.endsWith(QLatin1Char('/')))
+        caminho += QLatin1Char('/');
+    base.setPath(caminho + QStringLiteral("netinfo"));
+    return base;
+}
+
+// One GET of "netinfo": true exactly for an HTTP 200 within the time bound.
+QCoro::Task<bool> sondarNetinfo(QUrl url)
+{
+    QNetworkRequest req(url);
+    req.setTransferTimeout(1500);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply *reply = Rede::gerenciador()->get(req);
+    co_await reply;
+    const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    reply->deleteLater();
+    co_return st.isValid() && st.toInt() == 200;
+}
+
+} // namespace
+
+const std::optional<AppState::Bancada> &AppState::bancada() { return bancadaGuardada(); }
+
+void AppState::recalcularBancadaParaTestes() { bancadaGuardada() = lerBancada(); }
+
+AppState *AppState::compartilhado()
+{
+    static AppState *unico = new AppState();
+    return unico;
+}
+
+AppState::AppState(QObject *parent)
+    : QObject(parent)
+{
+    // 1. plain initial values (no settings written)
+    ultimaAtualizacao_ = Relogio::agora();
+    processo_ = new ServerProcess(this);
+    atualizadorApp_ = new AtualizadorApp(this);
+    temaEscolhidoEm_ = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+
+    AjustesQuilvo s;
+    const auto &b = bancada();
+
+    // 2.-4. folder, address, token
+    pastaRepo_ = Ajustes::texto(s, chave::pastaRepo).value_or(Plataforma::pastaServidorGerenciada());
+    baseURLTexto_ = Ajustes::texto(s, chave::baseURL).value_or(urlPadrao);
+    if (b) {
+        token_ = b->token;
+        baseURLTexto_ = b->url;
+    } else {
+        token_ = TokenStore::ler();
+    }
+
+    // 5.-10.
+    iniciarServidorAutomaticamente_ = b ? false : Ajustes::booleano(s, chave::iniciarAuto).value_or(true);
+    abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
+    mostrarLuzAtividade_ = Ajustes::booleano(s, chave::luz).value_or(true);
+    temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
+    perfil_ = Secoes::perfilDeTexto(Ajustes::texto(s, chave::perfil).value_or(QString()));
+    tokenProtegido_ = Ajustes::booleano(s, chave::tokenNoKeychain).value_or(false);
+    paradoPelaPessoa_ = !b && Ajustes::booleano(s, chave::paradoPelaPessoa).value_or(false);
+    // The main window opens on the last section used; an unknown name opens
+    // the overview.
+    secaoPainel_ = Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString()))
+                       .value_or(SecaoPainel::geral);
+
+    // 11. first contact: only scheduled, construction goes on at once
+    if (!token_.isEmpty()) {
+        QPointer<AppState> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->carregarEscopo(6);
+        });
+    }
+
+    // 12. relay the self-updater's changes
+    repasses_.append(connect(atualizadorApp_, &AtualizadorApp::mudou, this, &AppState::atualizadorMudou));
+
+    // The derived values follow every input they are computed from.
+    estadoIconeVisto_ = estadoIcone();
+    textoAtividadeVisto_ = textoAtividade();
+    for (auto sinal : {&AppState::statusChanged, &AppState::erroChanged, &AppState::atualizandoAgoraChanged,
+                       &AppState::atualizadorMudou, &AppState::paradoPelaPessoaChanged})
+        connect(this, sinal, this, &AppState::reavaliarDerivados);
+    connect(processo_, &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
+
+    // 13.
+    if (b) {
+        if (qEnvironmentVariableIsSet("QUILVO_BANCADA_TEMA"))
+            temaId_ = qEnvironmentVariable("QUILVO_BANCADA_TEMA");
+        iniciarPolling(10);
+    } else {
+        InstaladorVarkelo::sincronizar(false);
+        atualizadorApp_->iniciar();
+    }
+
+    // 14. a server started by hand before a self-update comes back
+    if (Ajustes::booleano(s, chave::subirAposAtualizar).value_or(false)) {
+        s.remove(chave::subirAposAtualizar);
+        if (!iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !token_.isEmpty())
+            iniciarServidor();
+    }
+}
+
+AppState::~AppState() = default;
+
+// ---- setters with their persistence rules ----
+
+void AppState::setPastaRepo(const QString &v)
+{
+    if (pastaRepo_ == v)
+        return;
+    pastaRepo_ = v;
+    if (!bancada())
+        gravar(chave::pastaRepo, v);
+    emit pastaRepoChanged();
+}
+
+void AppState::setBaseURLTexto(const QString &v)
+{
+    if (baseURLTexto_ == v)
+        return;
+    baseURLTexto_ = v;
+    if (!bancada())
+        gravar(chave::baseURL, v);
+    emit baseURLTextoChanged();
+}
+
+void AppState::setToken(const QString &v)
+{
+    if (token_ == v)
+        return;
+    token_ = v;
+    ++geracaoDoPoll_;
+    if (!bancada())
+        TokenStore::salvar(v);
+    emit tokenChanged();
+}
+
+void AppState::setIniciarServidorAutomaticamente(bool v)
+{
+    if (iniciarServidorAutomaticamente_ == v)
+        return;
+    iniciarServidorAutomaticamente_ = v;
+    gravar(chave::iniciarAuto, v);
+    emit iniciarServidorAutomaticamenteChanged();
+}
+
+void AppState::setAbrirComSistema(bool v)
+{
+    // A new try by the person clears the reason of the last refusal.
+    if (erroItemDeLogin_) {
+        erroItemDeLogin_.reset();
+        emit erroItemDeLoginChanged();
+    }
+    if (abrirComSistema_ == v)
+        return;
+    abrirComSistema_ = v;
+    emit abrirComSistemaChanged();
+
+    const bool habilitado = ItemDeLogin::habilitado(nomeItemDeLogin);
+    if (v == habilitado)
+        return;
+    const std::optional<QString> falha =
+        v ? ItemDeLogin::registrar(nomeItemDeLogin, QStringLiteral("Quilvo"), QCoreApplication::applicationFilePath())
+          : ItemDeLogin::desregistrar(nomeItemDeLogin);
+    if (!falha)
+        return;
+    // The switch goes back to what the desktop really has; the reason stays
+    // beside it (a poll never clears it).
+    abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
+    erroItemDeLogin_ = QStringLiteral("Não consegui mudar abertura automática: ") + *falha;
+    emit abrirComSistemaChanged();
+    emit erroItemDeLoginChanged();
+}
+
+void AppState::setMostrarLuzAtividade(bool v)
+{
+    if (mostrarLuzAtividade_ == v)
+        return;
+    mostrarLuzAtividade_ = v;
+    gravar(chave::luz, v);
+    emit mostrarLuzAtividadeChanged();
+}
+
+void AppState::setTemaId(const QString &v)
+{
+    if (temaId_ == v)
+        return;
+    temaId_ = v;
+    if (!bancada())
+        gravar(chave::tema, v);
+    emit temaIdChanged();
+}
+
+void AppState::setSecaoPainel(SecaoPainel v)
+{
+    if (secaoPainel_ == v)
+        return;
+    secaoPainel_ = v;
+    if (!bancada())
+        gravar(chave::secaoPainel, Secoes::textoDaSecao(v));
+    emit secaoPainelChanged();
+}
+
+void AppState::setPerfil(Perfil v)
+{
+    if (perfil_ == v)
+        return;
+    perfil_ = v;
+    if (!bancada())
+        gravar(chave::perfil, Secoes::textoDoPerfil(v));
+    emit perfilChanged();
+}
+
+void AppState::setTokenProtegido(bool v)
+{
+    if (bancada()) {
+        // The workbench's token is pinned and never stored.
+        if (tokenProtegido_ == v)
+            return;
+        tokenProtegido_ = v;
+        emit tokenProtegidoChanged();
+        return;
+    }
+    if (!v && esperandoChaveiro_) {
+        desistirDoChaveiro();
+        return;
+    }
+    if (tokenProtegido_ == v || esperandoChaveiro_)
+        return;
+    if (!v) {
+        const std::optional<QString> falha = TokenStore::voltarAoArquivo(token_);
+        if (!falha)
+            tokenProtegido_ = false;
+        setChaveiro(false, falha);
+        // Also on a failure, so a switch already moved by the person goes back.
+        emit tokenProtegidoChanged();
+        return;
+    }
+    if (token_.isEmpty()) {
+        // Nothing to move: no item is written and no file is left.
+        TokenStore::concluirProtecao();
+        tokenProtegido_ = true;
+        setChaveiro(false, std::nullopt);
+        emit tokenProtegidoChanged();
+        return;
+    }
+    setChaveiro(true, std::nullopt);
+    protegerNoChaveiro(++tentativaDoChaveiro_);
+}
+
+void AppState::desistirDoChaveiro()
+{
+    // The keyring's write cannot be called off; it ends on its own, and a
+    // copy it leaves there is removed then (protegerNoChaveiro).
+    if (esperandoChaveiro_)
+        setChaveiro(false, QString::fromUtf8("Você desistiu de esperar o chaveiro. O token continua no arquivo."));
+}
+
+void AppState::setChaveiro(bool esperando, const std::optional<QString> &falha)
+{
+    if (esperandoChaveiro_ == esperando && falhaDoChaveiro_ == falha)
+        return;
+    esperandoChaveiro_ = esperando;
+    falhaDoChaveiro_ = falha;
+    emit chaveiroChanged();
+}
+
+QCoro::Task<> AppState::protegerNoChaveiro(quint64 tentativa)
+{
+    QPointer<AppState> self(this);
+    const auto atual = [&self, tentativa] {
+        return self && self->esperandoChaveiro_ && self->tentativaDoChaveiro_ == tentativa;
+    };
+    std::optional<QString> falha;
+    // Whatever way this attempt ends, it stops waiting.
+    const auto fim = qScopeGuard([&] {
+        if (atual())
+            self->setChaveiro(false, falha);
+    });
+
+    QString escrito = self->token_;
+    for (;;) {
+        auto gravacao = KeychainStore::gravar(escrito);
+        falha = co_await gravacao;
+        if (!atual()) {
+            // Given up (or the state is gone) while the keyring asked: a copy
+            // written since then does not stay there while the token lives in
+            // the file. An attempt that waits now writes its own.
+            if (!falha && !TokenStore::modoProtegido() && !(self && self->esperandoChaveiro_))
+                KeychainStore::apagarEmSegundoPlano();
+            co_return;
+        }
+        if (falha || self->token_ == escrito)
+            break;
+        // The token was switched or forgotten meanwhile: the current one moves.
+        if (self->token_.isEmpty()) {
+            KeychainStore::apagarEmSegundoPlano();
+            break;
+        }
+        escrito = self->token_;
+    }
+    if (falha) {
+        falha = *falha + QString::fromUtf8(" O token continua no arquivo.");
+        co_return;
+    }
+    TokenStore::concluirProtecao();
+    self->tokenProtegido_ = true;
+    self->setChaveiro(false, std::nullopt);
+    emit self->tokenProtegidoChanged();
+}
+
+void AppState::setParadoPelaPessoa(bool v)
+{
+    if (paradoPelaPessoa_ == v)
+        return;
+    paradoPelaPessoa_ = v;
+    if (!bancada()) {
+        AjustesQuilvo s;
+        if (v)
+            s.setValue(chave::paradoPelaPessoa, true);
+        else
+            s.remove(chave::paradoPelaPessoa);
+    }
+    emit paradoPelaPessoaChanged();
+}
+
+void AppState::definirMotivoSemServidor(const std::optional<QString> &v)
+{
+    motivoSemServidor_ = v;
+    if (v)
+        setErro(v);
+}
+
+std::optional<qint64> AppState::statusAtrasadoHaSegundos() const
+{
+    if (!pollEmVoo_ || !status_ || !pollIniciadoEm_.isValid())
+        return std::nullopt;
+    const QDateTime agora = Relogio::agora();
+    if (pollIniciadoEm_.msecsTo(agora) < 2 * qint64(intervaloPollingMs_))
+        return std::nullopt;
+    return std::max<qint64>(0, ultimaAtualizacao_.secsTo(agora));
+}
+
+void AppState::setErro(const std::optional<QString> &v)
+{
+    if (erro_ == v)
+        return;
+    erro_ = v;
+    emit erroChanged();
+}
+
+void AppState::setStatus(const std::optional<StatusResposta> &v)
+{
+    if (status_ == v)
+        return;
+    status_ = v;
+    emit statusChanged();
+}
+
+void AppState::setEscopo(const std::optional<EscopoDisponivel> &v)
+{
+    if (escopo_ == v)
+        return;
+    escopo_ = v;
+    emit escopoChanged();
+}
+
+void AppState::setSessoes(const QList<SessaoPresenca> &v)
+{
+    if (sessoes_ == v)
+        return;
+    sessoes_ = v;
+    emit sessoesChanged();
+}
+
+void AppState::setUltimaAtualizacao(const QDateTime &v)
+{
+    ultimaAtualizacao_ = v;
+    emit ultimaAtualizacaoChanged();
+}
+
+void AppState::setServidorAdotado(bool v)
+{
+    if (servidorAdotado_ == v)
+        return;
+    servidorAdotado_ = v;
+    emit servidorAdotadoChanged();
+}
+
+void AppState::setAtualizandoAgora(bool v)
+{
+    if (atualizandoAgora_ == v)
+        return;
+    atualizandoAgora_ = v;
+    emit atualizandoAgoraChanged();
+}
+
+void AppState::definirCatalogoDeTemas(std::function<bool(const QString &)> contem)
+{
+    catalogoContem_ = std::move(contem);
+}
+
+// ---- derived values ----
+
+QUrl AppState::baseURL() const { return endereco(baseURLTexto_).value_or(QUrl(urlPadrao)); }
+
+int AppState::portaDoServidor() const { return baseURL().port(1440); }
+
+bool AppState::etapaPronta() const { return atualizadorApp_->etapa().caso == Etapa::Caso::pronta; }
+
+bool AppState::instalacaoGerenciada() const
+{
+    // Asked on every poll; the answer changes only with the folder.
+    if (!gerenciadaPara_ || *gerenciadaPara_ != pastaRepo_) {
+        gerenciadaPara_ = pastaRepo_;
+        gerenciada_ = AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo_);
+    }
+    return gerenciada_;
+}
+
+EstadoIcone AppState::estadoIcone() const
+{
+    if (atualizandoAgora_)
+        return EstadoIcone::atualizando;
+    if (!status_)
+        return processo_->rodando() && !paradoPelaPessoa_ ? EstadoIcone::conectando : EstadoIcone::parado;
+    const Etapa::Caso c = atualizadorApp_->etapa().caso;
+    if (c == Etapa::Caso::pronta || c == Etapa::Caso::semPermissao)
+        return EstadoIcone::atualizacaoPendente;
+    if (c == Etapa::Caso::baixando || c == Etapa::Caso::instalando)
+        return EstadoIcone::atualizando;
+    if (atualizadorApp_->porVir())
+        return EstadoIcone::versaoAnunciada;
+    return EstadoIcone::funcionando;
+}
+
+void AppState::reavaliarDerivados()
+{
+    const EstadoIcone icone = estadoIcone();
+    const std::optional<QString> texto = textoAtividade();
+    if (icone != estadoIconeVisto_) {
+        estadoIconeVisto_ = icone;
+        emit estadoIconeChanged();
+    }
+    if (texto != textoAtividadeVisto_) {
+        textoAtividadeVisto_ = texto;
+        emit textoAtividadeChanged();
+    }
+}
+
+std::optional<QString> AppState::textoAtividade() const
+{
+    switch (estadoIcone()) {
+    case EstadoIcone::parado:
+        return erro_.value_or(QStringLiteral("Servidor local parado"));
+    case EstadoIcone::conectando:
+        return erro_.value_or(QStringLiteral("Conectando…"));
+    case EstadoIcone::atualizando:
+        return QStringLiteral("Atualizando para a geração mais nova…");
+    default:
+        return std::nullopt;
+    }
+}
+
+// ---- the control loop ----
+
+void AppState::iniciarPolling(double intervaloSegundos)
+{
+    intervaloPollingMs_ = std::max(1, int(intervaloSegundos * 1000));
+    atualizarStatus();
+    agendarPolling(intervaloSegundos);
+}
+
+void AppState::agendarPolling(double intervaloSegundos)
+{
+    intervaloPollingMs_ = std::max(1, int(intervaloSegundos * 1000));
+    if (timerStatus_) {
+        timerStatus_->stop();
+        timerStatus_->deleteLater();
+    }
+    auto *t = new QTimer(this);
+    t->setInterval(intervaloPollingMs_);
+    QPointer<AppState> self(this);
+    connect(t, &QTimer::timeout, this, [self] {
+        if (self)
+            self->atualizarStatus();
+    });
+    t->start();
+    timerStatus_ = t;
+}
+
+void AppState::atualizarStatus()
+{
+    if (token_.isEmpty()) {
+        setStatus(std::nullopt);
+        return;
+    }
+    // A tick while a poll runs starts no second one: a slow server never
+    // collects a pile of waiting polls that would starve every other
+    // request. The answer is overdue, though: a cheap probe tells a slow
+    // server from a silent one, and the views learn how old their status is.
+    if (pollEmVoo_) {
+        sondarVida();
+        verificarFilhoTravado();
+        emit statusAtrasadoChanged();
+        return;
+    }
+    pollEmVoo_ = true;
+    pollIniciadoEm_ = Relogio::agora();
+    pollar(geracaoDoPoll_);
+}
+
+void AppState::sinalDeVida() { ultimoSinalDeVida_ = Relogio::agora(); }
+
+QCoro::Task<> AppState::sondarVida()
+{
+    if (sondandoVida_)
+        co_return;
+    QPointer<AppState> self(this);
+    sondandoVida_ = true;
+    auto fim = qScopeGuard([self] {
+        if (self)
+            self->sondandoVida_ = false;
+    });
+    // Any HTTP answer to "netinfo" is a sign of life, whatever its status.
+    QNetworkRequest req(comNetinfo(baseURL()));
+    req.setTransferTimeout(1500);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    Rede::Resposta resposta(Rede::gerenciador()->get(req));
+    QNetworkReply *reply = resposta.get();
+    reply->setReadBufferSize(16 * 1024);
+    QObject ouvinte;
+    // Nothing of the body is kept: the headers are all a probe needs.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &ouvinte, [reply] { reply->abort(); });
+    co_await reply;
+    if (!self)
+        co_return;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        sinalDeVida();
+}
+
+void AppState::verificarFilhoTravado()
+{
+    if (!processo_->rodando() || !iniciarServidorAutomaticamente_ || token_.isEmpty() || paradoPelaPessoa_
+        || religando_ || subindo_)
+        return;
+    const QDateTime agora = Relogio::agora();
+    if (!ultimoSinalDeVida_) {
+        ultimoSinalDeVida_ = agora;
+        return;
+    }
+    // A slow answer, an error status, a probe's answer: all keep the child.
+    // Only a full minute of nothing at all counts as hung.
+    if (ultimoSinalDeVida_->msecsTo(agora) < esperaPorFilhoTravadoMs)
+        return;
+    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
+        return;
+    ultimaSubidaAutomatica_ = agora;
+    falhasSeguidasDeStatus_ = 0;
+    religar();
+}
+
+std::optional<QString> AppState::descreverFalha(const Falha &f) const
+{
+    const ErroAPI *e = f.api();
+    const bool semResposta = e && e->caso == ErroAPI::Caso::semServidor;
+    if (semResposta && !processo_->rodando() && !subindo_ && !religando_) {
+        // What keeps the server from running says more than "no answer".
+        if (motivoSemServidor_)
+            return motivoSemServidor_;
+        // The person stopped it: it is simply stopped, nothing went wrong.
+        if (paradoPelaPessoa_)
+            return std::nullopt;
+    }
+    // The status request ran out of time while the server answered other
+    // requests: slow, not gone.
+    if (semResposta && ultimoSinalDeVida_ && pollIniciadoEm_.isValid() && *ultimoSinalDeVida_ >= pollIniciadoEm_)
+        return QStringLiteral("O servidor local está demorando para responder.");
+    return f.descricao();
+}
+
+QCoro::Task<> AppState::pollar(quint64 geracao)
+{
+    QPointer<AppState> self(this);
+    const QString tok = token_;
+    bool ok = false;
+    // Every way out of this poll ends it. A poll made stale by a new token
+    // hands over at once to one with the token now in force.
+    auto fim = qScopeGuard([self, tok, &ok] {
+        if (!self)
+            return;
+        self->pollEmVoo_ = false;
+        emit self->statusAtrasadoChanged();
+        if (self->token_ != tok) {
+            if (!self->token_.isEmpty())
+                QTimer::singleShot(0, self.data(), [self] {
+                    if (self)
+                        self->atualizarStatus();
+                });
+            return;
+        }
+        emit self->pollConcluido(ok);
+    });
+
+    // The status request keeps the API's own deadline: a server that takes
+    // a few seconds to answer is slow, not silent.
+    APIClient api{baseURL()};
+    api.prazo = prazoDoStatus_;
+    const Resultado<StatusResposta> r = co_await api.status(tok);
+    if (!self || self->geracaoDoPoll_ != geracao)
+        co_return;
+    const ErroAPI *falhaApi = r.ok() ? nullptr : r.falha().api();
+    const bool semResposta = falhaApi && falhaApi->caso == ErroAPI::Caso::semServidor;
+    if (!semResposta)
+        sinalDeVida();
+
+    if (r.ok()) {
+        // The person stopped the server: a late answer of the one going down
+        // does not bring its status back.
+        if (paradoPelaPessoa_ && processo_->rodando())
+            co_return;
+        ok = true;
+        const StatusResposta s = r.valor();
+        if (buildAnterior_ && *buildAnterior_ != s.build) {
+            setAtualizandoAgora(true);
+            QTimer::singleShot(4000, this, [self] {
+                if (self)
+                    self->setAtualizandoAgora(false);
+            });
+        }
+        buildAnterior_ = s.build;
+        setStatus(s);
+
+        if (s.tema && *s.tema != temaId_ && catalogoContem_ && catalogoContem_(*s.tema)
+            && temaEscolhidoEm_.msecsTo(Relogio::agora()) > 5000)
+            setTemaId(*s.tema);
+
+        if (etapaPronta() && s.ocioso.value_or(false))
+            atualizadorApp_->instalar(this);
+
+        motivoSemServidor_.reset();
+        falhasDeSubida_ = 0;
+        subidaDeNovoEm_.reset();
+        setErro(std::nullopt);
+        falhasSeguidasDeStatus_ = 0;
+        setUltimaAtualizacao(Relogio::agora());
+
+        // The cloud is asked beside the poll, never in its way. A folder
+        // picked by hand is never touched.
+        if (instalacaoGerenciada()) {
+            verificarNuvemEmSegundoPlano(s);
+            AtualizadorServidor::sincronizarEditorEmSegundoPlano();
+        }
+
+        // The server came up after the first contact gave up: load the
+        // token's scope now.
+        if (!escopo_ && !carregandoEscopo_)
+            carregarEscopoDoPoll();
+    } else {
+        setStatus(std::nullopt);
+        setErro(descreverFalha(r.falha()));
+        if (!processo_->rodando() && etapaPronta())
+            atualizadorApp_->instalar(this);
+        religarServidorSePrecisar(semResposta);
+    }
+
+    APIClient presencas{baseURL()};
+    presencas.prazo = std::chrono::milliseconds(std::max(intervaloPollingMs_, 1000));
+    const Resultado<PresencaResposta> p = co_await presencas.presenca(tok);
+    if (!self || self->geracaoDoPoll_ != geracao)
+        co_return;
+    if (p.ok() || (p.falha().api() && p.falha().api()->caso != ErroAPI::Caso::semServidor))
+        sinalDeVida();
+    if (p.ok())
+        setSessoes(p.valor().sessoes);
+}
+
+QCoro::Task<> AppState::carregarEscopoDoPoll()
+{
+    QPointer<AppState> self(this);
+    carregandoEscopo_ = true;
+    APIClient api{baseURL()};
+    const QString tok = token_;
+    const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(tok);
+    if (!self)
+        co_return;
+    carregandoEscopo_ = false;
+    if (r.ok() && tok == token_)
+        setEscopo(r.valor());
+}
+
+void AppState::verificarNuvemEmSegundoPlano(const StatusResposta &s)
+{
+    const bool ocioso = s.ocioso.value_or(true);   // a server that does not say is taken as idle
+    // A build already on disk is started once the set is idle.
+    if (buildNovaEsperando_) {
+        if (ocioso && !reiniciandoParaBuildNova_) {
+            const QString mensagem = *buildNovaEsperando_;
+            buildNovaEsperando_.reset();
+            reiniciarComBuildNova(mensagem);
+        }
+        return;
+    }
+    // Server builds, like app updates, go in only while nothing runs on the set.
+    if (!ocioso || verificandoNuvem_ || reiniciandoParaBuildNova_)
+        return;
+    if (nuvemDeNovoEm_ && Relogio::agora() < *nuvemDeNovoEm_)
+        return;
+    verificandoNuvem_ = true;
+    verificarNuvem(s.build, s.buildReal);
+}
+
+QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal)
+{
+    QPointer<AppState> self(this);
+    if (!build) {
+        verificandoNuvem_ = false;
+        co_return;
+    }
+    // One look at the cloud's build first: when the cloud fails, the next
+    // poll does not ask it again at once.
+    const Resultado<NetinfoVPS> remoto = co_await AtualizadorServidor::buscarNetinfoVPS();
+    if (!self)
+        co_return;
+    if (!remoto) {
+        ++falhasDaNuvem_;
+        const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDaNuvem_ - 1, 10));
+        nuvemDeNovoEm_ = Relogio::agora().addMSecs(pausa);
+        verificandoNuvem_ = false;
+        co_return;
+    }
+    falhasDaNuvem_ = 0;
+    nuvemDeNovoEm_.reset();
+    if (remoto->buildEfetivo() == buildReal.value_or(*build)) {
+        verificandoNuvem_ = false;
+        co_return;
+    }
+    const std::optional<QString> msg = co_await AtualizadorServidor::verificarEAplicarAtualizacao(build, buildReal);
+    if (!self)
+        co_return;
+    verificandoNuvem_ = false;
+    if (!msg)
+        co_return;
+    // The set may have gone on air while the package came down.
+    if (status_ && !status_->ocioso.value_or(true)) {
+        buildNovaEsperando_ = *msg;
+        co_return;
+    }
+    co_await reiniciarComBuildNova(*msg);
+}
+
+QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
+{
+    QPointer<AppState> self(this);
+    reiniciandoParaBuildNova_ = true;
+    setErro(mensagem);
+    pararServidor();
+    co_await esperarFilhoEPorta(30);
+    if (!self)
+        co_return;
+    reiniciandoParaBuildNova_ = false;
+    iniciarServidor();
+}
+
+void AppState::religarServidorSePrecisar(bool semResposta)
+{
+    if (!iniciarServidorAutomaticamente_ || token_.isEmpty() || paradoPelaPessoa_)
+        return;
+    if (processo_->rodando()) {
+        // Our child runs: only a minute of complete silence restarts it.
+        verificarFilhoTravado();
+        return;
+    }
+    ++falhasSeguidasDeStatus_;
+    if (falhasSeguidasDeStatus_ < 2)
+        return;
+    if (religando_ || subindo_)
+        return;
+    const QDateTime agora = Relogio::agora();
+    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
+        return;
+    // A start that could not happen waits for its pause.
+    if (subidaDeNovoEm_ && agora < *subidaDeNovoEm_)
+        return;
+    ultimaSubidaAutomatica_ = agora;
+    falhasSeguidasDeStatus_ = 0;
+    religar();
+}
+
+QCoro::Task<> AppState::religar()
+{
+    QPointer<AppState> self(this);
+    religando_ = true;
+    auto fim = qScopeGuard([self] {
+        if (self)
+            self->religando_ = false;
+    });
+    const QString religando = QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…");
+    if (processo_->rodando()) {
+        // A hung child of ours: polite stop, forced after 3 s; then the port.
+        setErro(religando);
+        processo_->parar();
+        co_await esperarFilhoEPorta((ServerProcess::esperaAntesDeForcar + 2) * 10);
+        if (!self)
+            co_return;
+    }
+    std::optional<QString> aoSubir = religando;
+    if (instalacaoGerenciada() && QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo_)).filePath(QStringLiteral("server.js")))) {
+        const bool trouxe = co_await AtualizadorServidor::resgatarSeHouverVersaoNova();
+        if (!self)
+            co_return;
+        if (trouxe)
+            aoSubir = QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…");
+    }
+    if (subindo_ || processo_->rodando() || bancada())
+        co_return;
+    subindo_ = true;
+    fim.dismiss();
+    religando_ = false;
+    co_await subirOuAdotar(aoSubir);
+}
+
+void AppState::iniciarServidor()
+{
+    if (bancada() || subindo_ || processo_->rodando())
+        return;
+    subindo_ = true;
+    subirOuAdotar(std::nullopt);
+}
+
+void AppState::iniciarServidorAPedido()
+{
+    if (bancada())
+        return;
+    setParadoPelaPessoa(false);
+    // The person asks now: no pause left over from failed starts.
+    falhasDeSubida_ = 0;
+    subidaDeNovoEm_.reset();
+    falhasSeguidasDeStatus_ = 0;
+    iniciarServidor();
+}
+
+void AppState::pararServidorAPedido()
+{
+    if (bancada())
+        return;
+    setParadoPelaPessoa(true);
+    // A poll in flight speaks for the server that is going away.
+    ++geracaoDoPoll_;
+    motivoSemServidor_.reset();
+    pararServidor();
+    setStatus(std::nullopt);
+    setSessoes({});
+    setErro(std::nullopt);
+}
+
+void AppState::registrarFalhaDeSubida(const QString &motivo)
+{
+    ++falhasDeSubida_;
+    const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDeSubida_ - 1, 10));
+    subidaDeNovoEm_ = Relogio::agora().addMSecs(pausa);
+    definirMotivoSemServidor(motivo);
+}
+
+QString AppState::textoPrimeiraExecucao(const QString &motivo)
+{
+    return QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (") + motivo
+           + QStringLiteral(")");
+}
+
+QCoro::Task<> AppState::subirOuAdotar(std::optional<QString> aoSubir)
+{
+    QPointer<AppState> self(this);
+    auto fim = qScopeGuard([self] {
+        if (self)
+            self->subindo_ = false;
+    });
+    const bool responde = co_await algumServidorResponde();
+    if (!self)
+        co_return;
+    if (responde) {
+        if (!servidorAdotado_)
+            processo_->adicionarLog(QStringLiteral("— já havia um servidor no ar nesta porta: adotado, não subo outro —"));
+        setServidorAdotado(true);
+        motivoSemServidor_.reset();
+        sinalDeVida();
+        co_return;
+    }
+    setServidorAdotado(false);
+    if (instalacaoGerenciada()) {
+        AtualizadorServidor::instalarSeNecessario();
+        // A managed folder without its server (the first download failed):
+        // fetch it before starting anything.
+        if (!QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo_)).filePath(QStringLiteral("server.js")))) {
+            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
+            if (!self)
+                co_return;
+            if (!baixado.ok()) {
+                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
+                co_return;
+            }
+            const QString tok = token_;
+            co_await AtualizadorServidor::semearPessoaSeNecessario(tok);
+            if (!self)
+                co_return;
+        }
+    }
+    if (processo_->rodando())
+        co_return;
+    const std::optional<QString> falha = processo_->iniciar(pastaRepo_);
+    if (falha) {
+        registrarFalhaDeSubida(QStringLiteral("O servidor local não sobe: ") + *falha + QStringLiteral("."));
+        co_return;
+    }
+    falhasDeSubida_ = 0;
+    subidaDeNovoEm_.reset();
+    motivoSemServidor_.reset();
+    // A fresh child gets its full minute before it can count as hung.
+    sinalDeVida();
+    if (aoSubir)
+        setErro(aoSubir);
+}
+
+QCoro::Task<bool> AppState::algumServidorResponde()
+{
+    const QUrl url = comNetinfo(baseURL());
+    const bool responde = co_await sondarNetinfo(url);
+    co_return responde;
+}
+
+QCoro::Task<> AppState::esperarFilhoEPorta(int esperas)
+{
+    QPointer<AppState> self(this);
+    for (int i = 0; i < esperas && processo_->rodando(); ++i) {
+        co_await QCoro::sleepFor(100ms);
+        if (!self)
+            co_return;
+    }
+    co_await esperarPortaLivre();
+}
+
+QCoro::Task<> AppState::esperarPortaLivre()
+{
+    QPointer<AppState> self(this);
+    const QUrl url = comNetinfo(endereco(baseURLTexto_).value_or(QUrl(urlPadrao)));
+    for (int i = 0; i < 30; ++i) {
+        const bool ocupada = co_await sondarNetinfo(url);
+        if (!ocupada || !self)
+            co_return;
+        if (i < 29)
+            co_await QCoro::sleepFor(200ms);
+    }
+}
+
+void AppState::pararServidor()
+{
+    if (bancada())
+        return;
+    if (processo_->rodando()) {
+        processo_->parar();
+        return;
+    }
+    if (!servidorAdotado_ && !status_)
+        return;
+    processo_->pararPelaPorta(portaDoServidor());
+    setServidorAdotado(false);
+}
+
+void AppState::carregarEscopo(int tentativasRestantes)
+{
+    if (token_.isEmpty())
+        return;
+    primeiroContato(tentativasRestantes);
+}
+
+QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
+{
+    QPointer<AppState> self(this);
+    if (iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !processo_->rodando() && !status_) {
+        if (instalacaoGerenciada()) {
+            AtualizadorServidor::instalarSeNecessario();
+            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
+            if (!self)
+                co_return;
+            if (!baixado.ok()) {
+                // The reason stays until the situation changes: polls keep
+                // it, and the download is tried again after a pause.
+                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
+                pollarSeAindaNao();
+                co_return;
+            }
+            const QString tok = token_;
+            co_await AtualizadorServidor::semearPessoaSeNecessario(tok);
+            if (!self)
+                co_return;
+        }
+        iniciarServidor();
+    }
+
+    const APIClient api{baseURL()};
+    const QString tok = token_;
+    const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(tok);
+    if (!self)
+        co_return;
+    if (r.ok()) {
+        setEscopo(r.valor());
+        setErro(std::nullopt);
+        iniciarPolling(10);
+        co_return;
+    }
+    setEscopo(std::nullopt);
+    if (tentativasRestantes > 0 && (processo_->rodando() || status_)) {
+        setErro(QStringLiteral("Conectando ao servidor local…"));
+        co_await QCoro::sleepFor(1s);
+        if (!self)
+            co_return;
+        carregarEscopo(tentativasRestantes - 1);
+        co_return;
+    }
+    setErro(descreverFalha(r.falha()));
+    // Polling runs whatever the first contact gave: a server that comes up
+    // later is polled (and its scope loaded), one that vanished restarted.
+    pollarSeAindaNao();
+}
+
+void AppState::pollarSeAindaNao()
+{
+    // No poll at once: the failure just shown stays until the first tick.
+    if (!timerStatus_)
+        agendarPolling(10);
+}
+
+void AppState::escolherTema(const QString &id)
+{
+    temaEscolhidoEm_ = Relogio::agora();
+    setTemaId(id);
+    if (bancada() || token_.isEmpty())
+        return;
+    [](QUrl base, QString tok, QString tema) -> QCoro::Task<> {
+        QJsonObject corpo;
+        corpo.insert(QLatin1String("tema"), tema);
+        const APIClient api{base};
+        const QString caminho = QString::fromLatin1("/api/local/tema");
+        co_await api.postar(caminho, tok, corpo);
+    }(baseURL(), token_, id);
+}
+
+QCoro::Task<std::optional<Falha>> AppState::tentarNovoToken(QString novo)
+{
+    QPointer<AppState> self(this);
+    const APIClient api{baseURL()};
+    const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(novo);
+    if (!r.ok())
+        co_return r.falha();
+    if (!self)
+        co_return std::nullopt;
+    setToken(novo);
+    setEscopo(r.valor());
+    setErro(std::nullopt);
+    iniciarPolling(10);
+    co_return std::nullopt;
+}
+
+void AppState::deslogar()
+{
+    // Stopped first: the stop through the port needs to know that a server
+    // answered, which the cleared status would no longer say.
+    pararServidor();
+    setToken(QString());
+    motivoSemServidor_.reset();
+    setEscopo(std::nullopt);
+    setStatus(std::nullopt);
+    setSessoes({});
+    setErro(std::nullopt);
+}
+
+void AppState::abrirVarkelo()
+{
+    // The installed Varkelo (installed or refreshed first from the copy we
+    // carry); without one, the local web app in the browser.
+    InstaladorVarkelo::abrir(baseURL());
+}

@@ -1,0 +1,308 @@
+#include "quilvo/ui/bandeja/Bandeja.h"
+
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
+#include "core/bandeja/PosicaoDaBandeja.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+Bandeja *Bandeja::compartilhado()
+{
+    static QPointer<Bandeja> unico;
+    if (!unico)
+        unico = new Bandeja;
+    return unico;
+}
+
+void Bandeja::definirAoFechar(std::function<void()> f)
+{
+    m_aoFechar = std::move(f);
+    if (m_conteudo)
+        m_conteudo->definirAoFechar(m_aoFechar);
+}
+
+void Bandeja::instalar(AppState *estado)
+{
+    if (m_estado || !estado)
+        return;
+    // A new state after the old one ended (tests): start over.
+    delete m_item.data();
+    delete m_icone;
+    delete m_menu;
+    fecharAgora();
+    m_estado = estado;
+    if (!m_aoFechar)
+        m_aoFechar = [] { QCoreApplication::quit(); };
+    m_icone = new IconeDaBandeja(estado, this);
+    connect(m_icone, &IconeDaBandeja::mudou, this, &Bandeja::aplicarIcone);
+    criarMenu();
+    tentarInstalarIcone();
+}
+
+void Bandeja::tentarInstalarIcone()
+{
+    if (m_item || !m_estado)
+        return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // No tray host yet (the session is still starting, or the desktop
+        // has none): ask again; the main window stays reachable meanwhile.
+        if (!m_esperaBandeja) {
+            m_esperaBandeja = new QTimer(this);
+            m_esperaBandeja->setInterval(esperaPorBandejaMs);
+            connect(m_esperaBandeja, &QTimer::timeout, this, &Bandeja::tentarInstalarIcone);
+            m_esperaBandeja->start();
+        }
+        // Often at first (a session still starting), then seldom (a desktop
+        // without a tray, where asking costs a round trip each time).
+        if (++m_tentativas == tentativasFrequentes)
+            m_esperaBandeja->setInterval(esperaLongaPorBandejaMs);
+        return;
+    }
+    if (m_esperaBandeja) {
+        m_esperaBandeja->deleteLater();
+        m_esperaBandeja = nullptr;
+    }
+    m_item = new QSystemTrayIcon(m_icone->icone(), this);
+    m_item->setToolTip(QStringLiteral("Quilvo"));
+    m_item->setContextMenu(m_menu);
+    connect(m_item, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        switch (r) {
+        case QSystemTrayIcon::Trigger:
+            m_pontoDoClique = QCursor::pos();
+            cliqueNoIcone();
+            return;
+        case QSystemTrayIcon::Context: {
+            // Some hosts report the context click and show our menu, others
+            // only report it: then it toggles the panel.
+            m_pontoDoClique = QCursor::pos();
+            m_menuApareceu = false;
+            QPointer<Bandeja> eu(this);
+            QTimer::singleShot(esperaPeloMenuMs, this, [eu] {
+                if (eu && !eu->m_menuApareceu && !eu->m_menu->isVisible())
+                    eu->cliqueNoIcone();
+            });
+            return;
+        }
+        default:
+            return;
+        }
+    });
+    m_item->show();
+    emit iconeInstalado();
+}
+
+void Bandeja::criarMenu()
+{
+    m_menu = new QMenu;
+    m_menu->setObjectName(QStringLiteral("menu-da-bandeja"));
+    connect(this, &QObject::destroyed, m_menu, &QObject::deleteLater);
+    m_menu->addAction(QStringLiteral("Abrir o painel"), this, [this] { abrir(); });
+    m_menu->addAction(QStringLiteral("Abrir o Quilvo"), this, [this] {
+        if (m_estado)
+            GerenciadorJanelas::instancia()->abrirConfiguracoes(m_estado);
+    });
+    m_acaoServidor = m_menu->addAction(QStringLiteral("Parar servidor"), this, [this] {
+        if (!m_estado)
+            return;
+        if (m_estado->status() || m_estado->processo()->rodando())
+            m_estado->pararServidorAPedido();
+        else
+            m_estado->iniciarServidorAPedido();
+    });
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Fechar"), this, [this] {
+        if (m_estado)
+            m_estado->pararServidor();
+        if (m_aoFechar)
+            m_aoFechar();
+    });
+    auto textoServidor = [this] {
+        if (m_estado)
+            m_acaoServidor->setText(m_estado->status() || m_estado->processo()->rodando()
+                                        ? QStringLiteral("Parar servidor")
+                                        : QStringLiteral("Iniciar servidor"));
+    };
+    textoServidor();
+    connect(m_estado, &AppState::statusChanged, m_menu, textoServidor);
+    connect(m_estado->processo(), &ServerProcess::rodandoChanged, m_menu, textoServidor);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_menuApareceu = true; });
+}
+
+void Bandeja::aplicarIcone()
+{
+    if (m_item)
+        m_item->setIcon(m_icone->icone());
+}
+
+bool Bandeja::aberto() const
+{
+    return m_painel && m_painel->isVisible() && m_painel->property("fechando").toBool() == false;
+}
+
+void Bandeja::cliqueNoIcone()
+{
+    // The press on the icon took the activation from the open panel, which
+    // closed: the icon's own click must not open it again.
+    if (m_fechadoPorFora.isValid() && m_fechadoPorFora.elapsed() < mesmoCliqueMs) {
+        m_fechadoPorFora.invalidate();
+        return;
+    }
+    alternar();
+}
+
+void Bandeja::alternar()
+{
+    if (aberto())
+        fechar();
+    else
+        abrir();
+}
+
+void Bandeja::abrir()
+{
+    if (!m_estado)
+        return;
+    if (m_painel && m_painel->isVisible()) {
+        // Asked again while fading out: fade back in and stay.
+        if (m_painel->property("fechando").toBool()) {
+            m_painel->setProperty("fechando", false);
+            m_painel->desvanecer(1, JanelaFlutuanteDaBandeja::entradaMs);
+            m_painel->activateWindow();
+            emit abriu();
+        }
+        return;
+    }
+    if (!m_painel) {
+        m_painel = new JanelaFlutuanteDaBandeja;
+        connect(m_painel, &JanelaFlutuanteDaBandeja::escapePressionado, this, &Bandeja::fechar);
+        connect(m_painel, &JanelaFlutuanteDaBandeja::desativado, this, [this] {
+            if (!aberto())
+                return;
+            m_fechadoPorFora.start();
+            fechar();
+        });
+        connect(this, &QObject::destroyed, m_painel, &QObject::deleteLater);
+    }
+    m_painel->setProperty("fechando", false);
+    auto *c = new ConteudoDaBandeja(m_estado, true, m_painel);
+    c->definirAoSair([this] { fechar(); });
+    c->definirAoFechar(m_aoFechar);
+    c->installEventFilter(this);
+    m_conteudo = c;
+    m_tamanho = QSizeF();
+    c->show();
+    medir();
+    m_painel->desvanecer(0, 0);
+    m_painel->show();
+    m_painel->raise();
+    m_painel->activateWindow();
+    m_painel->desvanecer(1, JanelaFlutuanteDaBandeja::entradaMs);
+    emit abriu();
+}
+
+void Bandeja::fechar()
+{
+    if (!m_painel || !m_painel->isVisible() || m_painel->property("fechando").toBool())
+        return;
+    m_painel->setProperty("fechando", true);
+    QPointer<JanelaFlutuanteDaBandeja> painel = m_painel;
+    QPointer<Bandeja> eu(this);
+    m_painel->desvanecer(0, JanelaFlutuanteDaBandeja::saidaMs, [painel, eu] {
+        // Only when nothing opened it again during the fade.
+        if (!painel || !eu || !painel->property("fechando").toBool() || painel->opacidade() != 0)
+            return;
+        painel->setProperty("fechando", false);
+        painel->hide();
+        delete eu->m_conteudo.data();
+        emit eu->fechou();
+    });
+}
+
+void Bandeja::fecharAgora()
+{
+    if (!m_painel)
+        return;
+    m_painel->setProperty("fechando", false);
+    m_painel->hide();
+    delete m_conteudo.data();
+}
+
+bool Bandeja::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_conteudo && e->type() == QEvent::LayoutRequest) {
+        QPointer<Bandeja> eu(this);
+        QTimer::singleShot(0, this, [eu] {
+            if (eu)
+                eu->medir();
+        });
+    }
+    return QObject::eventFilter(o, e);
+}
+
+void Bandeja::medir()
+{
+    if (!m_conteudo || !m_painel)
+        return;
+    const QSizeF novo = m_conteudo->sizeHint();
+    if (!m_tamanho.isEmpty() && !PosicaoDaBandeja::mudouDeTamanho(m_tamanho, novo))
+        return;
+    m_tamanho = novo;
+    const QSize s = novo.toSize();
+    m_conteudo->setGeometry(QRect(QPoint(0, 0), s));
+    m_painel->resize(s);
+    posicionar();
+}
+
+QRect Bandeja::retanguloDoIcone() const
+{
+    if (m_retanguloDado.isValid())
+        return m_retanguloDado;
+    if (m_item && m_item->geometry().isValid())
+        return m_item->geometry();
+    // Only the pointer is known: the icon lies between it and the usable
+    // area of its screen (the panel's bar is outside that area).
+    const QPoint p = m_pontoDoClique.isNull() ? QCursor::pos() : m_pontoDoClique;
+    QScreen *tela = QGuiApplication::screenAt(p);
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    QRect r(p, QSize(1, 1));
+    if (!tela)
+        return r;
+    const QRect util = tela->availableGeometry();
+    if (p.y() < util.top())
+        r.setBottom(util.top() - 1);
+    else if (p.y() > util.bottom())
+        r.setTop(util.bottom() + 1);
+    else if (p.x() < util.left())
+        r.setRight(util.left() - 1);
+    else if (p.x() > util.right())
+        r.setLeft(util.right() + 1);
+    return r;
+}
+
+void Bandeja::posicionar()
+{
+    if (!m_painel)
+        return;
+    // A Wayland client cannot place its windows: the compositor does.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    const QRect icone = retanguloDoIcone();
+    QScreen *tela = QGuiApplication::screenAt(icone.center());
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    if (!tela)
+        return;
+    const QPointF onde = PosicaoDaBandeja::posicionar(QRectF(icone), QRectF(tela->availableGeometry()), m_tamanho);
+    m_painel->move(onde.toPoint());
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Quilvo in the tray: the status icon (a QSystemTrayIcon: StatusNotifierItem
+// where a host is registered, the XEmbed tray otherwise) with its live image
+// and a small menu, and the floating panel that opens by the icon with the
+// panel content. A click on the icon toggles the panel; Escape, a click
+// elsewhere or another click on the icon closes it. One per process.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSizeF>
+#include <QSystemTrayIcon>
+#include <functional>
+
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
+
+class AppState;
+class IconeDaBandeja;
+class QAction;
+class QMenu;
+class QTimer;
+
+class Bandeja : public QObject {
+    Q_OBJECT
+public:
+    static Bandeja *compartilhado();
+
+    // Keeps `estado` and installs the icon as soon as a tray host exists
+    // (asking again every few seconds until one does).
+    void instalar(AppState *estado);
+    void alternar();
+    void abrir();
+    void fechar();
+
+    // The primary click on the icon (toggles, unless it is the same click
+    // that just closed the panel by taking its activation away).
+    void cliqueNoIcone();
+
+    JanelaFlutuanteDaBandeja *painel() const { return m_painel; }
+    ConteudoDaBandeja *conteudo() const { return m_conteudo; }
+    QSystemTrayIcon *item() const { return m_item; }
+    IconeDaBandeja *icone() const { return m_icone; }
+    QMenu *menu() const { return m_menu; }
+    bool aberto() const;
+    QSizeF tamanho() const { return m_tamanho; }
+
+    // Where the icon is on the screen: the tray's report when it gives one,
+    // else the pointer at the last click. Tests and hosts without geometry
+    // can set it.
+    void definirRetanguloDoIcone(const QRect &r) { m_retanguloDado = r; }
+    QRect retanguloDoIcone() const;
+
+    // What quitting does after stopping the server (tests replace it).
+    void definirAoFechar(std::function<void()> f);
+
+    // A click that closed the panel (it lost activation) within this time
+    // before the icon's own click is that same click.
+    static constexpr int mesmoCliqueMs = 350;
+    static constexpr int esperaPorBandejaMs = 2000;
+    static constexpr int tentativasFrequentes = 30;
+    static constexpr int esperaLongaPorBandejaMs = 30000;
+    // Where the host reports a context click and shows no menu of ours
+    // within this time, the click toggles the panel.
+    static constexpr int esperaPeloMenuMs = 300;
+
+signals:
+    void iconeInstalado();
+    void abriu();
+    void fechou();
+
+private:
+    Bandeja() = default;
+    void tentarInstalarIcone();
+    void criarMenu();
+    void posicionar();
+    void fecharAgora();
+    void medir();
+    void aplicarIcone();
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+    QPointer<AppState> m_estado;
+    QPointer<QSystemTrayIcon> m_item;
+    IconeDaBandeja *m_icone = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_acaoServidor = nullptr;
+    QTimer *m_esperaBandeja = nullptr;
+    int m_tentativas = 0;
+    QPointer<JanelaFlutuanteDaBandeja> m_painel;
+    QPointer<ConteudoDaBandeja> m_conteudo;
+    QSizeF m_tamanho;
+    QRect m_retanguloDado;
+    QPoint m_pontoDoClique;
+    QElapsedTimer m_fechadoPorFora;
+    bool m_menuApareceu = false;
+    std::function<void()> m_aoFechar;
+};

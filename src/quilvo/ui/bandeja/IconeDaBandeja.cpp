@@ -1,0 +1,148 @@
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
+
+#include "core/supervisao/AppState.h"
+#include "core/bandeja/LuzAtividade.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+qint64 g_desenhos = 0;
+
+// Pictures already drawn, by look, size and pixel ratio: the light has a few
+// states and a glow of sixteen steps, so after the first glow of a state
+// every later one is drawn from here. Bounded: emptied when it grows past a
+// few hundred small pictures.
+QHash<QString, QPixmap> &feitos()
+{
+    static QHash<QString, QPixmap> h;
+    return h;
+}
+
+QString chaveDe(const IndicadorDaBandeja::Aspecto &a, int lado, qreal escala)
+{
+    return QStringLiteral("%1/%2/%3/%4/%5/%6/%7")
+        .arg(int(a.luz.cor))
+        .arg(a.luz.opacidade)
+        .arg(a.brilho)
+        .arg(a.mostrarLuz)
+        .arg(a.tracoClaro)
+        .arg(lado)
+        .arg(escala);
+}
+
+// Draws one look at any size the tray asks for.
+class MotorDoIcone : public QIconEngine {
+public:
+    explicit MotorDoIcone(const IndicadorDaBandeja::Aspecto &a) : m_aspecto(a) {}
+    void paint(QPainter *p, const QRect &r, QIcon::Mode m, QIcon::State st) override
+    {
+        // An XEmbed tray paints the icon into its slot: from the picture
+        // already drawn for that size.
+        const qreal escala = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        p->drawPixmap(r, scaledPixmap(r.size(), m, st, escala));
+    }
+    QPixmap pixmap(const QSize &s, QIcon::Mode m, QIcon::State st) override { return scaledPixmap(s, m, st, 1.0); }
+    QPixmap scaledPixmap(const QSize &s, QIcon::Mode, QIcon::State, qreal escala) override
+    {
+        const int lado = std::min(s.width(), s.height());
+        const QString chave = chaveDe(m_aspecto, lado, escala);
+        auto it = feitos().constFind(chave);
+        if (it != feitos().constEnd())
+            return *it;
+        ++g_desenhos;
+        QPixmap px = IndicadorDaBandeja::desenhar(lado, escala, m_aspecto);
+        if (feitos().size() > 600)
+            feitos().clear();
+        feitos().insert(chave, px);
+        return px;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+    QIconEngine *clone() const override { return new MotorDoIcone(m_aspecto); }
+    QString key() const override { return QStringLiteral("quilvo-barra"); }
+
+private:
+    IndicadorDaBandeja::Aspecto m_aspecto;
+};
+
+} // namespace
+
+IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
+    : QObject(parent), m_estado(estado), m_luz(new LuzAtividade(estado, this)), m_anim(new QVariantAnimation(this))
+{
+    m_aspecto.luz = m_luz->aparenciaAtual();
+    m_aspecto.mostrarLuz = estado->mostrarLuzAtividade();
+    m_aspecto.tracoClaro = tracoClaro();
+
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        auto a = m_aspecto;
+        // Eight steps each way are smooth at tray size and spare the tray
+        // host a new picture per animation frame.
+        a.brilho = std::round(v.toReal() * 8) / 8;
+        definir(a);
+    });
+    connect(m_luz, &LuzAtividade::brilhandoChanged, this, [this] { animarBrilho(m_luz->brilhando()); });
+    connect(m_luz, &LuzAtividade::aparenciaChanged, this, [this] {
+        auto a = m_aspecto;
+        a.luz = m_luz->aparenciaAtual();
+        definir(a);
+    });
+    connect(estado, &AppState::mostrarLuzAtividadeChanged, this, [this] {
+        if (!m_estado)
+            return;
+        auto a = m_aspecto;
+        a.mostrarLuz = m_estado->mostrarLuzAtividade();
+        definir(a);
+    });
+    // The desktop's colour scheme changed: the drawing follows the panel.
+    qGuiApp->installEventFilter(this);
+}
+
+bool IconeDaBandeja::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == qGuiApp && e->type() == QEvent::ApplicationPaletteChange) {
+        auto a = m_aspecto;
+        a.tracoClaro = tracoClaro();
+        definir(a);
+    }
+    return QObject::eventFilter(o, e);
+}
+
+bool IconeDaBandeja::tracoClaro()
+{
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return true;
+    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+QIcon IconeDaBandeja::icone() const { return QIcon(new MotorDoIcone(m_aspecto)); }
+
+qint64 IconeDaBandeja::desenhos() { return g_desenhos; }
+
+void IconeDaBandeja::definir(const IndicadorDaBandeja::Aspecto &a)
+{
+    if (a == m_aspecto)
+        return;
+    m_aspecto = a;
+    emit mudou();
+}
+
+void IconeDaBandeja::animarBrilho(bool aceso)
+{
+    m_anim->stop();
+    m_anim->setStartValue(m_aspecto.brilho);
+    m_anim->setEndValue(aceso ? 1.0 : 0.0);
+    m_anim->setDuration(aceso ? LuzAtividade::entradaMs : LuzAtividade::saidaMs);
+    m_anim->setEasingCurve(aceso ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    m_anim->start();
+}

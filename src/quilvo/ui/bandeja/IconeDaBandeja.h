@@ -1,0 +1,54 @@
+#pragma once
+// The tray icon's live image: follows the state (light on or off, the light's
+// look, each glow) and hands out an icon drawn at whatever size and pixel
+// ratio the tray asks for. It announces `mudou` only when the look changed,
+// and during a glow once per animation frame; at rest nothing is redrawn.
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+
+class AppState;
+class LuzAtividade;
+class QVariantAnimation;
+
+class IconeDaBandeja : public QObject {
+    Q_OBJECT
+public:
+    explicit IconeDaBandeja(AppState *estado, QObject *parent = nullptr);
+
+    const IndicadorDaBandeja::Aspecto &aspecto() const { return m_aspecto; }
+    LuzAtividade *luz() const { return m_luz; }
+    // An icon that draws the current look at the size asked of it.
+    QIcon icone() const;
+    // How many pictures were drawn so far (benchmarks).
+    static qint64 desenhos();
+
+    // White on a dark panel, black on a light one: GNOME Shell's bar is always
+    // dark; elsewhere the desktop's palette tells.
+    static bool tracoClaro();
+
+    // Sets the glow's step at once (benchmarks).
+    void definirBrilhoParaMedir(qreal b)
+    {
+        auto a = m_aspecto;
+        a.brilho = b;
+        definir(a);
+    }
+
+signals:
+    void mudou();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void definir(const IndicadorDaBandeja::Aspecto &a);
+    void animarBrilho(bool aceso);
+
+    QPointer<AppState> m_estado;
+    LuzAtividade *m_luz;
+    QVariantAnimation *m_anim;
+    IndicadorDaBandeja::Aspecto m_aspecto;
+};

@@ -1,0 +1,62 @@
+#include "quilvo/ui/janela/GerenciadorJanelas.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/supervisao/AjustesQuilvo.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+
+GerenciadorJanelas *GerenciadorJanelas::instancia()
+{
+    static GerenciadorJanelas *unico = new GerenciadorJanelas; // lives until the process ends
+    return unico;
+}
+
+void GerenciadorJanelas::abrirConfiguracoes(AppState *estado, std::optional<SecaoPainel> secao)
+{
+    if (!estado)
+        return;
+    if (secao)
+        estado->setSecaoPainel(*secao);
+    if (!m_janela) {
+        auto *j = new PainelPrincipal(estado);
+        j->setWindowTitle(QStringLiteral("Quilvo"));
+        j->setMinimumSize(PainelPrincipal::larguraMinima, PainelPrincipal::alturaMinima);
+        const QByteArray guardada = AjustesQuilvo().value(chaveGeometria()).toByteArray();
+        if (guardada.isEmpty() || !j->restoreGeometry(guardada)) {
+            j->resize(PainelPrincipal::larguraPadrao, PainelPrincipal::alturaPadrao);
+            if (QScreen *tela = QGuiApplication::primaryScreen()) {
+                QRect r = j->frameGeometry();
+                r.moveCenter(tela->availableGeometry().center());
+                j->move(r.topLeft());
+            }
+        }
+        j->installEventFilter(this);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { guardarGeometria(); });
+        m_janela = j;
+        ++m_criadas;
+    }
+    m_janela->show();
+    m_janela->setWindowState(m_janela->windowState() & ~Qt::WindowMinimized);
+    m_janela->raise();
+    m_janela->activateWindow();
+    estado->carregarEscopo(6);
+}
+
+void GerenciadorJanelas::guardarGeometria()
+{
+    if (m_janela)
+        AjustesQuilvo().setValue(chaveGeometria(), m_janela->saveGeometry());
+}
+
+bool GerenciadorJanelas::eventFilter(QObject *o, QEvent *e)
+{
+    // Closing only hides the window (it is kept for the next open); its
+    // geometry is stored each time it goes away.
+    if (o == m_janela && (e->type() == QEvent::Close || e->type() == QEvent::Hide))
+        guardarGeometria();
+    return QObject::eventFilter(o, e);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Owner of the main window: created on the first open, hidden (not
+// destroyed) on close and shown again on later opens. Its size and place are
+// kept under the settings key "QuilvoPainel".
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+#include "core/janela/Secoes.h"
+
+class AppState;
+#include "quilvo/ui/janela/PainelPrincipal.h"
+
+class GerenciadorJanelas : public QObject {
+    Q_OBJECT
+public:
+    static GerenciadorJanelas *instancia();
+
+    // Shows the main window (on `secao` when given), brings it to the front
+    // and reloads the token's scope.
+    void abrirConfiguracoes(AppState *estado, std::optional<SecaoPainel> secao = std::nullopt);
+    PainelPrincipal *janela() const { return m_janela; }
+    // How many windows were ever created (one, after any number of opens).
+    int janelasCriadas() const { return m_criadas; }
+
+    static QString chaveGeometria() { return QStringLiteral("QuilvoPainel"); }
+    void guardarGeometria();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    GerenciadorJanelas() = default;
+    QPointer<PainelPrincipal> m_janela;
+    int m_criadas = 0;
+};

@@ -1,0 +1,360 @@
+#include "quilvo/ui/secoes/CartaoLinkDireto.h"
+
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
+#include "core/comum/ConfirmacaoDeCopia.h"
+#include "quilvo/ui/componentes/Estilos.h"
+#include "core/sessoes/LinkDireto.h"
+#include "ondrel/Movimento.h"
+#include "ondrel/Ligar.h"
+#include "quilvo/ui/secoes/QrDoLink.h"
+#include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Textos.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+// The QR code on its white card: the image stretched into 180 × 180 without
+// smoothing, 10 points of white around it, corners of radius 10.
+class QuadroQr : public QWidget {
+public:
+    explicit QuadroQr(QWidget *pai = nullptr) : QWidget(pai)
+    {
+        setObjectName(QStringLiteral("qr"));
+        setFixedSize(lado + 2 * margem, lado + 2 * margem);
+    }
+    void definir(std::optional<QImage> img)
+    {
+        m_img = std::move(img);
+        update();
+    }
+    // Enters and leaves growing from 0.96 while fading (at once under
+    // reduced motion or while the card is hidden).
+    void mostrar(bool sim)
+    {
+        const qreal alvo = sim ? 1.0 : 0.0;
+        const bool animar = window()->isVisible() && !Movimento::reduzido() && (sim != isVisible() || m_presenca != alvo);
+        if (!animar) {
+            if (m_anim)
+                m_anim->stop();
+            m_presenca = alvo;
+            setVisible(sim);
+            update();
+            return;
+        }
+        if (!m_anim) {
+            m_anim = new AnimacaoMola({0.25, 1.0}, this);
+            connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                m_presenca = v.toReal();
+                update();
+            });
+            connect(m_anim, &QAbstractAnimation::finished, this, [this] {
+                if (m_anim->endValue().toReal() == 0.0)
+                    hide();
+            });
+        }
+        if (sim)
+            show();
+        m_anim->stop();
+        m_anim->setStartValue(m_presenca);
+        m_anim->setEndValue(alvo);
+        m_anim->start();
+    }
+    const std::optional<QImage> &imagem() const { return m_img; }
+    static constexpr int lado = 180, margem = 10;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_img)
+            return; // a text the encoder refused leaves the area empty
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_presenca < 1.0) {
+            const qreal escala = 0.96 + 0.04 * m_presenca;
+            const QPointF centro = QRectF(rect()).center();
+            p.translate(centro);
+            p.scale(escala, escala);
+            p.translate(-centro);
+            p.setOpacity(std::clamp(m_presenca, 0.0, 1.0));
+        }
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(forma, Qt::white);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRect(margem, margem, lado, lado), *m_img);
+    }
+
+private:
+    std::optional<QImage> m_img;
+    qreal m_presenca = 1.0;
+    AnimacaoMola *m_anim = nullptr;
+};
+
+// A two-segment picker without a label: "Pelo nome" | "Pelo IP".
+class SeletorDeDois : public ComponenteOndrel {
+public:
+    SeletorDeDois(const QString &a, const QString &b, std::function<void(bool)> aoEscolher, QWidget *pai = nullptr)
+        : ComponenteOndrel(pai), m_a(a), m_b(b), m_aoEscolher(std::move(aoEscolher))
+    {
+        setObjectName(QStringLiteral("seletor-qr"));
+        setFixedSize(180, 26);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setSegundo(bool s)
+    {
+        m_segundo = s;
+        update();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const bool segundo = e->position().x() >= width() / 2.0;
+        if (segundo != m_segundo && m_aoEscolher)
+            m_aoEscolher(segundo);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Tema &t = tema();
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(t.borda, 1));
+        p.setBrush(comOpacidade(t.texto, 0.05));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        const QRectF metade(m_segundo ? r.center().x() : r.left(), r.top(), r.width() / 2, r.height());
+        const QRectF realce = metade.adjusted(2, 2, -2, -2);
+        p.setPen(QPen(comOpacidade(t.azul, 0.6), 1));
+        p.setBrush(comOpacidade(t.azul, 0.28));
+        p.drawRoundedRect(realce, realce.height() / 2, realce.height() / 2);
+        p.setFont(Estilos::inter(11, QFont::Medium));
+        p.setPen(m_segundo ? t.textoSec : t.texto);
+        p.drawText(QRectF(r.left(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_a);
+        p.setPen(m_segundo ? t.texto : t.textoSec);
+        p.drawText(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_b);
+    }
+
+private:
+    QString m_a, m_b;
+    std::function<void(bool)> m_aoEscolher;
+    bool m_segundo = false;
+};
+
+namespace {
+
+// The address of a row: one line, cut in the middle, selectable.
+class Endereco : public QLabel {
+public:
+    Endereco(const QString &texto, const QFont &fonte) : m_texto(texto)
+    {
+        setFont(fonte);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] {
+            QPalette pal = palette();
+            pal.setColor(QPalette::WindowText, TemaAtual::atual().texto);
+            setPalette(pal);
+        });
+        setText(m_texto);
+    }
+    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(m_texto) + 2, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLabel::resizeEvent(e);
+        setText(QFontMetrics(font()).elidedText(m_texto, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString m_texto;
+};
+
+} // namespace
+
+CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai)
+    : QWidget(pai), m_estado(estado), m_compacto(compacto), m_copia(new ConfirmacaoDeCopia(1600, this))
+{
+    setObjectName(QStringLiteral("cartao-link"));
+    auto *coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(8);
+    coluna->addWidget(new Rotulo(QStringLiteral("Link direto")));
+
+    auto *linhas = new QWidget;
+    m_linhas = new QVBoxLayout(linhas);
+    m_linhas->setContentsMargins(0, 0, 0, 0);
+    m_linhas->setSpacing(8);
+    coluna->addWidget(linhas);
+
+    m_semRede = new Texto(QStringLiteral("Este Mac não está numa rede local agora."), Estilos::legenda());
+    m_semRede->setObjectName(QStringLiteral("sem-rede"));
+    coluna->addWidget(m_semRede);
+
+    if (!compacto) {
+        auto *explica = new Texto(QStringLiteral("O nome é o principal: no iPhone com o certificado, vira app e abre "
+                                                 "offline. O IP abre em qualquer aparelho, sem certificado."),
+                                  Estilos::nota());
+        explica->setQuebrar(true);
+        coluna->addWidget(explica);
+
+        auto *controles = new QHBoxLayout;
+        controles->setSpacing(8);
+        m_botaoQr = botaoOndrel(QStringLiteral("Mostrar QR"), false);
+        m_botaoQr->setObjectName(QStringLiteral("botao-qr"));
+        connect(m_botaoQr, &QAbstractButton::clicked, this, [this] { setVerQr(!m_verQr); });
+        controles->addWidget(m_botaoQr);
+        m_seletor = new SeletorDeDois(QStringLiteral("Pelo nome"), QStringLiteral("Pelo IP"),
+                                      [this](bool ip) { setQrPeloIp(ip); });
+        controles->addWidget(m_seletor);
+        controles->addStretch();
+        coluna->addLayout(controles);
+
+        m_quadro = new QuadroQr;
+        coluna->addWidget(m_quadro);
+    }
+
+    connect(m_copia, &ConfirmacaoDeCopia::copiadoChanged, this, [this] { atualizarBotoes(); });
+    if (estado)
+        connect(estado, &AppState::pollConcluido, this, [this] { ler(); });
+    ler();
+    reconstruirLinhas();
+    atualizarQr();
+}
+
+void CartaoLinkDireto::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    ler();
+}
+
+void CartaoLinkDireto::ler()
+{
+    if (!m_fixo)
+        definirEnderecos(LinkDireto::urlNome(), LinkDireto::urlIp());
+}
+
+void CartaoLinkDireto::fixarEnderecos(std::optional<QString> urlNome, std::optional<QString> urlIp)
+{
+    m_fixo = true;
+    definirEnderecos(urlNome, urlIp);
+}
+
+void CartaoLinkDireto::definirEnderecos(const std::optional<QString> &nome, const std::optional<QString> &ip)
+{
+    if (nome == m_urlNome && ip == m_urlIp)
+        return;
+    m_urlNome = nome;
+    m_urlIp = ip;
+    reconstruirLinhas();
+    atualizarQr();
+}
+
+const std::optional<QString> &CartaoLinkDireto::copiado() const { return m_copia->copiado(); }
+
+void CartaoLinkDireto::copiar(const QString &endereco)
+{
+    QClipboard *area = QGuiApplication::clipboard();
+    area->clear();
+    area->setText(endereco);
+    m_copia->marcar(endereco);
+}
+
+void CartaoLinkDireto::reconstruirLinhas()
+{
+    while (QLayoutItem *item = m_linhas->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Deleted later: the click that led here may still be running.
+            w->hide();
+            w->setObjectName(QString());
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_botoes.clear();
+    auto linha = [this](const QString &titulo, const QString &endereco, const QString &nome) {
+        auto *w = new QWidget;
+        w->setObjectName(nome);
+        auto *h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        auto *t = new Texto(titulo, Estilos::inter(9.5, QFont::DemiBold, 0.9));
+        t->setFixedWidth(34);
+        h->addWidget(t);
+        h->addWidget(new Endereco(LinkDireto::semBarras(endereco), Estilos::mono(m_compacto ? 11 : 12.5)), 1);
+        auto *b = botaoOndrel(QStringLiteral("Copiar"), false);
+        b->setObjectName(QStringLiteral("copiar"));
+        m_botoes.append({b, endereco});
+        b->setCompacto(m_compacto);
+        connect(b, &QAbstractButton::clicked, this, [this, endereco] { copiar(endereco); });
+        h->addWidget(b);
+        m_linhas->addWidget(w);
+    };
+    if (m_urlNome)
+        linha(QStringLiteral("Nome"), *m_urlNome, QStringLiteral("linha-nome"));
+    if (m_urlIp)
+        linha(QStringLiteral("IP"), *m_urlIp, QStringLiteral("linha-ip"));
+    m_linhas->parentWidget()->setVisible(m_urlNome || m_urlIp);
+    m_semRede->setVisible(!m_urlNome && !m_urlIp);
+    atualizarBotoes();
+}
+
+void CartaoLinkDireto::atualizarBotoes()
+{
+    for (const auto &[botao, endereco] : m_botoes) {
+        if (!botao)
+            continue;
+        botao->setText(m_copia->copiado() == endereco ? QStringLiteral("Copiado") : QStringLiteral("Copiar"));
+        botao->updateGeometry();
+    }
+}
+
+void CartaoLinkDireto::setVerQr(bool v)
+{
+    if (v == m_verQr)
+        return;
+    m_verQr = v;
+    atualizarQr();
+}
+
+void CartaoLinkDireto::setQrPeloIp(bool v)
+{
+    if (v == m_qrPeloIp)
+        return;
+    m_qrPeloIp = v;
+    atualizarQr();
+}
+
+std::optional<QString> CartaoLinkDireto::enderecoDoQr() const
+{
+    if (!m_verQr)
+        return std::nullopt;
+    if (m_qrPeloIp && m_urlIp)
+        return m_urlIp;
+    return m_urlNome ? m_urlNome : m_urlIp;
+}
+
+void CartaoLinkDireto::atualizarQr()
+{
+    if (m_compacto)
+        return;
+    m_botaoQr->setText(m_verQr ? QStringLiteral("Esconder QR") : QStringLiteral("Mostrar QR"));
+    m_botaoQr->updateGeometry();
+    m_seletor->setVisible(m_verQr && m_urlNome && m_urlIp);
+    m_seletor->setSegundo(m_qrPeloIp);
+    const std::optional<QString> endereco = enderecoDoQr();
+    if (endereco)
+        m_quadro->definir(QrDoLink::qr(*endereco, ladoDoQr));
+    m_quadro->mostrar(bool(endereco));
+}

@@ -1,0 +1,142 @@
+#include "quilvo/ui/secoes/SecaoPessoas.h"
+
+#include "core/supervisao/AppState.h"
+#include "ondrel/BotaoOndrel.h"
+#include "quilvo/ui/componentes/CaixaDeMarcar.h"
+#include "quilvo/ui/componentes/CampoDeTexto.h"
+#include "core/admin/EmissaoDeToken.h"
+#include "quilvo/ui/componentes/Estilos.h"
+#include "ondrel/Ligar.h"
+#include "quilvo/ui/componentes/ListaDeLinhas.h"
+#include "core/admin/ModeloItensDoToken.h"
+#include "ondrel/TemaAtual.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
+#include "quilvo/ui/componentes/Texto.h"
+
+#include <QAbstractItemDelegate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// Titles and checkable rows, painted; a click anywhere on a row toggles it.
+class DelegadoItens : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &i) const override
+    {
+        return QSize(200, i.data(ModeloItensDoToken::TituloRole).toBool() ? 34 : 28);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override
+    {
+        const Tema &t = TemaAtual::atual();
+        const QRectF r = o.rect;
+        p->save();
+        if (i.data(ModeloItensDoToken::TituloRole).toBool()) {
+            p->setFont(Estilos::inter(12.5, QFont::DemiBold));
+            p->setPen(t.textoSec);
+            p->drawText(r.adjusted(8, 8, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, i.data().toString());
+        } else {
+            const QRectF caixa(r.left() + 10, r.center().y() - CaixaDeMarcar::lado / 2, CaixaDeMarcar::lado,
+                               CaixaDeMarcar::lado);
+            CaixaDeMarcar::pintar(*p, caixa, i.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, t);
+            p->setFont(Estilos::corpoDeCartao());
+            p->setPen(t.texto);
+            const QRectF texto = r.adjusted(caixa.right() - r.left() + 8, 0, -8, 0);
+            p->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
+                        QFontMetricsF(Estilos::corpoDeCartao()).elidedText(TextoDeFora::nome(i.data().toString()), Qt::ElideRight,
+                                                                          texto.width()));
+        }
+        p->restore();
+    }
+
+    bool editorEvent(QEvent *e, QAbstractItemModel *m, const QStyleOptionViewItem &, const QModelIndex &i) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease || !(m->flags(i) & Qt::ItemIsUserCheckable))
+            return false;
+        if (static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton)
+            return false;
+        const bool marcado = i.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return m->setData(i, marcado ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+};
+
+} // namespace
+
+SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
+{
+    m_emissao = new EmissaoDeToken(estado, this);
+    m_modelo = new ModeloItensDoToken(estado, m_emissao, this);
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+
+    m_nome = new CampoDeTexto(Estilos::legenda());
+    m_nome->setPlaceholderText(QStringLiteral("Nome do token (ex.: BpFulanoTeste)"));
+    connect(m_nome, &QLineEdit::textEdited, m_emissao, &EmissaoDeToken::setNome);
+    v->addWidget(m_nome);
+
+    m_vazio = new Texto(QStringLiteral("Carregue os projetos na aba anterior primeiro."), Estilos::corpoDeCartao());
+    v->addWidget(m_vazio);
+    m_lista = new ListaDeLinhas(560);
+    m_lista->setObjectName(QStringLiteral("itensDoToken"));
+    m_lista->setItemDelegate(new DelegadoItens(m_lista));
+    m_lista->setModel(m_modelo);
+    v->addWidget(m_lista, 1);
+
+    auto *linha = new QHBoxLayout;
+    m_emitir = botaoOndrel(QStringLiteral("Emitir"), true);
+    connect(m_emitir, &QAbstractButton::clicked, this, [this] {
+        if (m_emissao->podeEmitir())
+            m_emissao->emitir();
+    });
+    linha->addWidget(m_emitir);
+    linha->addStretch(1);
+    v->addLayout(linha);
+
+    m_resultado = new QLabel;
+    m_resultado->setObjectName(QStringLiteral("tokenEmitido"));
+    m_resultado->setFont(Estilos::nota());
+    m_resultado->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_resultado->setTextFormat(Qt::PlainText);
+    m_resultado->setWordWrap(true);
+    v->addWidget(m_resultado);
+    m_erro = new Texto(QString(), Estilos::nota());
+    m_erro->setPapel(PapelDeCor::laranja);
+    m_erro->setQuebrar(true);
+    m_erro->setObjectName(QStringLiteral("erroLocal"));
+    v->addWidget(m_erro);
+
+    ligar(estado, &AppState::escopoChanged, this, [this] {
+        const bool tem = m_estado && m_estado->escopo();
+        m_vazio->setVisible(!tem);
+        m_lista->setVisible(tem);
+    });
+    ligar(m_emissao, &EmissaoDeToken::podeEmitirChanged, this,
+          [this] { m_emitir->setEnabled(m_emissao->podeEmitir()); });
+    ligar(m_emissao, &EmissaoDeToken::resultadoChanged, this, [this] {
+        m_resultado->setText(m_emissao->resultado() ? QStringLiteral("Token: ") + *m_emissao->resultado() : QString());
+        m_resultado->setVisible(m_emissao->resultado().has_value());
+    });
+    ligar(m_emissao, &EmissaoDeToken::erroLocalChanged, this, [this] {
+        m_erro->setTexto(m_emissao->erroLocal().value_or(QString()));
+        m_erro->setVisible(m_emissao->erroLocal().has_value());
+    });
+    ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] { estilizarResultado(); });
+}
+
+void SecaoPessoas::estilizarResultado()
+{
+    QPalette pal = m_resultado->palette();
+    const Tema &t = TemaAtual::atual();
+    pal.setColor(QPalette::WindowText, t.texto);
+    pal.setColor(QPalette::Highlight, comOpacidade(t.azul, 0.35));
+    pal.setColor(QPalette::HighlightedText, t.texto);
+    m_resultado->setPalette(pal);
+}

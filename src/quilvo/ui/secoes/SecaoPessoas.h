@@ -1,0 +1,42 @@
+#pragma once
+// The token-issuing section: a name, the producers, núcleos and projects to
+// give the new token (painted checkable rows over the core's list model),
+// "Emitir", and the new token shown once as selectable text. The token is
+// never logged, written or stored.
+#include <QPointer>
+#include <QWidget>
+
+class AppState;
+class BotaoOndrel;
+class CampoDeTexto;
+class EmissaoDeToken;
+class ModeloItensDoToken;
+class QLabel;
+class ListaDeLinhas;
+class Texto;
+
+class SecaoPessoas : public QWidget {
+    Q_OBJECT
+public:
+    explicit SecaoPessoas(AppState *estado, QWidget *pai = nullptr);
+
+    EmissaoDeToken *emissao() const { return m_emissao; }
+    ModeloItensDoToken *modelo() const { return m_modelo; }
+    ListaDeLinhas *lista() const { return m_lista; }
+    BotaoOndrel *botaoEmitir() const { return m_emitir; }
+    QLabel *resultado() const { return m_resultado; }
+    CampoDeTexto *campoNome() const { return m_nome; }
+
+private:
+    void estilizarResultado();
+
+    QPointer<AppState> m_estado;
+    EmissaoDeToken *m_emissao = nullptr;
+    ModeloItensDoToken *m_modelo = nullptr;
+    CampoDeTexto *m_nome = nullptr;
+    ListaDeLinhas *m_lista = nullptr;
+    Texto *m_vazio = nullptr;
+    BotaoOndrel *m_emitir = nullptr;
+    QLabel *m_resultado = nullptr;
+    Texto *m_erro = nullptr;
+};

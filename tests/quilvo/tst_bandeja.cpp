@@ -1,0 +1,358 @@
+// The tray panel offscreen, against the stand-in local server: what it shows
+// per profile, how it opens, closes and follows its content, the 2 s / 10 s
+// polling switch, and the icon's image.
+#include "Ambiente.h"
+#include "core/supervisao/AppState.h"
+#include "quilvo/ui/bandeja/Bandeja.h"
+#include "ondrel/BotaoOndrel.h"
+#include "quilvo/ui/componentes/ContagemGrande.h"
+#include "EstadoDeTeste.h"
+#include "ondrel/EtiquetaDeEstado.h"
+#include "quilvo/ui/secoes/FluxoDeChips.h"
+#include "quilvo/ui/bandeja/IconeDaBandeja.h"
+#include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+#include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
+#include "ondrel/OndrelFontes.h"
+#include "quilvo/ui/bandeja/PainelDaBandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
+#include "ServidorLocal.h"
+#include "quilvo/ui/janela/TelaLogin.h"
+#include "ondrel/TemaAtual.h"
+#include "quilvo/ui/componentes/Texto.h"
+
+#include <QRegularExpression>
+#include <QApplication>
+#include <QScreen>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString portaMorta() { return QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()); }
+
+QJsonArray sessoes(int n)
+{
+    QJsonArray a;
+    for (int i = 0; i < n; ++i)
+        a.append(QJsonObject{{"iniciais", QStringLiteral("P%1").arg(i)}, {"projeto", "Novela"}, {"rede", "wifi"}});
+    return a;
+}
+
+template <class T>
+T *achar(QWidget *raiz, const char *nome)
+{
+    return raiz->findChild<T *>(QString::fromLatin1(nome));
+}
+
+QStringList rotulos(PainelDaBandeja *p)
+{
+    QStringList r;
+    for (BotaoOndrel *b : p->atalhos())
+        r << b->text();
+    return r;
+}
+
+} // namespace
+
+class TesteDaBandeja : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir recursos;
+
+private slots:
+    // Painting must never trip Qt's painter checks (nested effects do).
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("QPainter|paint device"))); }
+
+    void initTestCase()
+    {
+        OndrelFontes::registrar();
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+    }
+
+    void conteudoPorPerfil()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        // A pile of sessions, an absent "correndo", a huge build text.
+        s.controle(QStringLiteral("status"),
+                   {{"conexoes", 1}, {"correndo", QJsonValue::Null}, {"build", QString(300, QLatin1Char('x'))}});
+        s.controle(QStringLiteral("presenca"), {{"sessoes", sessoes(12)}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        e->atualizarStatus();
+        QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->sessoes().size() == 12, 20000);
+
+        ConteudoDaBandeja c(e.get(), false);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        PainelDaBandeja *p = c.painel();
+        QVERIFY(p);
+        QVERIFY(!c.login());
+
+        auto *conexoes = achar<ContagemGrande>(p, "conexoes");
+        QCOMPARE(conexoes->numero(), 1);
+        QCOMPARE(conexoes->palavras(), QStringLiteral("conexão"));
+        QVERIFY(!achar<QWidget>(p, "no-ar")->isVisible());
+        QVERIFY(p->etiqueta()->texto().startsWith(QStringLiteral("No ar · geração xxx")));
+
+        // set: nine chips and "+3"; the shortcuts of the profile
+        e->setPerfil(Perfil::set);
+        QTRY_COMPARE(achar<FluxoDeChips>(p, "chips")->quantidade(), 9);
+        QCOMPARE(achar<Texto>(p, "mais-sessoes")->texto(), QStringLiteral("+3"));
+        QCOMPARE(rotulos(p), (QStringList{"Painel", "Varkelo", "Copiar link"}));
+
+        // gestão: the active projects of the scope
+        e->setPerfil(Perfil::gestao);
+        QCOMPARE(rotulos(p), (QStringList{"Projetos", "Pessoas", "Varkelo"}));
+        QVERIFY(achar<ContagemGrande>(p, "projetos-ativos"));
+        QVERIFY(p->atalhos()[0]->isEnabled());
+
+        // técnico: the network block and the complete update row; the short
+        // row never shows
+        e->setPerfil(Perfil::tecnico);
+        QCOMPARE(rotulos(p), (QStringList{"Diário", "Rede", "Copiar link"}));
+        QVERIFY(achar<Texto>(p, "resumo-rede"));
+        QVERIFY(!achar<QWidget>(p, "linha-curta")->isVisible());
+
+        // nothing stretches the panel: 12 sessions, a 300-character build
+        QCOMPARE(p->width(), PainelDaBandeja::largura);
+        QVERIFY(c.sizeHint().width() <= 340);
+
+        // one session, then 500: one chip, then nine and "+491"
+        e->setPerfil(Perfil::set);
+        s.controle(QStringLiteral("presenca"), {{"sessoes", sessoes(500)}});
+        s.controle(QStringLiteral("status"), {{"conexoes", 0}, {"correndo", true}});
+        e->atualizarStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(achar<Texto>(p, "mais-sessoes")->texto(), QStringLiteral("+491"), 20000);
+        QCOMPARE(achar<FluxoDeChips>(p, "chips")->quantidade(), 9);
+        QTRY_COMPARE(conexoes->palavras(), QStringLiteral("conexões"));
+        QVERIFY(achar<QWidget>(p, "no-ar")->isVisible());
+        QVERIFY(c.sizeHint().width() <= 340);
+
+        // "Fechar" stops the server before quitting
+        bool fechou = false;
+        c.definirAoFechar([&] { fechou = true; });
+        QTest::mouseClick(p->botaoFechar(), Qt::LeftButton);
+        QVERIFY(fechou);
+    }
+
+    // A profile or theme change crossfades the panel's content: a picture
+    // of the old look lies over it and fades away (at once without motion).
+    void trocaDePerfilEsmaece()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        ConteudoDaBandeja c(e.get(), false);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        PainelDaBandeja *p = c.painel();
+        const QByteArray antes = qgetenv("ONDREL_REDUZIR_MOVIMENTO");
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
+        e->setPerfil(e->perfil() == Perfil::set ? Perfil::tecnico : Perfil::set);
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        // A new theme: the whole content crossfades from the old look.
+        const QString tema = TemaAtual::instancia()->temaId();
+        TemaAtual::instancia()->definirTemaId(tema == QLatin1String("theme-apple-light") ? QStringLiteral("theme-apple-dark")
+                                                                                   : QStringLiteral("theme-apple-light"));
+        QVERIFY(c.findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        TemaAtual::instancia()->definirTemaId(tema);
+        QTRY_VERIFY(!c.findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+        e->setPerfil(Perfil::gestao);
+        QVERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", antes);
+    }
+
+    void gestaoSemAdministrar()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenLimitado());
+        e->setPerfil(Perfil::gestao);
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        ConteudoDaBandeja c(e.get(), false);
+        PainelDaBandeja *p = c.painel();
+        QVERIFY(p);
+        QVERIFY(achar<Texto>(p, "sem-projetos"));
+        QVERIFY(!p->atalhos()[0]->isEnabled());
+        QVERIFY(!p->atalhos()[1]->isEnabled());
+    }
+
+    void semEscopoMostraOLogin()
+    {
+        auto e = estadoPara(portaMorta(), QString());
+        ConteudoDaBandeja c(e.get(), true);
+        QVERIFY(c.login());
+        QVERIFY(!c.login()->podeVoltar());
+        QVERIFY(!c.painel());
+        QCOMPARE(c.login()->width() > 0 || c.login()->minimumWidth() == ConteudoDaBandeja::larguraDoLogin, true);
+    }
+
+    // A saved token is a person logged in, even with the server stopped
+    // and no scope: the panel with the server stopped and "Iniciar", never
+    // the login form. A token typed in the form waits for its scope.
+    void tokenSalvoSemServidorMostraOPainel()
+    {
+        auto e = estadoPara(portaMorta(), QStringLiteral("token-salvo"));
+        MenuBarContent c(e.get(), true);
+        QVERIFY(!c.login());
+        QVERIFY(c.painel());
+        QVERIFY(!e->escopo());
+
+        auto semToken = estadoPara(portaMorta(), QString());
+        MenuBarContent d(semToken.get(), true);
+        QVERIFY(d.login());
+        semToken->setToken(QStringLiteral("digitado"));
+        QVERIFY(d.login());   // until its scope loads
+        semToken->setToken(QString());
+        QVERIFY(d.login());
+    }
+
+    void abreFechaEPolling()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        e->iniciarPolling(10);
+
+        Bandeja *b = Bandeja::compartilhado();
+        b->definirAoFechar([] {});
+        b->instalar(e.get());
+        b->definirRetanguloDoIcone(QRect(300, 0, 24, 24));
+
+        // toggle: opens with the 2-second poll
+        b->alternar();
+        QVERIFY(b->aberto());
+        JanelaFlutuanteDaBandeja *painel = b->painel();
+        QVERIFY(QTest::qWaitForWindowExposed(painel));
+        QTRY_COMPARE(e->timerStatus()->interval(), 2000);
+        QTRY_COMPARE(painel->opacidade(), 1.0);
+        // placed under the icon: centred, 5 below
+        QCOMPARE(painel->width(), PainelDaBandeja::largura);
+        QCOMPARE(painel->x(), 312 - PainelDaBandeja::largura / 2);
+        QCOMPARE(painel->y(), 29);
+
+        // Escape closes; back to 10 seconds once it is gone
+        QSignalSpy fechou(b, &Bandeja::fechou);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(painel, &esc);
+        QTRY_VERIFY(!painel->isVisible());
+        QCOMPARE(fechou.count(), 1);
+        QTRY_COMPARE(e->timerStatus()->interval(), 10000);
+        QVERIFY(!b->conteudo());
+
+        // reopening during the fade-out leaves it open
+        b->abrir();
+        QTRY_COMPARE(painel->opacidade(), 1.0);
+        b->fechar();
+        QVERIFY(painel->isVisible());
+        b->abrir();
+        QTest::qWait(JanelaFlutuanteDaBandeja::saidaMs * 3);
+        QVERIFY(painel->isVisible());
+        QVERIFY(b->aberto());
+        QTRY_COMPARE(painel->opacidade(), 1.0);
+        QCOMPARE(e->timerStatus()->interval(), 2000);
+
+        // losing activation closes; the icon's click that caused it does not
+        // open it again, a later one does
+        QEvent desativar(QEvent::WindowDeactivate);
+        QApplication::sendEvent(painel, &desativar);
+        QVERIFY(!b->aberto());
+        b->cliqueNoIcone();
+        QVERIFY(!b->aberto());
+        QTRY_VERIFY(!painel->isVisible());
+        QTest::qWait(Bandeja::mesmoCliqueMs + 50);
+        b->cliqueNoIcone();
+        QVERIFY(b->aberto());
+        // a second click on the icon closes it
+        b->cliqueNoIcone();
+        QVERIFY(!b->aberto());
+        QTRY_VERIFY(!painel->isVisible());
+    }
+
+    void segueOTamanhoDoConteudo()
+    {
+        ServidorLocal s;
+        QVERIFY(s.iniciar());
+        s.controle(QStringLiteral("presenca"), {{"sessoes", QJsonArray()}});
+        auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->setPerfil(Perfil::set);
+        e->carregarEscopo(0);
+        QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 20000);
+        Bandeja *b = Bandeja::compartilhado();
+        b->definirAoFechar([] {});
+        b->instalar(e.get());
+        b->definirRetanguloDoIcone(QRect(QGuiApplication::primaryScreen()->geometry().right() - 30, 0, 24, 24));
+        b->abrir();
+        JanelaFlutuanteDaBandeja *painel = b->painel();
+        QVERIFY(QTest::qWaitForWindowExposed(painel));
+        QTRY_VERIFY(e->status());
+        QTRY_COMPARE(painel->height(), b->conteudo()->sizeHint().height());
+        const int antes = painel->height();
+        // near the right edge: the panel's right edge stays 8 from the screen's
+        const QRect tela = painel->screen()->availableGeometry();
+        QCOMPARE(painel->geometry().right() + 1, tela.right() + 1 - 8);
+
+        // the technician's block is taller: the panel grows with it
+        e->setPerfil(Perfil::tecnico);
+        QTRY_VERIFY(painel->height() > antes + 1);
+        QTRY_COMPARE(painel->height(), b->conteudo()->sizeHint().height());
+        b->fechar();
+        QTRY_VERIFY(!painel->isVisible());
+    }
+
+    void iconeRedesenhaSoQuandoMuda()
+    {
+        auto e = estadoPara(portaMorta(), QString());
+        IconeDaBandeja icone(e.get());
+        QCOMPARE(icone.aspecto().luz, LuzAtividade::aparencia(EstadoIcone::parado));
+        QSignalSpy mudou(&icone, &IconeDaBandeja::mudou);
+        // stopped: no glow, nothing redrawn while idle
+        icone.luz()->piscar();
+        QTest::qWait(300);
+        QCOMPARE(mudou.count(), 0);
+        // a glow redraws a few frames and comes back to rest
+        icone.luz()->piscar(EstadoIcone::funcionando, std::nullopt);
+        QTRY_VERIFY(icone.aspecto().brilho > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(icone.aspecto().brilho, 0.0, 3000);
+        QVERIFY(mudou.count() >= 2 && mudou.count() <= 20);
+        mudou.clear();
+        e->setMostrarLuzAtividade(false);
+        QCOMPARE(mudou.count(), 1);
+        QVERIFY(!icone.aspecto().mostrarLuz);
+
+        // the logo alone is the 16-point drawing with no light beside it
+        QCOMPARE(IndicadorDaBandeja::tamanhoNatural(false), QSizeF(16, 16));
+        QCOMPARE(IndicadorDaBandeja::tamanhoNatural(true), QSizeF(27, 16));
+        auto coloridos = [](const QImage &img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    n += c.alpha() > 0 && c.hslSaturation() > 60;
+                }
+            return n;
+        };
+        IndicadorDaBandeja::Aspecto a;
+        a.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
+        a.mostrarLuz = false;
+        QCOMPARE(coloridos(IndicadorDaBandeja::desenhar(32, 1, a).toImage()), 0);
+        a.mostrarLuz = true;
+        QVERIFY(coloridos(IndicadorDaBandeja::desenhar(32, 2, a).toImage()) > 10);
+    }
+};
+
+QTEST_MAIN(TesteDaBandeja)
+#include "tst_bandeja.moc"
