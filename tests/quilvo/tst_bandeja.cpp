@@ -204,13 +204,13 @@ private slots:
     void tokenSalvoSemServidorMostraOPainel()
     {
         auto e = estadoPara(portaMorta(), QStringLiteral("token-salvo"));
-        MenuBarContent c(e.get(), true);
+        ConteudoDaBandeja c(e.get(), true);
         QVERIFY(!c.login());
         QVERIFY(c.painel());
         QVERIFY(!e->escopo());
 
         auto semToken = estadoPara(portaMorta(), QString());
-        MenuBarContent d(semToken.get(), true);
+        ConteudoDaBandeja d(semToken.get(), true);
         QVERIFY(d.login());
         semToken->setToken(QStringLiteral("digitado"));
         QVERIFY(d.login());   // until its scope loads
