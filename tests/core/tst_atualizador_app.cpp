@@ -401,14 +401,14 @@ private slots:
         esperar(a.verificar(), 60000);
         QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::semPermissao, "2.6 (6)"}));
         QCOMPARE(a.pacoteBaixado(), a.arquivoEmEspera());
-        a.instalar(nullptr);
+        a.instalar();
         QCOMPARE(a.etapa().caso, Etapa::Caso::semPermissao);
         QVERIFY(!QFile::exists(a.scriptDeTroca()));
 
         // `instalar` outside `pronta` does nothing.
         AtualizadorApp b(opcoes("fora"));
         for (Etapa::Caso c : {Etapa::Caso::emDia, Etapa::Caso::falhou}) {
-            b.instalar(nullptr);
+            b.instalar();
             QCOMPARE(b.etapa().caso, c);
             QVERIFY(!QFile::exists(b.scriptDeTroca()));
             b.definirEtapa({Etapa::Caso::falhou, "x"});
@@ -441,7 +441,7 @@ private slots:
         AtualizadorApp a(o);
         esperar(a.verificar(), 60000);
         QCOMPARE(a.etapa().caso, Etapa::Caso::pronta);
-        a.instalar(nullptr);
+        a.instalar();
         QCOMPARE(a.etapa().caso, Etapa::Caso::instalando);
         QCOMPARE(QString::fromUtf8(ler(a.scriptDeTroca())), AtualizadorApp::textoDoScript());
         QCOMPARE(AjustesQuilvo().value("subirServidorAposAtualizar").toString(), QString("false"));

@@ -1,7 +1,6 @@
 #include "core/atualizacao/AtualizadorApp.h"
 
 #include "core/supervisao/AjustesQuilvo.h"
-#include "core/supervisao/AppState.h"
 #include "core/atualizacao/AssinaturaDoApp.h"
 #include "core/atualizacao/AtualizadorServidor.h"
 #include "core/atualizacao/PastaDoApp.h"
@@ -557,26 +556,25 @@ QString AtualizadorApp::textoDoScript()
     return linhas.join(QLatin1Char('\n'));
 }
 
-void AtualizadorApp::instalar(AppState *estado)
+void AtualizadorApp::instalar(const ServidorNaTroca &servidor)
 {
-    // 1.
     if (etapa_.caso != Etapa::Caso::pronta)
         return;
     ++pedidosDeInstalacao;
     if (etapaPostaAMao_)
         return;
-    // 2.-3.
     mudarEtapa({Etapa::Caso::instalando, {}});
     const QString destino = pastaDoApp();
 
-    // 4.
+    // Remembered before anything is swapped, so the new app knows whether to
+    // bring the server back.
     {
         AjustesQuilvo s;
-        s.setValue(QStringLiteral("subirServidorAposAtualizar"), estado && estado->processo()->rodando());
+        s.setValue(ChaveDeAjuste::subirServidorAposAtualizar, servidor.rodando && servidor.rodando());
         s.sync();
     }
 
-    // 5.
+    // The swap script is written whole or not at all.
     QString erro;
     QSaveFile f(scriptDeTroca());
     const QByteArray texto = textoDoScript().toUtf8();
@@ -585,7 +583,7 @@ void AtualizadorApp::instalar(AppState *estado)
     else if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
         erro = f.errorString();
 
-    // 6. The script outlives us: detached, output on the null device.
+    // The script outlives us: detached, output on the null device.
     if (erro.isEmpty()) {
         QProcess p;
         p.setProgram(QStringLiteral("/bin/bash"));
@@ -598,15 +596,15 @@ void AtualizadorApp::instalar(AppState *estado)
             erro = p.errorString();
     }
 
-    // 8.
+    // Nothing was swapped: the running app stays and says why.
     if (!erro.isEmpty()) {
         falhar(kTextoTroca + erro);
         return;
     }
 
-    // 7.
-    if (estado)
-        estado->pararServidor();
+    // The server stops with us; the new app starts it again if it ran.
+    if (servidor.parar)
+        servidor.parar();
     QPointer<AtualizadorApp> self(this);
     QTimer::singleShot(1500, this, [self] {
         if (!self)

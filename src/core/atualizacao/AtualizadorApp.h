@@ -17,8 +17,6 @@
 #include <functional>
 #include <optional>
 
-class AppState;
-
 struct Etapa {
     enum class Caso { emDia, verificando, baixando, pronta, instalando, semPermissao, falhou };
     Caso caso = Caso::emDia;
@@ -66,8 +64,15 @@ public:
     void iniciar();
     // One check; returns at once while another runs or an update is ready.
     QCoro::Task<> verificar();
+    // What the swap needs from the supervisor: whether the server runs now
+    // (the new app then starts it again) and a way to stop it before this
+    // process ends. Empty members mean there is no server to care for.
+    struct ServidorNaTroca {
+        std::function<bool()> rodando;
+        std::function<void()> parar;
+    };
     // Installs a ready update; does nothing unless the stage is `pronta`.
-    void instalar(AppState *estado);
+    void instalar(const ServidorNaTroca &servidor = {});
 
     // The folder that would be replaced can be written and is not a
     // package-managed or read-only place.

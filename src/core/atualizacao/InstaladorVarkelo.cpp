@@ -92,21 +92,21 @@ std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar) { r
 
 std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar, const Locais &l)
 {
-    // 1.-3.
+    // Nothing ships inside this app, or Varkelo is absent and was not asked for.
     if (!l.embutido)
         return std::nullopt;
     const QFileInfo destinoInfo(l.destino);
     const bool existe = destinoInfo.exists() || destinoInfo.isSymLink();
     if (!existe && !instalarSeFaltar)
         return std::nullopt;
-    // 4. Up to date or newer; older but running stays as it is.
+    // Up to date or newer stays; older but running stays too.
     if (existe) {
         if (versao(l.destino) >= versao(*l.embutido))
             return l.destino;
         if (rodando(l.destino))
             return l.destino;
     }
-    // 5.-6. Copy into the hidden staging name, keeping modes and links.
+    // Copy into the hidden staging name, keeping modes and links.
     const QString novo = QDir(destinoInfo.absolutePath()).filePath(kNovo);
     removerTudo(novo);
     QProcess cp;
@@ -116,7 +116,7 @@ std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar, con
     const bool copiou = cp.waitForFinished(-1) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
     if (!copiou)
         return existe ? std::optional<QString>(l.destino) : std::nullopt;
-    // 7.
+    // The staged copy takes the old one's place, with its launcher.
     removerTudo(l.destino);
     if (!QDir().rename(novo, l.destino))
         return std::nullopt;

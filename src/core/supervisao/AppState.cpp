@@ -31,18 +31,7 @@ const QString urlPadrao = QStringLiteral("http://localhost:1440");
 const QString temaPadrao = QStringLiteral("theme-apple-dark");
 const QString nomeItemDeLogin = QStringLiteral("quilvo");
 
-namespace chave {
-const QString pastaRepo = QStringLiteral("pastaRepo");
-const QString baseURL = QStringLiteral("baseURL");
-const QString iniciarAuto = QStringLiteral("iniciarServidorAutomaticamente");
-const QString luz = QStringLiteral("mostrarLuzAtividade");
-const QString tema = QStringLiteral("tema");
-const QString perfil = QStringLiteral("perfil");
-const QString tokenNoKeychain = QStringLiteral("tokenNoKeychain");
-const QString subirAposAtualizar = QStringLiteral("subirServidorAposAtualizar");
-const QString secaoPainel = QStringLiteral("secaoPainel");
-const QString paradoPelaPessoa = QStringLiteral("servidorParadoPelaPessoa");
-} // namespace chave
+namespace chave = ChaveDeAjuste;
 
 std::optional<AppState::Bancada> lerBancada()
 {
@@ -114,7 +103,7 @@ AppState *AppState::compartilhado()
 AppState::AppState(QObject *parent)
     : QObject(parent)
 {
-    // 1. plain initial values (no settings written)
+    // Plain initial values; construction writes no setting.
     ultimaAtualizacao_ = Relogio::agora();
     processo_ = new ServerProcess(this);
     atualizadorApp_ = new AtualizadorApp(this);
@@ -123,7 +112,8 @@ AppState::AppState(QObject *parent)
     AjustesQuilvo s;
     const auto &b = bancada();
 
-    // 2.-4. folder, address, token
+    // Where the server lives, how to reach it and with which token (a bench
+    // run brings its own address and token).
     pastaRepo_ = Ajustes::texto(s, chave::pastaRepo).value_or(Plataforma::pastaServidorGerenciada());
     baseURLTexto_ = Ajustes::texto(s, chave::baseURL).value_or(urlPadrao);
     if (b) {
@@ -133,20 +123,20 @@ AppState::AppState(QObject *parent)
         token_ = TokenStore::ler();
     }
 
-    // 5.-10.
-    iniciarServidorAutomaticamente_ = b ? false : Ajustes::booleano(s, chave::iniciarAuto).value_or(true);
+    // The person's choices as stored.
+    iniciarServidorAutomaticamente_ = b ? false : Ajustes::booleano(s, chave::iniciarServidorAutomaticamente).value_or(true);
     abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
-    mostrarLuzAtividade_ = Ajustes::booleano(s, chave::luz).value_or(true);
+    mostrarLuzAtividade_ = Ajustes::booleano(s, chave::mostrarLuzAtividade).value_or(true);
     temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
     perfil_ = Secoes::perfilDeTexto(Ajustes::texto(s, chave::perfil).value_or(QString()));
     tokenProtegido_ = Ajustes::booleano(s, chave::tokenNoKeychain).value_or(false);
-    paradoPelaPessoa_ = !b && Ajustes::booleano(s, chave::paradoPelaPessoa).value_or(false);
+    paradoPelaPessoa_ = !b && Ajustes::booleano(s, chave::servidorParadoPelaPessoa).value_or(false);
     // The main window opens on the last section used; an unknown name opens
     // the overview.
     secaoPainel_ = Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString()))
                        .value_or(SecaoPainel::geral);
 
-    // 11. first contact: only scheduled, construction goes on at once
+    // The first contact is only scheduled: construction goes on at once.
     if (!token_.isEmpty()) {
         QPointer<AppState> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -155,7 +145,7 @@ AppState::AppState(QObject *parent)
         });
     }
 
-    // 12. relay the self-updater's changes
+    // The self-updater's changes are relayed as ours.
     repasses_.append(connect(atualizadorApp_, &AtualizadorApp::mudou, this, &AppState::atualizadorMudou));
 
     // The derived values follow every input they are computed from.
@@ -166,7 +156,8 @@ AppState::AppState(QObject *parent)
         connect(this, sinal, this, &AppState::reavaliarDerivados);
     connect(processo_, &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
 
-    // 13.
+    // A bench run polls at once and never updates; a real run brings the
+    // installed Varkelo up to date and starts the self-updater's checks.
     if (b) {
         if (qEnvironmentVariableIsSet("QUILVO_BANCADA_TEMA"))
             temaId_ = qEnvironmentVariable("QUILVO_BANCADA_TEMA");
@@ -176,9 +167,9 @@ AppState::AppState(QObject *parent)
         atualizadorApp_->iniciar();
     }
 
-    // 14. a server started by hand before a self-update comes back
-    if (Ajustes::booleano(s, chave::subirAposAtualizar).value_or(false)) {
-        s.remove(chave::subirAposAtualizar);
+    // A server that ran before a self-update comes back with the new app.
+    if (Ajustes::booleano(s, chave::subirServidorAposAtualizar).value_or(false)) {
+        s.remove(chave::subirServidorAposAtualizar);
         if (!iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !token_.isEmpty())
             iniciarServidor();
     }
@@ -224,7 +215,7 @@ void AppState::setIniciarServidorAutomaticamente(bool v)
     if (iniciarServidorAutomaticamente_ == v)
         return;
     iniciarServidorAutomaticamente_ = v;
-    gravar(chave::iniciarAuto, v);
+    gravar(chave::iniciarServidorAutomaticamente, v);
     emit iniciarServidorAutomaticamenteChanged();
 }
 
@@ -261,7 +252,7 @@ void AppState::setMostrarLuzAtividade(bool v)
     if (mostrarLuzAtividade_ == v)
         return;
     mostrarLuzAtividade_ = v;
-    gravar(chave::luz, v);
+    gravar(chave::mostrarLuzAtividade, v);
     emit mostrarLuzAtividadeChanged();
 }
 
@@ -401,9 +392,9 @@ void AppState::setParadoPelaPessoa(bool v)
     if (!bancada()) {
         AjustesQuilvo s;
         if (v)
-            s.setValue(chave::paradoPelaPessoa, true);
+            s.setValue(chave::servidorParadoPelaPessoa, true);
         else
-            s.remove(chave::paradoPelaPessoa);
+            s.remove(chave::servidorParadoPelaPessoa);
     }
     emit paradoPelaPessoaChanged();
 }
@@ -720,7 +711,7 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
             setTemaId(*s.tema);
 
         if (etapaPronta() && s.ocioso.value_or(false))
-            atualizadorApp_->instalar(this);
+            instalarAtualizacaoDoApp();
 
         motivoSemServidor_.reset();
         falhasDeSubida_ = 0;
@@ -744,7 +735,7 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
         setStatus(std::nullopt);
         setErro(descreverFalha(r.falha()));
         if (!processo_->rodando() && etapaPronta())
-            atualizadorApp_->instalar(this);
+            instalarAtualizacaoDoApp();
         religarServidorSePrecisar(semResposta);
     }
 
@@ -936,6 +927,16 @@ void AppState::pararServidorAPedido()
     setStatus(std::nullopt);
     setSessoes({});
     setErro(std::nullopt);
+}
+
+void AppState::instalarAtualizacaoDoApp()
+{
+    QPointer<AppState> self(this);
+    atualizadorApp_->instalar({[self] { return self && self->processo_->rodando(); },
+                               [self] {
+                                   if (self)
+                                       self->pararServidor();
+                               }});
 }
 
 void AppState::registrarFalhaDeSubida(const QString &motivo)

@@ -134,6 +134,9 @@ public:
     // person starts the server again (the restart rule leaves it alone).
     void iniciarServidorAPedido();
     void pararServidorAPedido();
+    // Swaps in the app update that is ready (nothing happens otherwise); the
+    // server stops first and comes back with the new app if it ran.
+    void instalarAtualizacaoDoApp();
     void atualizarStatus();
     void iniciarPolling(double intervaloSegundos);
     void carregarEscopo(int tentativasRestantes);

@@ -22,8 +22,6 @@ namespace {
 int tentativasLeitura = 5;
 int pausaLeituraMs = 1000;
 
-const QString chaveModo = QStringLiteral("tokenNoKeychain");
-
 void esperar(int ms)
 {
     QEventLoop laco;
@@ -48,7 +46,7 @@ KeychainStore::Leitura lerProtegido()
 bool TokenStore::modoProtegido()
 {
     AjustesQuilvo s;
-    return Ajustes::booleano(s, chaveModo).value_or(false);
+    return Ajustes::booleano(s, ChaveDeAjuste::tokenNoKeychain).value_or(false);
 }
 
 void TokenStore::definirTentativasDeLeitura(int tentativas, int pausaMs)
@@ -137,7 +135,7 @@ namespace {
 void gravarModo(bool protegido)
 {
     AjustesQuilvo s;
-    s.setValue(chaveModo, protegido);
+    s.setValue(ChaveDeAjuste::tokenNoKeychain, protegido);
     s.sync();
 }
 } // namespace

@@ -25,7 +25,7 @@ void GerenciadorJanelas::abrirConfiguracoes(AppState *estado, std::optional<Seca
         auto *j = new PainelPrincipal(estado);
         j->setWindowTitle(QStringLiteral("Quilvo"));
         j->setMinimumSize(PainelPrincipal::larguraMinima, PainelPrincipal::alturaMinima);
-        const QByteArray guardada = AjustesQuilvo().value(chaveGeometria()).toByteArray();
+        const QByteArray guardada = AjustesQuilvo().value(ChaveDeAjuste::geometriaDaJanela).toByteArray();
         if (guardada.isEmpty() || !j->restoreGeometry(guardada)) {
             j->resize(PainelPrincipal::larguraPadrao, PainelPrincipal::alturaPadrao);
             if (QScreen *tela = QGuiApplication::primaryScreen()) {
@@ -49,7 +49,7 @@ void GerenciadorJanelas::abrirConfiguracoes(AppState *estado, std::optional<Seca
 void GerenciadorJanelas::guardarGeometria()
 {
     if (m_janela)
-        AjustesQuilvo().setValue(chaveGeometria(), m_janela->saveGeometry());
+        AjustesQuilvo().setValue(ChaveDeAjuste::geometriaDaJanela, m_janela->saveGeometry());
 }
 
 bool GerenciadorJanelas::eventFilter(QObject *o, QEvent *e)

@@ -23,7 +23,6 @@ public:
     // How many windows were ever created (one, after any number of opens).
     int janelasCriadas() const { return m_criadas; }
 
-    static QString chaveGeometria() { return QStringLiteral("QuilvoPainel"); }
     void guardarGeometria();
 
 protected:

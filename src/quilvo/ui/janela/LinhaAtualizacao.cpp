@@ -40,7 +40,7 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
     m_atualizarAgora->setToolTip(QStringLiteral("Reinicia o servidor deste Mac"));
     connect(m_atualizarAgora, &BotaoOndrel::clicked, this, [this] {
         if (m_estado)
-            m_estado->atualizadorApp()->instalar(m_estado);
+            m_estado->instalarAtualizacaoDoApp();
     });
     v->addWidget(m_atualizarAgora, 0, Qt::AlignLeft);
 

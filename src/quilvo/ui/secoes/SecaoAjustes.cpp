@@ -106,7 +106,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     v->setSpacing(26);
     v->addWidget(new TituloDeSecao(QStringLiteral("Ajustes"), QStringLiteral("O que se acerta uma vez neste Mac.")));
 
-    // 0. Profile
+    // Profile
     QVBoxLayout *l = nullptr;
     v->addWidget(bloco(0, QStringLiteral("Perfil"), l));
     l->addWidget(new SeletorDePerfil(estado, false), 0, Qt::AlignLeft);
@@ -120,7 +120,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     nota->setOpacidade(0.85);
     l->addWidget(nota);
 
-    // 1. Theme
+    // Theme
     v->addWidget(bloco(1, QStringLiteral("Tema"), l));
     l->addWidget(Texto::paragrafo(
         QString::fromUtf8("O seu tema, o mesmo em tudo: escolher aqui muda também o Varkelo no navegador, o app "
@@ -141,7 +141,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
             a->setEscolhido(a->amostra().id == m_estado->temaId());
     });
 
-    // 2. Token storage
+    // Token storage
     v->addWidget(bloco(2, QString::fromUtf8("Segurança do token"), l));
     m_protegido = new Interruptor(rotuloDoModoProtegido());
     l->addWidget(m_protegido);
@@ -167,7 +167,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     connect(m_protegido, &Interruptor::toggled, estado, &AppState::setTokenProtegido);
     connect(m_desistir, &BotaoOndrel::clicked, estado, &AppState::desistirDoChaveiro);
 
-    // 3. Server
+    // Server
     v->addWidget(bloco(3, QStringLiteral("Servidor"), l));
     m_automatico = new Interruptor(QStringLiteral("Iniciar o servidor ao abrir o app"));
     m_comSistema = new Interruptor(QStringLiteral("Abrir o Quilvo com o sistema"));
@@ -204,7 +204,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     });
     connect(m_pasta, &QLineEdit::textEdited, estado, &AppState::setPastaRepo);
 
-    // 4. Account
+    // Account
     v->addWidget(bloco(4, QStringLiteral("Conta"), l));
     m_contaLinhas = l;
     m_contaNormal = new QWidget;
