@@ -17,14 +17,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "Ambiente.h"
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "Esperar.h"
 #include "quilvo/ui/componentes/ListaDeLinhas.h"
-#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/AcoesDaRede.h"
 #include "ondrel/OndrelFontes.h"
 #include "ServidorLocal.h"
 
@@ -131,7 +131,7 @@ int main(int argc, char **argv)
 
     std::vector<double> trocas;
     for (int k = 0; k < voltas; ++k) {
-        const ModoVisualizacao modo = ModeloEscopo::modos()[(k + 1) % 3];
+        const ModoVisualizacao modo = ModeloProjetos::modos()[(k + 1) % 3];
         relogio.start();
         tab.acoes()->setModo(modo);
         assentar();
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
         e.atualizarStatus();
         polls.wait(10000);
     }
-    MedicaoDaRede medicao(&e);
+    AcoesDaRede medicao(&e);
     std::vector<double> fanout;
     for (int k = 0; k < 3; ++k) {
         QElapsedTimer r;

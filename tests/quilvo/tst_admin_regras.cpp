@@ -2,15 +2,15 @@
 // stand-in server: every administrative action with its data file checked
 // after it, failures, groupings and counts, token items, and latency
 // measured per Quilvo with a silent one among them.
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 #include "Ambiente.h"
 #include "core/supervisao/AppState.h"
-#include "core/admin/EmissaoDeToken.h"
+#include "core/admin/AcoesDasPessoas.h"
 #include "EstadoDeTeste.h"
 #include "Esperar.h"
-#include "core/admin/MedicaoDaRede.h"
-#include "core/admin/ModeloEscopo.h"
-#include "core/admin/ModeloItensDoToken.h"
+#include "core/admin/AcoesDaRede.h"
+#include "core/admin/ModeloProjetos.h"
+#include "core/admin/ModeloPessoas.h"
 #include "ServidorLocal.h"
 
 #include "core/supervisao/AjustesQuilvo.h"
@@ -32,17 +32,17 @@ ProjetoResumo proj(QString id, std::optional<QString> p, std::optional<QString> 
 }
 
 // The rows as short text: "#Núcleos", "n:Name:2 projetos", "=Title", "-name [P|N] a".
-QStringList resumo(const QList<ModeloEscopo::Linha> &ls)
+QStringList resumo(const QList<ModeloProjetos::Linha> &ls)
 {
     QStringList r;
-    for (const ModeloEscopo::Linha &l : ls) {
+    for (const ModeloProjetos::Linha &l : ls) {
         switch (l.tipo) {
-        case ModeloEscopo::TipoLinha::tituloNucleos: r << QStringLiteral("#") + l.texto; break;
-        case ModeloEscopo::TipoLinha::nucleo:
-            r << QStringLiteral("n:%1:%2").arg(l.texto, ModeloEscopo::textoContagem(l.contagem));
+        case ModeloProjetos::TipoLinha::tituloNucleos: r << QStringLiteral("#") + l.texto; break;
+        case ModeloProjetos::TipoLinha::nucleo:
+            r << QStringLiteral("n:%1:%2").arg(l.texto, ModeloProjetos::textoContagem(l.contagem));
             break;
-        case ModeloEscopo::TipoLinha::tituloGrupo: r << QStringLiteral("=") + l.texto; break;
-        case ModeloEscopo::TipoLinha::projeto:
+        case ModeloProjetos::TipoLinha::tituloGrupo: r << QStringLiteral("=") + l.texto; break;
+        case ModeloProjetos::TipoLinha::projeto:
             r << QStringLiteral("-%1[%2|%3]%4")
                      .arg(l.id, l.tagProdutora, l.tagNucleo, l.projeto->arquivado ? QStringLiteral("a") : QString());
             break;
@@ -104,13 +104,13 @@ private slots:
         // f names a producer the scope does not hold: it goes with those without one.
         e.projetos = {proj("a", "pa", "n1"), proj("b", "pb", "n3", true), proj("c", "pa", {}),
                       proj("e", {}, "n3"), proj("f", "fantasma", {})};
-        QCOMPARE(resumo(ModeloEscopo::montar(e, ModoVisualizacao(modo), arquivados)), esperado);
+        QCOMPARE(resumo(ModeloProjetos::montar(e, ModoVisualizacao(modo), arquivados)), esperado);
     }
 
     void modeloSobTester()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        AcoesDoEscopo a(e.get());
+        AcoesDosProjetos a(e.get());
         QAbstractItemModelTester t(a.modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(a.modelo()->rowCount() > 5);
         a.setModo(ModoVisualizacao::nucleo);
@@ -123,7 +123,7 @@ private slots:
     void acoesMudamOsArquivos()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        AcoesDoEscopo a(e.get());
+        AcoesDosProjetos a(e.get());
         const ProjetoResumo mare = e->escopo()->projetos.at(0);
         QCOMPARE(mare.id, QStringLiteral("proj-mare"));
 
@@ -154,7 +154,7 @@ private slots:
         // A project only after its confirmation.
         a.pedirApagar(mare);
         QCOMPARE(a.confirmandoApagar()->id, mare.id);
-        QCOMPARE(AcoesDoEscopo::tituloApagar(mare), QStringLiteral("Apagar \"Maré Alta\" de vez?"));
+        QCOMPARE(AcoesDosProjetos::tituloApagar(mare), QStringLiteral("Apagar \"Maré Alta\" de vez?"));
         a.cancelarApagar();
         QVERIFY(!s.itemDosDados("projetos.json", "proj-mare").isEmpty());
         a.pedirApagar(mare);
@@ -180,7 +180,7 @@ private slots:
         QFETCH(QJsonObject, resposta);
         QFETCH(QString, erro);
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        AcoesDoEscopo a(e.get());
+        AcoesDosProjetos a(e.get());
         const auto antes = s.lerDados("projetos.json");
         const auto escopoAntes = e->escopo();
         resposta["caminho"] = "/api/admin/arquivar-projeto";
@@ -195,7 +195,7 @@ private slots:
     void servidorMudo()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        AcoesDoEscopo a(e.get());
+        AcoesDosProjetos a(e.get());
         e->setBaseURLTexto(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
         esperar(a.definirNucleoAtivo(QStringLiteral("nuc-c27"), false));
         QCOMPARE(a.erroLocal().value_or(QString()),
@@ -207,7 +207,7 @@ private slots:
     void linhaEmAndamento()
     {
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        AcoesDoEscopo a(e.get());
+        AcoesDosProjetos a(e.get());
         s.controle("atraso", {{"ms", 800}, {"caminho", "/api/admin/arquivar-projeto"}});
         const ProjetoResumo mare = e->escopo()->projetos.at(0);
         auto t = a.arquivar(mare);
@@ -216,7 +216,7 @@ private slots:
         int outrasLigadas = 0, outrasDesligadas = 0;
         for (int i = 0; i < a.modelo()->rowCount(); ++i) {
             const auto &l = a.modelo()->linha(i);
-            if (l.tipo != ModeloEscopo::TipoLinha::projeto)
+            if (l.tipo != ModeloProjetos::TipoLinha::projeto)
                 continue;
             const bool ligada = a.modelo()->flags(a.modelo()->index(i)) & Qt::ItemIsEnabled;
             if (l.id == mare.id)
@@ -236,10 +236,10 @@ private slots:
 
     void criarNucleo()
     {
-        QCOMPARE(AcoesDoEscopo::aparar(QStringLiteral(" \t C28\t ")), QStringLiteral("C28"));
-        QCOMPARE(AcoesDoEscopo::aparar(QStringLiteral("\nC28 ")), QStringLiteral("\nC28"));
+        QCOMPARE(AcoesDosProjetos::aparar(QStringLiteral(" \t C28\t ")), QStringLiteral("C28"));
+        QCOMPARE(AcoesDosProjetos::aparar(QStringLiteral("\nC28 ")), QStringLiteral("\nC28"));
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        AcoesDoEscopo a(e.get());
+        AcoesDosProjetos a(e.get());
         QVERIFY(!a.podeCriarNucleo());
         a.setNovoNucleo(QStringLiteral(" \t  "));
         QVERIFY(!a.podeCriarNucleo());
@@ -271,7 +271,7 @@ private slots:
         esc.nucleos = {{"n1", "N1", false}};
         esc.projetos = {proj("a", {}, {}), proj("b", {}, {}, true)};
         QStringList chaves;
-        for (const auto &l : ModeloItensDoToken::montar(esc))
+        for (const auto &l : ModeloPessoas::montar(esc))
             chaves << (l.titulo ? l.texto : l.chave);
         QCOMPARE(chaves, (QStringList{"Produtoras", "produtora:pa", "Núcleos", "nucleo:n1", "Projetos", "projeto:a"}));
 
@@ -280,8 +280,8 @@ private slots:
                                           {"projeto", {}, {}, QStringLiteral("x:y")}}));
 
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
-        EmissaoDeToken t(e.get());
-        ModeloItensDoToken m(e.get(), &t);
+        AcoesDasPessoas t(e.get());
+        ModeloPessoas m(e.get(), &t);
         QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         t.setNome(QStringLiteral("BpFulanoTeste"));
         QVERIFY(!t.podeEmitir());
@@ -357,7 +357,7 @@ private slots:
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
         e->atualizarStatus();
         QTRY_VERIFY_WITH_TIMEOUT(e->status() && e->status()->quilvos && e->status()->quilvos->size() == 4, 10000);
-        MedicaoDaRede m(e.get(), 1.5);
+        AcoesDaRede m(e.get(), 1.5);
         const QList<QuilvoInfo> rede = m.rede();
         auto texto = [&](const QString &no) {
             for (const QuilvoInfo &q : rede)
@@ -382,8 +382,8 @@ private slots:
         // A list change while one runs starts nothing; once idle, the next
         // change measures again. A long deadline keeps this one running
         // while the new list comes in, however slow the machine.
-        MedicaoDaRede longa(e.get(), 6.0);
-        QSignalSpy medindo(&longa, &MedicaoDaRede::medindoChanged);
+        AcoesDaRede longa(e.get(), 6.0);
+        QSignalSpy medindo(&longa, &AcoesDaRede::medindoChanged);
         longa.acompanhar(true); // "mudo" keeps it running for the deadline
         QVERIFY(longa.medindo());
         // (the siblings keep listening: only the announced list changes)
@@ -411,7 +411,7 @@ private slots:
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
         e->atualizarStatus();
         QTRY_VERIFY_WITH_TIMEOUT(e->status().has_value(), 10000);
-        MedicaoDaRede m(e.get());
+        AcoesDaRede m(e.get());
         QVERIFY(m.podeEscolher());
         esperar(m.escolher(QStringLiteral("ilha")));
         QTRY_VERIFY_WITH_TIMEOUT(m.rede().size() == 2 && m.rede()[1].fixado, 10000);
@@ -452,14 +452,14 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, cert);
         QFETCH(QString, esperado);
-        const auto u = MedicaoDaRede::linkDoCertificado(QUrl(base), cert);
+        const auto u = AcoesDaRede::linkDoCertificado(QUrl(base), cert);
         QCOMPARE(u ? u->toString(QUrl::FullyEncoded) : QString(), esperado);
     }
 
 private:
     static QSet<EscopoItem> ModeloEscopoItens()
     {
-        const QList<EscopoItem> l = EmissaoDeToken::itensDe({"produtora:pa", "projeto:x:y", "pessoa:z", "semdois"});
+        const QList<EscopoItem> l = AcoesDasPessoas::itensDe({"produtora:pa", "projeto:x:y", "pessoa:z", "semdois"});
         return QSet<EscopoItem>(l.begin(), l.end());
     }
 };

@@ -3,20 +3,20 @@
 // checked), the deletion question, the "Tags" menu, enabled states, the
 // failure text, a 2,000-project scope, and the network rows' labels,
 // buttons and certificate link.
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 #include "Ambiente.h"
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/CampoDeTexto.h"
-#include "core/admin/EmissaoDeToken.h"
+#include "core/admin/AcoesDasPessoas.h"
 #include "quilvo/ui/secoes/SecaoPessoas.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "EstadoDeTeste.h"
 #include "Esperar.h"
 #include "galeria/Galeria.h"
 #include "quilvo/ui/componentes/ListaDeLinhas.h"
-#include "core/admin/MedicaoDaRede.h"
-#include "core/admin/ModeloItensDoToken.h"
+#include "core/admin/AcoesDaRede.h"
+#include "core/admin/ModeloPessoas.h"
 #include "quilvo/ui/secoes/SecaoRede.h"
 #include "ServidorLocal.h"
 #include "quilvo/ui/componentes/SeletorSegmentado.h"
@@ -64,7 +64,7 @@ class TesteAdminVisual : public QObject {
 
     // The row of `id` (a project unless `tipo` says otherwise).
     static int linhaDe(SecaoProjetos &tab, const QString &id,
-                       ModeloEscopo::TipoLinha tipo = ModeloEscopo::TipoLinha::projeto)
+                       ModeloProjetos::TipoLinha tipo = ModeloProjetos::TipoLinha::projeto)
     {
         const auto &ls = tab.acoes()->modelo()->linhas();
         for (int i = 0; i < ls.size(); ++i)
@@ -161,11 +161,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("projetos.json", "proj-mare").isEmpty(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(linhaDe(tab, "proj-mare"), -1, 10000);
 
-        clicar(tab, linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo), SecaoProjetos::Controle::apagar);
+        clicar(tab, linhaDe(tab, "nuc-c27", ModeloProjetos::TipoLinha::nucleo), SecaoProjetos::Controle::apagar);
         QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("nucleos.json", "nuc-c27").isEmpty(), 10000);
         QVERIFY(!tab.acoes()->confirmandoApagar());
         // A producer's switch in its section header.
-        clicar(tab, linhaDe(tab, "prod-aurora", ModeloEscopo::TipoLinha::tituloGrupo), SecaoProjetos::Controle::ativo);
+        clicar(tab, linhaDe(tab, "prod-aurora", ModeloProjetos::TipoLinha::tituloGrupo), SecaoProjetos::Controle::ativo);
         QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("produtoras.json", "prod-aurora")["ativo"].toBool(), 10000);
     }
 
@@ -236,7 +236,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("projetos.json", "proj-mare")["arquivado"].toBool(), 10000);
 
         // A núcleo's menu switches it off; a title row opens none.
-        const int nucleo = linhaDe(tab, "nuc-c27", ModeloEscopo::TipoLinha::nucleo);
+        const int nucleo = linhaDe(tab, "nuc-c27", ModeloProjetos::TipoLinha::nucleo);
         QTRY_VERIFY(tab.menuDaLinha(nucleo));
         QMenu *doNucleo = tab.menuDaLinha(nucleo);
         QCOMPARE(doNucleo->actions().size(), 2);

@@ -5,7 +5,7 @@
 // and when a row lays out more than the cap (checked on what each view lays
 // out, and on the terminal's row heights, never on time).
 #include "Ambiente.h"
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "EstadoDeTeste.h"
@@ -13,7 +13,7 @@
 #include "quilvo/ui/componentes/ListaDeLinhas.h"
 #include "quilvo/ui/secoes/SecaoDiario.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
-#include "core/admin/ModeloEscopo.h"
+#include "core/admin/ModeloProjetos.h"
 #include "ondrel/OndrelFontes.h"
 #include "quilvo/ui/bandeja/PainelDaBandeja.h"
 #include "PainelDeTeste.h"
@@ -196,10 +196,10 @@ private:
     void perguntasDoEscopo(SecaoProjetos *tab)
     {
         QVERIFY(tab);
-        ModeloEscopo *m = tab->acoes()->modelo();
+        ModeloProjetos *m = tab->acoes()->modelo();
         int perguntas = 0;
         for (int i = 0; i < m->rowCount(); ++i) {
-            if (m->linha(i).tipo != ModeloEscopo::TipoLinha::projeto)
+            if (m->linha(i).tipo != ModeloProjetos::TipoLinha::projeto)
                 continue;
             tab->acionar(i, SecaoProjetos::Controle::apagar);
             QTRY_VERIFY(tab->confirmacao() && tab->confirmacao()->isVisible());

@@ -10,13 +10,13 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 #include "quilvo/ui/componentes/CampoDeTexto.h"
 #include "core/supervisao/AppState.h"
-#include "core/admin/EmissaoDeToken.h"
+#include "core/admin/AcoesDasPessoas.h"
 #include "quilvo/ui/secoes/SecaoPessoas.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"
-#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/AcoesDaRede.h"
 #include "quilvo/ui/secoes/SecaoRede.h"
 #include "quilvo/ui/componentes/SeletorSegmentado.h"
 #include "quilvo/ui/bandeja/IndicadorDaBandeja.h"

@@ -4,11 +4,11 @@
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/CaixaDeMarcar.h"
 #include "quilvo/ui/componentes/CampoDeTexto.h"
-#include "core/admin/EmissaoDeToken.h"
+#include "core/admin/AcoesDasPessoas.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/Ligar.h"
 #include "quilvo/ui/componentes/ListaDeLinhas.h"
-#include "core/admin/ModeloItensDoToken.h"
+#include "core/admin/ModeloPessoas.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
 #include "quilvo/ui/componentes/Texto.h"
@@ -30,7 +30,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &i) const override
     {
-        return QSize(200, i.data(ModeloItensDoToken::TituloRole).toBool() ? 34 : 28);
+        return QSize(200, i.data(ModeloPessoas::TituloRole).toBool() ? 34 : 28);
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override
@@ -38,7 +38,7 @@ public:
         const Tema &t = TemaAtual::atual();
         const QRectF r = o.rect;
         p->save();
-        if (i.data(ModeloItensDoToken::TituloRole).toBool()) {
+        if (i.data(ModeloPessoas::TituloRole).toBool()) {
             p->setFont(Estilos::inter(12.5, QFont::DemiBold));
             p->setPen(t.textoSec);
             p->drawText(r.adjusted(8, 8, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, i.data().toString());
@@ -71,15 +71,15 @@ public:
 
 SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
-    m_emissao = new EmissaoDeToken(estado, this);
-    m_modelo = new ModeloItensDoToken(estado, m_emissao, this);
+    m_emissao = new AcoesDasPessoas(estado, this);
+    m_modelo = new ModeloPessoas(estado, m_emissao, this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
 
     m_nome = new CampoDeTexto(Estilos::legenda());
     m_nome->setPlaceholderText(QStringLiteral("Nome do token (ex.: BpFulanoTeste)"));
-    connect(m_nome, &QLineEdit::textEdited, m_emissao, &EmissaoDeToken::setNome);
+    connect(m_nome, &QLineEdit::textEdited, m_emissao, &AcoesDasPessoas::setNome);
     v->addWidget(m_nome);
 
     m_vazio = new Texto(QStringLiteral("Carregue os projetos na aba anterior primeiro."), Estilos::corpoDeCartao());
@@ -118,13 +118,13 @@ SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_est
         m_vazio->setVisible(!tem);
         m_lista->setVisible(tem);
     });
-    ligar(m_emissao, &EmissaoDeToken::podeEmitirChanged, this,
+    ligar(m_emissao, &AcoesDasPessoas::podeEmitirChanged, this,
           [this] { m_emitir->setEnabled(m_emissao->podeEmitir()); });
-    ligar(m_emissao, &EmissaoDeToken::resultadoChanged, this, [this] {
+    ligar(m_emissao, &AcoesDasPessoas::resultadoChanged, this, [this] {
         m_resultado->setText(m_emissao->resultado() ? QStringLiteral("Token: ") + *m_emissao->resultado() : QString());
         m_resultado->setVisible(m_emissao->resultado().has_value());
     });
-    ligar(m_emissao, &EmissaoDeToken::erroLocalChanged, this, [this] {
+    ligar(m_emissao, &AcoesDasPessoas::erroLocalChanged, this, [this] {
         m_erro->setTexto(m_emissao->erroLocal().value_or(QString()));
         m_erro->setVisible(m_emissao->erroLocal().has_value());
     });

@@ -9,8 +9,8 @@
 class AppState;
 class BotaoOndrel;
 class CampoDeTexto;
-class EmissaoDeToken;
-class ModeloItensDoToken;
+class AcoesDasPessoas;
+class ModeloPessoas;
 class QLabel;
 class ListaDeLinhas;
 class Texto;
@@ -20,8 +20,8 @@ class SecaoPessoas : public QWidget {
 public:
     explicit SecaoPessoas(AppState *estado, QWidget *pai = nullptr);
 
-    EmissaoDeToken *emissao() const { return m_emissao; }
-    ModeloItensDoToken *modelo() const { return m_modelo; }
+    AcoesDasPessoas *emissao() const { return m_emissao; }
+    ModeloPessoas *modelo() const { return m_modelo; }
     ListaDeLinhas *lista() const { return m_lista; }
     BotaoOndrel *botaoEmitir() const { return m_emitir; }
     QLabel *resultado() const { return m_resultado; }
@@ -31,8 +31,8 @@ private:
     void estilizarResultado();
 
     QPointer<AppState> m_estado;
-    EmissaoDeToken *m_emissao = nullptr;
-    ModeloItensDoToken *m_modelo = nullptr;
+    AcoesDasPessoas *m_emissao = nullptr;
+    ModeloPessoas *m_modelo = nullptr;
     CampoDeTexto *m_nome = nullptr;
     ListaDeLinhas *m_lista = nullptr;
     Texto *m_vazio = nullptr;

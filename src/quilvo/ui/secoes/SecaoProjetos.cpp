@@ -1,6 +1,6 @@
 #include "quilvo/ui/secoes/SecaoProjetos.h"
 
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/CaixaDeMarcar.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-using Tipo = ModeloEscopo::TipoLinha;
+using Tipo = ModeloProjetos::TipoLinha;
 
 // Named styles of the rows.
 QFont fonteNome() { return Estilos::corpoDeCartao(); }
@@ -47,7 +47,7 @@ qreal alturaDe(Tipo t)
     return 36;
 }
 
-QString rotuloDe(SecaoProjetos::Controle c, const ModeloEscopo::Linha &l)
+QString rotuloDe(SecaoProjetos::Controle c, const ModeloProjetos::Linha &l)
 {
     switch (c) {
     case SecaoProjetos::Controle::apagar: return QString::fromUtf8("Apagar…");
@@ -81,13 +81,13 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &i) const override
     {
-        return QSize(200, int(alturaDe(Tipo(i.data(ModeloEscopo::TipoRole).toInt()))));
+        return QSize(200, int(alturaDe(Tipo(i.data(ModeloProjetos::TipoRole).toInt()))));
     }
 
     void paint(QPainter *p, const QStyleOptionViewItem &o, const QModelIndex &i) const override
     {
-        const auto *m = static_cast<const ModeloEscopo *>(i.model());
-        const ModeloEscopo::Linha &l = m->linha(i.row());
+        const auto *m = static_cast<const ModeloProjetos *>(i.model());
+        const ModeloProjetos::Linha &l = m->linha(i.row());
         const Tema &t = TemaAtual::atual();
         const QRectF r = o.rect;
         p->save();
@@ -131,7 +131,7 @@ public:
             p->setFont(fonteMiuda());
             p->setPen(t.textoSec);
             const QFontMetricsF fm(fonteMiuda());
-            p->drawText(QPointF(x, cy + fm.ascent() / 2 - 1), ModeloEscopo::textoContagem(l.contagem));
+            p->drawText(QPointF(x, cy + fm.ascent() / 2 - 1), ModeloProjetos::textoContagem(l.contagem));
             break;
         }
         case Tipo::projeto: {
@@ -187,7 +187,7 @@ public:
         auto *me = static_cast<QMouseEvent *>(e);
         if (me->button() != Qt::LeftButton)
             return false;
-        const auto *m = static_cast<const ModeloEscopo *>(modelo);
+        const auto *m = static_cast<const ModeloProjetos *>(modelo);
         for (const auto &[c, zona] : SecaoProjetos::controles(m->linha(i.row()), o.rect))
             if (zona.contains(me->position())) {
                 m_tab->acionar(i.row(), c, me->globalPosition().toPoint());
@@ -202,7 +202,7 @@ private:
 
 } // namespace
 
-QList<QPair<SecaoProjetos::Controle, QRectF>> SecaoProjetos::controles(const ModeloEscopo::Linha &l, const QRectF &r)
+QList<QPair<SecaoProjetos::Controle, QRectF>> SecaoProjetos::controles(const ModeloProjetos::Linha &l, const QRectF &r)
 {
     QList<Controle> quais;
     switch (l.tipo) {
@@ -240,7 +240,7 @@ QList<QPair<SecaoProjetos::Controle, QRectF>> SecaoProjetos::controles(const Mod
 
 SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
-    m_acoes = new AcoesDoEscopo(estado, this);
+    m_acoes = new AcoesDosProjetos(estado, this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 6, 0, 0);
     v->setSpacing(12);
@@ -253,8 +253,8 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     connect(recarregar, &QAbstractButton::clicked, this, [this] { m_acoes->recarregar(); });
     auto *arquivados = new CaixaDeMarcar(QStringLiteral("Mostrar arquivados"));
     arquivados->setObjectName(QStringLiteral("mostrarArquivados"));
-    connect(arquivados, &QAbstractButton::toggled, m_acoes, &AcoesDoEscopo::setMostrarArquivados);
-    ligar(m_acoes, &AcoesDoEscopo::mostrarArquivadosChanged, arquivados,
+    connect(arquivados, &QAbstractButton::toggled, m_acoes, &AcoesDosProjetos::setMostrarArquivados);
+    ligar(m_acoes, &AcoesDosProjetos::mostrarArquivadosChanged, arquivados,
           [this, arquivados] { arquivados->setChecked(m_acoes->mostrarArquivados()); });
     m_global = new Texto(QString::fromUtf8("Admin global — acesso total"), Estilos::nota());
     m_erro = new Texto(QString(), Estilos::nota());
@@ -275,7 +275,7 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     m_novoNucleo = new CampoDeTexto(Estilos::legenda());
     m_novoNucleo->setPlaceholderText(QStringLiteral("Novo núcleo (ex.: C27)"));
     m_novoNucleo->setFixedWidth(180);
-    connect(m_novoNucleo, &QLineEdit::textEdited, m_acoes, &AcoesDoEscopo::setNovoNucleo);
+    connect(m_novoNucleo, &QLineEdit::textEdited, m_acoes, &AcoesDosProjetos::setNovoNucleo);
     m_criar = botaoOndrel(QString::fromUtf8("Criar núcleo"), false);
     m_criar->setCompacto(true);
     connect(m_criar, &QAbstractButton::clicked, this, [this] { m_acoes->criarNucleo(); });
@@ -293,14 +293,14 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     l3->setSpacing(10);
     l3->addWidget(new Texto(QStringLiteral("Ver por:"), Estilos::legenda(), Texto::Tom::texto));
     QStringList rotulos;
-    for (ModoVisualizacao m : ModeloEscopo::modos())
-        rotulos << ModeloEscopo::rotulo(m);
+    for (ModoVisualizacao m : ModeloProjetos::modos())
+        rotulos << ModeloProjetos::rotulo(m);
     m_verPor = new SeletorSegmentado(QStringLiteral("Ver por"), rotulos);
     m_verPor->setFixedWidth(260);
     connect(m_verPor, &SeletorSegmentado::escolhido, this,
-            [this](int i) { m_acoes->setModo(ModeloEscopo::modos().value(i)); });
-    ligar(m_acoes, &AcoesDoEscopo::modoChanged, m_verPor,
-          [this] { m_verPor->setAtual(int(ModeloEscopo::modos().indexOf(m_acoes->modo()))); });
+            [this](int i) { m_acoes->setModo(ModeloProjetos::modos().value(i)); });
+    ligar(m_acoes, &AcoesDosProjetos::modoChanged, m_verPor,
+          [this] { m_verPor->setAtual(int(ModeloProjetos::modos().indexOf(m_acoes->modo()))); });
     l3->addWidget(m_verPor);
     l3->addStretch(1);
     v->addLayout(l3);
@@ -326,27 +326,27 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
         m_lista->setVisible(tem);
         m_global->setVisible(tem && m_estado->escopo()->global);
     });
-    ligar(m_acoes, &AcoesDoEscopo::erroLocalChanged, this, [this] {
+    ligar(m_acoes, &AcoesDosProjetos::erroLocalChanged, this, [this] {
         m_erro->setTexto(m_acoes->erroLocal().value_or(QString()));
         m_erro->setVisible(m_acoes->erroLocal().has_value());
     });
-    ligar(m_acoes, &AcoesDoEscopo::novoNucleoChanged, this, [this] {
+    ligar(m_acoes, &AcoesDosProjetos::novoNucleoChanged, this, [this] {
         if (m_novoNucleo->text() != m_acoes->novoNucleo())
             m_novoNucleo->setText(m_acoes->novoNucleo());
         m_criar->setEnabled(m_acoes->podeCriarNucleo());
     });
-    connect(m_acoes, &AcoesDoEscopo::confirmandoApagarChanged, this, &SecaoProjetos::mostrarConfirmacao);
+    connect(m_acoes, &AcoesDosProjetos::confirmandoApagarChanged, this, &SecaoProjetos::mostrarConfirmacao);
 }
 
 QMenu *SecaoProjetos::menuDeTags(int linha)
 {
-    const ModeloEscopo::Linha &l = m_acoes->modelo()->linha(linha);
+    const ModeloProjetos::Linha &l = m_acoes->modelo()->linha(linha);
     if (!l.projeto)
         return nullptr;
     const ProjetoResumo p = *l.projeto;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<AcoesDoEscopo> acoes(m_acoes);
+    QPointer<AcoesDosProjetos> acoes(m_acoes);
     QMenu *prod = menu->addMenu(QStringLiteral("Produtora"));
     for (const ProdutoraOuNucleo &x : m_acoes->produtoras()) {
         QAction *a = prod->addAction(TextoDeFora::paraMenu(x.nome));
@@ -372,10 +372,10 @@ QMenu *SecaoProjetos::menuDeTags(int linha)
 
 void SecaoProjetos::acionar(int linha, Controle c, const QPoint &global)
 {
-    ModeloEscopo *m = m_acoes->modelo();
+    ModeloProjetos *m = m_acoes->modelo();
     if (linha < 0 || linha >= m->rowCount() || m->emAndamento(linha))
         return;
-    const ModeloEscopo::Linha l = m->linha(linha);
+    const ModeloProjetos::Linha l = m->linha(linha);
     switch (c) {
     case Controle::tags:
         if (QMenu *menu = menuDeTags(linha))
@@ -404,10 +404,10 @@ void SecaoProjetos::acionar(int linha, Controle c, const QPoint &global)
 
 QMenu *SecaoProjetos::menuDaLinha(int linha)
 {
-    ModeloEscopo *m = m_acoes->modelo();
+    ModeloProjetos *m = m_acoes->modelo();
     if (linha < 0 || linha >= m->rowCount() || m->emAndamento(linha))
         return nullptr;
-    const ModeloEscopo::Linha l = m->linha(linha);
+    const ModeloProjetos::Linha l = m->linha(linha);
     const auto quais = controles(l, QRectF(0, 0, 600, 40));
     if (quais.isEmpty())
         return nullptr;
@@ -472,9 +472,9 @@ void SecaoProjetos::mostrarConfirmacao()
     ProjetoResumo mostrado = *p;
     mostrado.nome = TextoDeFora::isolado(TextoDeFora::nome(p->nome, 120));
     TextoDeFora::simples(caixa);
-    caixa->setWindowTitle(AcoesDoEscopo::tituloApagar(mostrado));
-    caixa->setText(AcoesDoEscopo::tituloApagar(mostrado));
-    caixa->setInformativeText(AcoesDoEscopo::mensagemApagar());
+    caixa->setWindowTitle(AcoesDosProjetos::tituloApagar(mostrado));
+    caixa->setText(AcoesDosProjetos::tituloApagar(mostrado));
+    caixa->setInformativeText(AcoesDosProjetos::mensagemApagar());
     // Room for the message on two lines rather than five.
     caixa->setStyleSheet(
         QStringLiteral("QLabel#qt_msgbox_label, QLabel#qt_msgbox_informativelabel { min-width: 340px; }"));
@@ -482,7 +482,7 @@ void SecaoProjetos::mostrarConfirmacao()
     QPushButton *cancelar = caixa->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
     // Return and Escape keep the project: "Apagar" needs a click or Tab.
     TextoDeFora::respostaSegura(caixa, cancelar);
-    QPointer<AcoesDoEscopo> acoes(m_acoes);
+    QPointer<AcoesDosProjetos> acoes(m_acoes);
     connect(caixa, &QMessageBox::finished, this, [acoes, caixa, apagar] {
         if (!acoes)
             return;

@@ -5,13 +5,13 @@
 // row's painted controls call the core's actions. Deleting a project asks
 // first (a dialog); every change goes to the server and the lists reload
 // from it.
-#include "core/admin/ModeloEscopo.h"
+#include "core/admin/ModeloProjetos.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
-class AcoesDoEscopo;
+class AcoesDosProjetos;
 class AppState;
 class BotaoOndrel;
 class CaixaDeMarcar;
@@ -30,7 +30,7 @@ public:
 
     explicit SecaoProjetos(AppState *estado, QWidget *pai = nullptr);
 
-    AcoesDoEscopo *acoes() const { return m_acoes; }
+    AcoesDosProjetos *acoes() const { return m_acoes; }
     ListaDeLinhas *lista() const { return m_lista; }
     SeletorSegmentado *verPor() const { return m_verPor; }
     // The deletion question while it shows.
@@ -48,13 +48,13 @@ protected:
 
 public:
     // Where the controls of a row lie, in row coordinates of `largura`.
-    static QList<QPair<Controle, QRectF>> controles(const ModeloEscopo::Linha &l, const QRectF &linha);
+    static QList<QPair<Controle, QRectF>> controles(const ModeloProjetos::Linha &l, const QRectF &linha);
 
 private:
     void mostrarConfirmacao();
 
     QPointer<AppState> m_estado;
-    AcoesDoEscopo *m_acoes = nullptr;
+    AcoesDosProjetos *m_acoes = nullptr;
     ListaDeLinhas *m_lista = nullptr;
     SeletorSegmentado *m_verPor = nullptr;
     CampoDeTexto *m_novoNucleo = nullptr;

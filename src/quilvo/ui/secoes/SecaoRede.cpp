@@ -3,7 +3,7 @@
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/Ligar.h"
-#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/AcoesDaRede.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
@@ -89,7 +89,7 @@ QPushButton *botaoPadrao(const QString &texto, const QFont &fonte)
 
 SecaoRede::SecaoRede(AppState *estado, double prazo, QWidget *pai) : QWidget(pai), m_estado(estado)
 {
-    m_medicao = new MedicaoDaRede(estado, prazo, this);
+    m_medicao = new AcoesDaRede(estado, prazo, this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
@@ -110,7 +110,7 @@ SecaoRede::SecaoRede(AppState *estado, double prazo, QWidget *pai) : QWidget(pai
     baixo->addStretch(1);
     v->addLayout(baixo);
 
-    ligar(m_medicao, &MedicaoDaRede::redeChanged, this, [this] { montarLinhas(); });
+    ligar(m_medicao, &AcoesDaRede::redeChanged, this, [this] { montarLinhas(); });
     // euSou and podeEscolherQuilvo live beside the list in the status.
     connect(estado, &AppState::statusChanged, this, [this] {
         const bool pode = m_medicao->podeEscolher();
@@ -118,12 +118,12 @@ SecaoRede::SecaoRede(AppState *estado, double prazo, QWidget *pai) : QWidget(pai
         if (pode != property("podeEscolher").toBool() || eu.value_or(QString()) != property("euSou").toString())
             montarLinhas();
     });
-    connect(m_medicao, &MedicaoDaRede::pingsChanged, this, &SecaoRede::atualizarPings);
-    ligar(m_medicao, &MedicaoDaRede::medindoChanged, this, [this] {
+    connect(m_medicao, &AcoesDaRede::pingsChanged, this, &SecaoRede::atualizarPings);
+    ligar(m_medicao, &AcoesDaRede::medindoChanged, this, [this] {
         m_medir->setText(m_medicao->medindo() ? QString::fromUtf8("Medindo…") : QStringLiteral("Medir de novo"));
         m_medir->setEnabled(!m_medicao->medindo());
     });
-    ligar(m_medicao, &MedicaoDaRede::erroChanged, this, [this] {
+    ligar(m_medicao, &AcoesDaRede::erroChanged, this, [this] {
         m_erro->setTexto(m_medicao->erro().value_or(QString()));
         m_erro->setVisible(m_medicao->erro().has_value());
     });
@@ -188,7 +188,7 @@ void SecaoRede::montarLinhas()
         col->addWidget(ping);
         h->addLayout(col, 1);
 
-        if (const std::optional<QUrl> cert = MedicaoDaRede::linkDoCertificado(q)) {
+        if (const std::optional<QUrl> cert = AcoesDaRede::linkDoCertificado(q)) {
             auto *link = new QPushButton(QStringLiteral("Certificado"));
             link->setObjectName(QStringLiteral("certificado"));
             link->setFlat(true);
@@ -207,7 +207,7 @@ void SecaoRede::montarLinhas()
             QPushButton *b = q.fixado ? botaoPadrao(QString::fromUtf8("Automático"), Estilos::nota())
                                       : botaoPadrao(QStringLiteral("Escolher"), Estilos::nota());
             b->setObjectName(q.fixado ? QStringLiteral("automatico") : QStringLiteral("escolher"));
-            QPointer<MedicaoDaRede> m(m_medicao);
+            QPointer<AcoesDaRede> m(m_medicao);
             const std::optional<QString> alvo = q.fixado ? std::nullopt : std::optional<QString>(q.nodeId);
             connect(b, &QPushButton::clicked, this, [m, alvo] {
                 if (m)

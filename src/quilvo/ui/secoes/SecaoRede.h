@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class AppState;
-class MedicaoDaRede;
+class AcoesDaRede;
 class QPushButton;
 class QVBoxLayout;
 class Texto;
@@ -20,7 +20,7 @@ public:
     // `prazo`: seconds each Quilvo gets to answer.
     explicit SecaoRede(AppState *estado, double prazo = 3.0, QWidget *pai = nullptr);
 
-    MedicaoDaRede *medicao() const { return m_medicao; }
+    AcoesDaRede *medicao() const { return m_medicao; }
     QPushButton *botaoMedir() const { return m_medir; }
     // The row of a node, if shown.
     QWidget *linha(const QString &nodeId) const { return m_linhas.value(nodeId); }
@@ -34,7 +34,7 @@ private:
     void atualizarPings();
 
     QPointer<AppState> m_estado;
-    MedicaoDaRede *m_medicao = nullptr;
+    AcoesDaRede *m_medicao = nullptr;
     QVBoxLayout *m_caixaLinhas = nullptr;
     QHash<QString, QWidget *> m_linhas;
     QHash<QString, Texto *> m_pings;

@@ -6,7 +6,7 @@
 // followed by a reload of the scope; nothing is changed here in advance, so
 // a refused action leaves the lists as they were.
 #include "core/rede/APIClient.h"
-#include "core/admin/ModeloEscopo.h"
+#include "core/admin/ModeloProjetos.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,16 +17,16 @@
 
 class AppState;
 
-class AcoesDoEscopo : public QObject {
+class AcoesDosProjetos : public QObject {
     Q_OBJECT
 public:
     // One administrative call, given a client for the current address and the current token.
     using Acao = std::function<QCoro::Task<ResultadoVazio>(APIClient, QString)>;
 
-    explicit AcoesDoEscopo(AppState *estado, QObject *pai = nullptr);
+    explicit AcoesDosProjetos(AppState *estado, QObject *pai = nullptr);
 
     AppState *estado() const { return estado_; }
-    ModeloEscopo *modelo() const { return modelo_; }
+    ModeloProjetos *modelo() const { return modelo_; }
     const std::optional<ProjetoResumo> &confirmandoApagar() const { return confirmandoApagar_; }
     const std::optional<QString> &acaoEmAndamento() const { return acaoEmAndamento_; }
     const std::optional<QString> &erroLocal() const { return erroLocal_; }
@@ -92,7 +92,7 @@ private:
     void remontar();
 
     QPointer<AppState> estado_;
-    ModeloEscopo *modelo_;
+    ModeloProjetos *modelo_;
     std::optional<ProjetoResumo> confirmandoApagar_;
     std::optional<QString> acaoEmAndamento_;
     std::optional<QString> erroLocal_;

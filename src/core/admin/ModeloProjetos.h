@@ -12,7 +12,7 @@
 
 enum class ModoVisualizacao { produtora = 0, nucleo, projeto };
 
-class ModeloEscopo : public QAbstractListModel {
+class ModeloProjetos : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class TipoLinha {
@@ -44,7 +44,7 @@ public:
         EmAndamentoRole,               // the row's action runs now (row disabled)
     };
 
-    explicit ModeloEscopo(QObject *pai = nullptr);
+    explicit ModeloProjetos(QObject *pai = nullptr);
 
     void definir(const std::optional<EscopoDisponivel> &escopo, ModoVisualizacao modo, bool mostrarArquivados);
     void setAcaoEmAndamento(const std::optional<QString> &id);

@@ -14,7 +14,7 @@
 
 class AppState;
 
-class EmissaoDeToken : public QObject {
+class AcoesDasPessoas : public QObject {
     Q_OBJECT
 public:
     // A two-way boolean binding of one key of the selection.
@@ -23,7 +23,7 @@ public:
         std::function<void(bool)> escrever;
     };
 
-    explicit EmissaoDeToken(AppState *estado, QObject *pai = nullptr);
+    explicit AcoesDasPessoas(AppState *estado, QObject *pai = nullptr);
 
     AppState *estado() const { return estado_; }
     QString nome() const { return nome_; }

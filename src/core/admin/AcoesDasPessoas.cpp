@@ -1,17 +1,17 @@
-#include "core/admin/EmissaoDeToken.h"
+#include "core/admin/AcoesDasPessoas.h"
 
 #include "core/rede/APIClient.h"
 #include "core/supervisao/AppState.h"
 
-EmissaoDeToken::EmissaoDeToken(AppState *estado, QObject *pai) : QObject(pai), estado_(estado) {}
+AcoesDasPessoas::AcoesDasPessoas(AppState *estado, QObject *pai) : QObject(pai), estado_(estado) {}
 
-void EmissaoDeToken::avisarPodeEmitir(bool antes)
+void AcoesDasPessoas::avisarPodeEmitir(bool antes)
 {
     if (antes != podeEmitir())
         emit podeEmitirChanged();
 }
 
-void EmissaoDeToken::setNome(const QString &v)
+void AcoesDasPessoas::setNome(const QString &v)
 {
     if (nome_ == v)
         return;
@@ -21,7 +21,7 @@ void EmissaoDeToken::setNome(const QString &v)
     avisarPodeEmitir(antes);
 }
 
-void EmissaoDeToken::marcar(const QString &chave, bool sim)
+void AcoesDasPessoas::marcar(const QString &chave, bool sim)
 {
     if (sim == itens_.contains(chave))
         return;
@@ -34,9 +34,9 @@ void EmissaoDeToken::marcar(const QString &chave, bool sim)
     avisarPodeEmitir(antes);
 }
 
-EmissaoDeToken::Binding EmissaoDeToken::bindingPara(const QString &chave)
+AcoesDasPessoas::Binding AcoesDasPessoas::bindingPara(const QString &chave)
 {
-    QPointer<EmissaoDeToken> self(this);
+    QPointer<AcoesDasPessoas> self(this);
     return {[self, chave] { return self && self->selecionado(chave); },
             [self, chave](bool v) {
                 if (self)
@@ -44,7 +44,7 @@ EmissaoDeToken::Binding EmissaoDeToken::bindingPara(const QString &chave)
             }};
 }
 
-QList<EscopoItem> EmissaoDeToken::itensDe(const QSet<QString> &chaves)
+QList<EscopoItem> AcoesDasPessoas::itensDe(const QSet<QString> &chaves)
 {
     QList<EscopoItem> r;
     for (const QString &k : chaves) {
@@ -68,7 +68,7 @@ QList<EscopoItem> EmissaoDeToken::itensDe(const QSet<QString> &chaves)
     return r;
 }
 
-void EmissaoDeToken::setErroLocal(const std::optional<QString> &v)
+void AcoesDasPessoas::setErroLocal(const std::optional<QString> &v)
 {
     if (erroLocal_ == v)
         return;
@@ -76,9 +76,9 @@ void EmissaoDeToken::setErroLocal(const std::optional<QString> &v)
     emit erroLocalChanged();
 }
 
-QCoro::Task<> EmissaoDeToken::emitir()
+QCoro::Task<> AcoesDasPessoas::emitir()
 {
-    QPointer<EmissaoDeToken> self(this);
+    QPointer<AcoesDasPessoas> self(this);
     if (!estado_)
         co_return;
     const APIClient api{estado_->baseURL()};

@@ -3,16 +3,16 @@
 // "Produtoras" (every producer, active or not), "Núcleos" (every núcleo) and
 // "Projetos" (those not archived), each title present only when its list is
 // not empty, in the scope's order. The check state of a row is the
-// selection of an EmissaoDeToken, read and written through bindingPara.
+// selection of an AcoesDasPessoas, read and written through bindingPara.
 #include "core/rede/Modelos.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
 
 class AppState;
-class EmissaoDeToken;
+class AcoesDasPessoas;
 
-class ModeloItensDoToken : public QAbstractListModel {
+class ModeloPessoas : public QAbstractListModel {
     Q_OBJECT
 public:
     struct Linha {
@@ -22,7 +22,7 @@ public:
     };
     enum Papel { TituloRole = Qt::UserRole + 1, ChaveRole };
 
-    ModeloItensDoToken(AppState *estado, EmissaoDeToken *emissao, QObject *pai = nullptr);
+    ModeloPessoas(AppState *estado, AcoesDasPessoas *emissao, QObject *pai = nullptr);
 
     int rowCount(const QModelIndex &pai = {}) const override;
     QVariant data(const QModelIndex &indice, int papel = Qt::DisplayRole) const override;
@@ -35,6 +35,6 @@ public:
 private:
     void remontar();
     QPointer<AppState> estado_;
-    QPointer<EmissaoDeToken> emissao_;
+    QPointer<AcoesDasPessoas> emissao_;
     QList<Linha> linhas_;
 };

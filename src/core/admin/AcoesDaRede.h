@@ -16,11 +16,11 @@
 
 class AppState;
 
-class MedicaoDaRede : public QObject {
+class AcoesDaRede : public QObject {
     Q_OBJECT
 public:
     // `prazo`: seconds each Quilvo gets to answer.
-    explicit MedicaoDaRede(AppState *estado, double prazo = 3.0, QObject *pai = nullptr);
+    explicit AcoesDaRede(AppState *estado, double prazo = 3.0, QObject *pai = nullptr);
 
     // The `quilvos` of the last status (empty without one).
     QList<QuilvoInfo> rede() const;

@@ -1,20 +1,20 @@
-#include "core/admin/ModeloItensDoToken.h"
+#include "core/admin/ModeloPessoas.h"
 
 #include "core/supervisao/AppState.h"
-#include "core/admin/EmissaoDeToken.h"
+#include "core/admin/AcoesDasPessoas.h"
 
-ModeloItensDoToken::ModeloItensDoToken(AppState *estado, EmissaoDeToken *emissao, QObject *pai)
+ModeloPessoas::ModeloPessoas(AppState *estado, AcoesDasPessoas *emissao, QObject *pai)
     : QAbstractListModel(pai), estado_(estado), emissao_(emissao)
 {
-    connect(estado, &AppState::escopoChanged, this, &ModeloItensDoToken::remontar);
-    connect(emissao, &EmissaoDeToken::itensSelecionadosChanged, this, [this] {
+    connect(estado, &AppState::escopoChanged, this, &ModeloPessoas::remontar);
+    connect(emissao, &AcoesDasPessoas::itensSelecionadosChanged, this, [this] {
         if (!linhas_.isEmpty())
             emit dataChanged(index(0), index(int(linhas_.size()) - 1), {Qt::CheckStateRole});
     });
     remontar();
 }
 
-QList<ModeloItensDoToken::Linha> ModeloItensDoToken::montar(const EscopoDisponivel &e)
+QList<ModeloPessoas::Linha> ModeloPessoas::montar(const EscopoDisponivel &e)
 {
     QList<Linha> r;
     if (!e.produtoras.isEmpty()) {
@@ -38,16 +38,16 @@ QList<ModeloItensDoToken::Linha> ModeloItensDoToken::montar(const EscopoDisponiv
     return r;
 }
 
-void ModeloItensDoToken::remontar()
+void ModeloPessoas::remontar()
 {
     beginResetModel();
     linhas_ = estado_ && estado_->escopo() ? montar(*estado_->escopo()) : QList<Linha>{};
     endResetModel();
 }
 
-int ModeloItensDoToken::rowCount(const QModelIndex &pai) const { return pai.isValid() ? 0 : int(linhas_.size()); }
+int ModeloPessoas::rowCount(const QModelIndex &pai) const { return pai.isValid() ? 0 : int(linhas_.size()); }
 
-QVariant ModeloItensDoToken::data(const QModelIndex &indice, int papel) const
+QVariant ModeloPessoas::data(const QModelIndex &indice, int papel) const
 {
     if (!indice.isValid() || indice.row() >= linhas_.size())
         return {};
@@ -64,7 +64,7 @@ QVariant ModeloItensDoToken::data(const QModelIndex &indice, int papel) const
     }
 }
 
-bool ModeloItensDoToken::setData(const QModelIndex &indice, const QVariant &valor, int papel)
+bool ModeloPessoas::setData(const QModelIndex &indice, const QVariant &valor, int papel)
 {
     if (papel != Qt::CheckStateRole || !indice.isValid() || indice.row() >= linhas_.size() || !emissao_)
         return false;
@@ -75,7 +75,7 @@ bool ModeloItensDoToken::setData(const QModelIndex &indice, const QVariant &valo
     return true;
 }
 
-Qt::ItemFlags ModeloItensDoToken::flags(const QModelIndex &indice) const
+Qt::ItemFlags ModeloPessoas::flags(const QModelIndex &indice) const
 {
     if (!indice.isValid() || indice.row() >= linhas_.size())
         return Qt::NoItemFlags;

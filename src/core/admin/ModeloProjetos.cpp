@@ -1,4 +1,4 @@
-#include "core/admin/ModeloEscopo.h"
+#include "core/admin/ModeloProjetos.h"
 
 #include <QSet>
 
@@ -16,10 +16,10 @@ QHash<QString, QString> nomes(const QList<ProdutoraOuNucleo> &lista)
 }
 
 
-ModeloEscopo::Linha linhaDe(ModeloEscopo::TipoLinha tipo, const QString &texto, const QString &id = {},
+ModeloProjetos::Linha linhaDe(ModeloProjetos::TipoLinha tipo, const QString &texto, const QString &id = {},
                            bool ativo = false)
 {
-    ModeloEscopo::Linha l;
+    ModeloProjetos::Linha l;
     l.tipo = tipo;
     l.texto = texto;
     l.id = id;
@@ -29,9 +29,9 @@ ModeloEscopo::Linha linhaDe(ModeloEscopo::TipoLinha tipo, const QString &texto, 
 
 } // namespace
 
-ModeloEscopo::ModeloEscopo(QObject *pai) : QAbstractListModel(pai) {}
+ModeloProjetos::ModeloProjetos(QObject *pai) : QAbstractListModel(pai) {}
 
-QString ModeloEscopo::rotulo(ModoVisualizacao m)
+QString ModeloProjetos::rotulo(ModoVisualizacao m)
 {
     switch (m) {
     case ModoVisualizacao::produtora: return QStringLiteral("Produtora");
@@ -41,19 +41,19 @@ QString ModeloEscopo::rotulo(ModoVisualizacao m)
     return {};
 }
 
-const QList<ModoVisualizacao> &ModeloEscopo::modos()
+const QList<ModoVisualizacao> &ModeloProjetos::modos()
 {
     static const QList<ModoVisualizacao> m{ModoVisualizacao::produtora, ModoVisualizacao::nucleo,
                                            ModoVisualizacao::projeto};
     return m;
 }
 
-QString ModeloEscopo::textoContagem(int n)
+QString ModeloProjetos::textoContagem(int n)
 {
     return QString::number(n) + (n == 1 ? QStringLiteral(" projeto") : QStringLiteral(" projetos"));
 }
 
-QList<ProjetoResumo> ModeloEscopo::filtrar(const QList<ProjetoResumo> &projetos, bool mostrarArquivados)
+QList<ProjetoResumo> ModeloProjetos::filtrar(const QList<ProjetoResumo> &projetos, bool mostrarArquivados)
 {
     if (mostrarArquivados)
         return projetos;
@@ -65,7 +65,7 @@ QList<ProjetoResumo> ModeloEscopo::filtrar(const QList<ProjetoResumo> &projetos,
     return r;
 }
 
-QList<ModeloEscopo::Linha> ModeloEscopo::montar(const EscopoDisponivel &e, ModoVisualizacao modo,
+QList<ModeloProjetos::Linha> ModeloProjetos::montar(const EscopoDisponivel &e, ModoVisualizacao modo,
                                                 bool mostrarArquivados)
 {
     const QHash<QString, QString> nomeProdutora = nomes(e.produtoras);
@@ -147,7 +147,7 @@ QList<ModeloEscopo::Linha> ModeloEscopo::montar(const EscopoDisponivel &e, ModoV
     return r;
 }
 
-void ModeloEscopo::definir(const std::optional<EscopoDisponivel> &escopo, ModoVisualizacao modo,
+void ModeloProjetos::definir(const std::optional<EscopoDisponivel> &escopo, ModoVisualizacao modo,
                            bool mostrarArquivados)
 {
     beginResetModel();
@@ -155,13 +155,13 @@ void ModeloEscopo::definir(const std::optional<EscopoDisponivel> &escopo, ModoVi
     endResetModel();
 }
 
-bool ModeloEscopo::emAndamento(int i) const
+bool ModeloProjetos::emAndamento(int i) const
 {
     const Linha &l = linhas_.at(i);
     return l.tipo == TipoLinha::projeto && emAndamento_ && *emAndamento_ == l.id;
 }
 
-void ModeloEscopo::setAcaoEmAndamento(const std::optional<QString> &id)
+void ModeloProjetos::setAcaoEmAndamento(const std::optional<QString> &id)
 {
     if (emAndamento_ == id)
         return;
@@ -177,9 +177,9 @@ void ModeloEscopo::setAcaoEmAndamento(const std::optional<QString> &id)
     }
 }
 
-int ModeloEscopo::rowCount(const QModelIndex &pai) const { return pai.isValid() ? 0 : int(linhas_.size()); }
+int ModeloProjetos::rowCount(const QModelIndex &pai) const { return pai.isValid() ? 0 : int(linhas_.size()); }
 
-QVariant ModeloEscopo::data(const QModelIndex &indice, int papel) const
+QVariant ModeloProjetos::data(const QModelIndex &indice, int papel) const
 {
     if (!indice.isValid() || indice.row() >= linhas_.size())
         return {};
@@ -198,14 +198,14 @@ QVariant ModeloEscopo::data(const QModelIndex &indice, int papel) const
     }
 }
 
-Qt::ItemFlags ModeloEscopo::flags(const QModelIndex &indice) const
+Qt::ItemFlags ModeloProjetos::flags(const QModelIndex &indice) const
 {
     if (!indice.isValid())
         return Qt::NoItemFlags;
     return emAndamento(indice.row()) ? Qt::NoItemFlags : Qt::ItemIsEnabled;
 }
 
-QList<ProdutoraOuNucleo> ModeloEscopo::unicos(const QList<ProdutoraOuNucleo> &lista)
+QList<ProdutoraOuNucleo> ModeloProjetos::unicos(const QList<ProdutoraOuNucleo> &lista)
 {
     QList<ProdutoraOuNucleo> r;
     QSet<QString> vistos;

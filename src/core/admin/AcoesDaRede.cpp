@@ -1,4 +1,4 @@
-#include "core/admin/MedicaoDaRede.h"
+#include "core/admin/AcoesDaRede.h"
 
 #include "core/rede/APIClient.h"
 #include "core/supervisao/AppState.h"
@@ -6,33 +6,33 @@
 
 #include <QCoroSignal>
 
-MedicaoDaRede::MedicaoDaRede(AppState *estado, double prazo, QObject *pai)
+AcoesDaRede::AcoesDaRede(AppState *estado, double prazo, QObject *pai)
     : QObject(pai), estado_(estado), prazo_(prazo)
 {
     vista_ = rede();
-    connect(estado, &AppState::statusChanged, this, &MedicaoDaRede::aoMudarStatus);
+    connect(estado, &AppState::statusChanged, this, &AcoesDaRede::aoMudarStatus);
 }
 
-QList<QuilvoInfo> MedicaoDaRede::rede() const
+QList<QuilvoInfo> AcoesDaRede::rede() const
 {
     if (!estado_ || !estado_->status() || !estado_->status()->quilvos)
         return {};
     return *estado_->status()->quilvos;
 }
 
-bool MedicaoDaRede::podeEscolher() const
+bool AcoesDaRede::podeEscolher() const
 {
     return estado_ && estado_->status() && estado_->status()->podeEscolherQuilvo.value_or(false);
 }
 
-std::optional<QString> MedicaoDaRede::euSou() const
+std::optional<QString> AcoesDaRede::euSou() const
 {
     if (!estado_ || !estado_->status())
         return std::nullopt;
     return estado_->status()->euSou;
 }
 
-void MedicaoDaRede::aoMudarStatus()
+void AcoesDaRede::aoMudarStatus()
 {
     const QList<QuilvoInfo> agora = rede();
     QStringList nos;
@@ -50,7 +50,7 @@ void MedicaoDaRede::aoMudarStatus()
     }
 }
 
-void MedicaoDaRede::acompanhar(bool sim)
+void AcoesDaRede::acompanhar(bool sim)
 {
     acompanhando_ = sim;
     if (sim) {
@@ -61,9 +61,9 @@ void MedicaoDaRede::acompanhar(bool sim)
     }
 }
 
-QCoro::Task<> MedicaoDaRede::medirUm(QString nodeId, QString url)
+QCoro::Task<> AcoesDaRede::medirUm(QString nodeId, QString url)
 {
-    QPointer<MedicaoDaRede> self(this);
+    QPointer<AcoesDaRede> self(this);
     const std::optional<qint64> ms = co_await APIClient::medirPing(url, prazo_);
     if (!self)
         co_return;
@@ -75,12 +75,12 @@ QCoro::Task<> MedicaoDaRede::medirUm(QString nodeId, QString url)
     }
 }
 
-QCoro::Task<> MedicaoDaRede::medir()
+QCoro::Task<> AcoesDaRede::medir()
 {
     const QList<QuilvoInfo> lista = rede();
     if (medindo_ || lista.isEmpty())
         co_return;
-    QPointer<MedicaoDaRede> self(this);
+    QPointer<AcoesDaRede> self(this);
     medindo_ = true;
     pendentes_ = int(lista.size());
     emit medindoChanged();
@@ -89,10 +89,10 @@ QCoro::Task<> MedicaoDaRede::medir()
     for (const QuilvoInfo &q : lista)
         medirUm(q.nodeId, q.url);
     while (self && medindo_)
-        co_await qCoro(self.data(), &MedicaoDaRede::medindoChanged);
+        co_await qCoro(self.data(), &AcoesDaRede::medindoChanged);
 }
 
-void MedicaoDaRede::setErro(const std::optional<QString> &v)
+void AcoesDaRede::setErro(const std::optional<QString> &v)
 {
     if (erro_ == v)
         return;
@@ -100,9 +100,9 @@ void MedicaoDaRede::setErro(const std::optional<QString> &v)
     emit erroChanged();
 }
 
-QCoro::Task<> MedicaoDaRede::escolher(std::optional<QString> nodeId)
+QCoro::Task<> AcoesDaRede::escolher(std::optional<QString> nodeId)
 {
-    QPointer<MedicaoDaRede> self(this);
+    QPointer<AcoesDaRede> self(this);
     if (!estado_)
         co_return;
     setErro(std::nullopt);
@@ -117,7 +117,7 @@ QCoro::Task<> MedicaoDaRede::escolher(std::optional<QString> nodeId)
         setErro(r.falha().descricao());
 }
 
-QString MedicaoDaRede::textoPing(const QuilvoInfo &q) const
+QString AcoesDaRede::textoPing(const QuilvoInfo &q) const
 {
     const auto it = pings_.constFind(q.nodeId);
     if (it == pings_.cend())
@@ -127,7 +127,7 @@ QString MedicaoDaRede::textoPing(const QuilvoInfo &q) const
     return QString::number(*it.value()) + QStringLiteral(" ms");
 }
 
-std::optional<QUrl> MedicaoDaRede::linkDoCertificado(const QUrl &base, const QString &certUrl)
+std::optional<QUrl> AcoesDaRede::linkDoCertificado(const QUrl &base, const QString &certUrl)
 {
     if (certUrl.isEmpty() || !base.isValid() || base.isRelative() || base.host().isEmpty())
         return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<QUrl> MedicaoDaRede::linkDoCertificado(const QUrl &base, const QSt
     return u;
 }
 
-std::optional<QUrl> MedicaoDaRede::linkDoCertificado(const QuilvoInfo &q)
+std::optional<QUrl> AcoesDaRede::linkDoCertificado(const QuilvoInfo &q)
 {
     if (!q.temCertificado)
         return std::nullopt;

@@ -1,36 +1,36 @@
-#include "core/admin/AcoesDoEscopo.h"
+#include "core/admin/AcoesDosProjetos.h"
 
 #include "core/supervisao/AppState.h"
-#include "core/admin/ModeloEscopo.h"
+#include "core/admin/ModeloProjetos.h"
 
 #include <QCoroSignal>
 #include <QSet>
 
 
-AcoesDoEscopo::AcoesDoEscopo(AppState *estado, QObject *pai)
-    : QObject(pai), estado_(estado), modelo_(new ModeloEscopo(this))
+AcoesDosProjetos::AcoesDosProjetos(AppState *estado, QObject *pai)
+    : QObject(pai), estado_(estado), modelo_(new ModeloProjetos(this))
 {
-    connect(estado, &AppState::escopoChanged, this, &AcoesDoEscopo::remontar);
+    connect(estado, &AppState::escopoChanged, this, &AcoesDosProjetos::remontar);
     remontar();
 }
 
-void AcoesDoEscopo::remontar()
+void AcoesDosProjetos::remontar()
 {
     if (estado_)
         modelo_->definir(estado_->escopo(), modo_, mostrarArquivados_);
 }
 
-QList<ProdutoraOuNucleo> AcoesDoEscopo::produtoras() const
+QList<ProdutoraOuNucleo> AcoesDosProjetos::produtoras() const
 {
-    return estado_ && estado_->escopo() ? ModeloEscopo::unicos(estado_->escopo()->produtoras) : QList<ProdutoraOuNucleo>{};
+    return estado_ && estado_->escopo() ? ModeloProjetos::unicos(estado_->escopo()->produtoras) : QList<ProdutoraOuNucleo>{};
 }
 
-QList<ProdutoraOuNucleo> AcoesDoEscopo::nucleos() const
+QList<ProdutoraOuNucleo> AcoesDosProjetos::nucleos() const
 {
-    return estado_ && estado_->escopo() ? ModeloEscopo::unicos(estado_->escopo()->nucleos) : QList<ProdutoraOuNucleo>{};
+    return estado_ && estado_->escopo() ? ModeloProjetos::unicos(estado_->escopo()->nucleos) : QList<ProdutoraOuNucleo>{};
 }
 
-void AcoesDoEscopo::setNovoNucleo(const QString &v)
+void AcoesDosProjetos::setNovoNucleo(const QString &v)
 {
     if (novoNucleo_ == v)
         return;
@@ -38,7 +38,7 @@ void AcoesDoEscopo::setNovoNucleo(const QString &v)
     emit novoNucleoChanged();
 }
 
-void AcoesDoEscopo::setModo(ModoVisualizacao m)
+void AcoesDosProjetos::setModo(ModoVisualizacao m)
 {
     if (modo_ == m)
         return;
@@ -47,7 +47,7 @@ void AcoesDoEscopo::setModo(ModoVisualizacao m)
     emit modoChanged();
 }
 
-void AcoesDoEscopo::setMostrarArquivados(bool v)
+void AcoesDosProjetos::setMostrarArquivados(bool v)
 {
     if (mostrarArquivados_ == v)
         return;
@@ -56,7 +56,7 @@ void AcoesDoEscopo::setMostrarArquivados(bool v)
     emit mostrarArquivadosChanged();
 }
 
-void AcoesDoEscopo::setAcaoEmAndamento(const std::optional<QString> &v)
+void AcoesDosProjetos::setAcaoEmAndamento(const std::optional<QString> &v)
 {
     if (acaoEmAndamento_ == v)
         return;
@@ -65,7 +65,7 @@ void AcoesDoEscopo::setAcaoEmAndamento(const std::optional<QString> &v)
     emit acaoEmAndamentoChanged();
 }
 
-void AcoesDoEscopo::setErroLocal(const std::optional<QString> &v)
+void AcoesDosProjetos::setErroLocal(const std::optional<QString> &v)
 {
     if (erroLocal_ == v)
         return;
@@ -73,9 +73,9 @@ void AcoesDoEscopo::setErroLocal(const std::optional<QString> &v)
     emit erroLocalChanged();
 }
 
-QCoro::Task<> AcoesDoEscopo::executar(QString chave, QString descricao, Acao acao)
+QCoro::Task<> AcoesDosProjetos::executar(QString chave, QString descricao, Acao acao)
 {
-    QPointer<AcoesDoEscopo> self(this);
+    QPointer<AcoesDosProjetos> self(this);
     if (!estado_)
         co_return;
     // A second action started meanwhile takes the mark over.
@@ -102,49 +102,49 @@ QCoro::Task<> AcoesDoEscopo::executar(QString chave, QString descricao, Acao aca
         setAcaoEmAndamento(std::nullopt);
 }
 
-QCoro::Task<> AcoesDoEscopo::arquivar(ProjetoResumo p)
+QCoro::Task<> AcoesDosProjetos::arquivar(ProjetoResumo p)
 {
     return executar(p.id, QStringLiteral("arquivar"), [id = p.id](APIClient api, QString t) {
         return api.arquivarProjeto(t, id);
     });
 }
 
-QCoro::Task<> AcoesDoEscopo::restaurar(ProjetoResumo p)
+QCoro::Task<> AcoesDosProjetos::restaurar(ProjetoResumo p)
 {
     return executar(p.id, QStringLiteral("restaurar"), [id = p.id](APIClient api, QString t) {
         return api.restaurarProjeto(t, id);
     });
 }
 
-QCoro::Task<> AcoesDoEscopo::moverProdutora(ProjetoResumo p, std::optional<QString> produtoraId)
+QCoro::Task<> AcoesDosProjetos::moverProdutora(ProjetoResumo p, std::optional<QString> produtoraId)
 {
     return executar(p.id, QStringLiteral("mudar produtora"), [id = p.id, produtoraId](APIClient api, QString t) {
         return api.atribuirProdutora(t, id, produtoraId);
     });
 }
 
-QCoro::Task<> AcoesDoEscopo::moverNucleo(ProjetoResumo p, std::optional<QString> nucleoId)
+QCoro::Task<> AcoesDosProjetos::moverNucleo(ProjetoResumo p, std::optional<QString> nucleoId)
 {
     return executar(p.id, QString::fromUtf8("mudar núcleo"), [id = p.id, nucleoId](APIClient api, QString t) {
         return api.atribuirNucleo(t, id, nucleoId);
     });
 }
 
-QCoro::Task<> AcoesDoEscopo::definirNucleoAtivo(QString nucleoId, bool ativo)
+QCoro::Task<> AcoesDosProjetos::definirNucleoAtivo(QString nucleoId, bool ativo)
 {
     return executar(nucleoId, QString::fromUtf8("ativar/desativar núcleo"), [nucleoId, ativo](APIClient api, QString t) {
         return api.definirNucleoAtivo(t, nucleoId, ativo);
     });
 }
 
-QCoro::Task<> AcoesDoEscopo::apagarNucleo(QString nucleoId)
+QCoro::Task<> AcoesDosProjetos::apagarNucleo(QString nucleoId)
 {
     return executar(nucleoId, QString::fromUtf8("apagar núcleo"), [nucleoId](APIClient api, QString t) {
         return api.apagarNucleo(t, nucleoId);
     });
 }
 
-QCoro::Task<> AcoesDoEscopo::definirProdutoraAtiva(QString produtoraId, bool ativa)
+QCoro::Task<> AcoesDosProjetos::definirProdutoraAtiva(QString produtoraId, bool ativa)
 {
     return executar(produtoraId, QStringLiteral("ativar/desativar produtora"),
                     [produtoraId, ativa](APIClient api, QString t) {
@@ -152,20 +152,20 @@ QCoro::Task<> AcoesDoEscopo::definirProdutoraAtiva(QString produtoraId, bool ati
                     });
 }
 
-QCoro::Task<> AcoesDoEscopo::apagarProdutora(QString produtoraId)
+QCoro::Task<> AcoesDosProjetos::apagarProdutora(QString produtoraId)
 {
     return executar(produtoraId, QStringLiteral("apagar produtora"), [produtoraId](APIClient api, QString t) {
         return api.apagarProdutora(t, produtoraId);
     });
 }
 
-void AcoesDoEscopo::pedirApagar(const ProjetoResumo &p)
+void AcoesDosProjetos::pedirApagar(const ProjetoResumo &p)
 {
     confirmandoApagar_ = p;
     emit confirmandoApagarChanged();
 }
 
-void AcoesDoEscopo::cancelarApagar()
+void AcoesDosProjetos::cancelarApagar()
 {
     if (!confirmandoApagar_)
         return;
@@ -173,7 +173,7 @@ void AcoesDoEscopo::cancelarApagar()
     emit confirmandoApagarChanged();
 }
 
-QCoro::Task<> AcoesDoEscopo::confirmarApagar()
+QCoro::Task<> AcoesDosProjetos::confirmarApagar()
 {
     if (!confirmandoApagar_)
         return []() -> QCoro::Task<> { co_return; }();
@@ -182,7 +182,7 @@ QCoro::Task<> AcoesDoEscopo::confirmarApagar()
     return executar(id, QStringLiteral("apagar"), [id](APIClient api, QString t) { return api.apagarProjeto(t, id); });
 }
 
-QString AcoesDoEscopo::aparar(const QString &s)
+QString AcoesDosProjetos::aparar(const QString &s)
 {
     auto branco = [](QChar c) { return c == u' ' || c == u'\t'; };
     qsizetype i = 0, f = s.size();
@@ -193,9 +193,9 @@ QString AcoesDoEscopo::aparar(const QString &s)
     return s.mid(i, f - i);
 }
 
-QCoro::Task<> AcoesDoEscopo::criarNucleo()
+QCoro::Task<> AcoesDosProjetos::criarNucleo()
 {
-    QPointer<AcoesDoEscopo> self(this);
+    QPointer<AcoesDosProjetos> self(this);
     const QString nome = aparar(novoNucleo_);
     if (nome.isEmpty() || !estado_)
         co_return;
@@ -213,18 +213,18 @@ QCoro::Task<> AcoesDoEscopo::criarNucleo()
     }
 }
 
-void AcoesDoEscopo::recarregar()
+void AcoesDosProjetos::recarregar()
 {
     if (estado_)
         estado_->carregarEscopo(6);
 }
 
-QString AcoesDoEscopo::tituloApagar(const ProjetoResumo &p)
+QString AcoesDosProjetos::tituloApagar(const ProjetoResumo &p)
 {
     return QStringLiteral("Apagar \"") + p.nome + QStringLiteral("\" de vez?");
 }
 
-QString AcoesDoEscopo::mensagemApagar()
+QString AcoesDosProjetos::mensagemApagar()
 {
     return QString::fromUtf8("Não tem desfazer. Se só quer tirar da lista sem perder nada, arquive em vez de apagar.");
 }
