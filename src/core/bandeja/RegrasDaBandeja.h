@@ -52,7 +52,7 @@ QString nomeNoCabecalho(const std::optional<QString> &nomeLocal);
 struct ResumoRede {
     enum class Caso { preferido, nenhumEscolhido, vazio } caso = Caso::vazio;
     QString texto;          // the preferred server's label, or the sentence
-    bool esteMac = false;   // the preferred server is this machine
+    bool esteComputador = false;   // the preferred server is this machine
     bool operator==(const ResumoRede &) const = default;
 };
 ResumoRede resumoRede(const std::optional<StatusResposta> &status);

@@ -384,14 +384,14 @@ void PainelDaBandeja::montarBloco()
         auto *ponto = new Ponto(QColor(), 7, false);
         auto *texto = new Texto(QString(), Estilos::nota());
         texto->setObjectName(QStringLiteral("resumo-rede"));
-        auto *esteMac = new EtiquetaDeEstado(QStringLiteral("este Mac"));
+        auto *esteComputador = new EtiquetaDeEstado(QStringLiteral("este Mac"));
         linhaRede->addWidget(ponto);
         linhaRede->addWidget(texto, 1);
-        linhaRede->addWidget(esteMac);
+        linhaRede->addWidget(esteComputador);
         rede->addLayout(linhaRede);
         v->addLayout(rede);
         QPointer<AppState> e = m_estado;
-        auto atualizar = [e, ponto, texto, esteMac] {
+        auto atualizar = [e, ponto, texto, esteComputador] {
             if (!e)
                 return;
             const auto r = RegrasDaBandeja::resumoRede(e->status());
@@ -402,8 +402,8 @@ void PainelDaBandeja::montarBloco()
             texto->setTexto(r.texto);
             texto->setFonte(pref ? Estilos::mono(11.5) : Estilos::nota());
             texto->setTom(pref ? Texto::Tom::texto : Texto::Tom::textoSec);
-            esteMac->setVisible(r.esteMac);
-            esteMac->setCor(t.azul);
+            esteComputador->setVisible(r.esteComputador);
+            esteComputador->setCor(t.azul);
         };
         ligar(m_estado.data(), &AppState::statusChanged, texto, atualizar);
         connect(TemaAtual::instancia(), &TemaAtual::temaMudou, texto, atualizar);
