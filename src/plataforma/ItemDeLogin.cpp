@@ -1,9 +1,13 @@
 #include "plataforma/ItemDeLogin.h"
 
+#include "plataforma/RazoesDoSistema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace ItemDeLogin {
 
@@ -35,7 +39,7 @@ std::optional<QString> registrar(const QString &nome, const QString &titulo, con
         return QStringLiteral("não foi possível criar a pasta %1").arg(QFileInfo(alvo).absolutePath());
     QSaveFile f(alvo);
     if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
+        return Razoes::deArquivo(f.error(), errno);
     QString exec = executavel;
     if (exec.contains(QLatin1Char(' ')))
         exec = QLatin1Char('"') + exec + QLatin1Char('"');
@@ -44,7 +48,7 @@ std::optional<QString> registrar(const QString &nome, const QString &titulo, con
                                  .arg(titulo, exec);
     f.write(conteudo.toUtf8());
     if (!f.commit())
-        return f.errorString();
+        return Razoes::deArquivo(f.error(), errno);
     return std::nullopt;
 }
 
@@ -54,7 +58,7 @@ std::optional<QString> desregistrar(const QString &nome)
     if (!f.exists())
         return std::nullopt;
     if (!f.remove())
-        return f.errorString();
+        return Razoes::deArquivo(f.error(), errno);
     return std::nullopt;
 }
 

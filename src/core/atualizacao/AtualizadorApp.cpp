@@ -5,7 +5,10 @@
 #include "core/atualizacao/AtualizadorServidor.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "plataforma/Plataforma.h"
+#include "core/rede/Busca.h"
+#include "core/rede/LeitorJson.h"
 #include "core/rede/Rede.h"
+#include "core/rede/Razoes.h"
 #include "core/comum/Relogio.h"
 #include "core/supervisao/ServerProcess.h"
 
@@ -27,6 +30,7 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -46,61 +50,29 @@ const QString kTextoAbrir = QStringLiteral("não consegui abrir o instalador bai
 const QString kTextoCopiar = QStringLiteral("não consegui copiar o app novo do instalador");
 const QString kTextoTroca = QStringLiteral("não consegui preparar a troca: ");
 
-struct ApagarDepois {
-    void operator()(QNetworkReply *r) const { r->deleteLater(); }
-};
-using Resposta = std::unique_ptr<QNetworkReply, ApagarDepois>;
+// The published manifests are a few kilobytes; anything near this is not one.
+constexpr qint64 kLimiteDoManifesto = 4 << 20;
 
-QNetworkRequest pedido(const QUrl &url, std::chrono::milliseconds prazo)
+// An HTTP answer with an error status still is an answer.
+QCoro::Task<Rede::Recebido> buscar(QUrl url, std::chrono::milliseconds prazo)
 {
-    QNetworkRequest r(url);
-    r.setTransferTimeout(int(prazo.count()));
-    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return r;
-}
-
-bool erroDeTransporte(QNetworkReply::NetworkError e)
-{
-    // An HTTP answer with an error status still is an answer.
-    return e != QNetworkReply::NoError && (e < QNetworkReply::ContentAccessDenied || e > QNetworkReply::UnknownServerError);
-}
-
-struct Corpo {
-    bool chegou = false;   // an HTTP answer arrived
-    int status = 0;
-    QByteArray dados;
-    QString erro;          // transport error
-};
-
-QCoro::Task<Corpo> buscar(QUrl url, std::chrono::milliseconds prazo)
-{
-    Resposta r(Rede::gerenciador()->get(pedido(url, prazo)));
-    QNetworkReply *reply = r.get();
-    co_await reply;
-    Corpo c;
-    if (erroDeTransporte(reply->error())) {
-        c.erro = reply->errorString();
-        co_return c;
-    }
-    c.chegou = true;
-    c.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    c.dados = reply->readAll();
-    co_return c;
+    co_return co_await Rede::buscar(Rede::pedido(url, prazo), kLimiteDoManifesto);
 }
 
 // Streams a download into `arquivo`; the transport or disk error, or none.
 QCoro::Task<std::optional<QString>> baixarPara(QUrl url, QFile *arquivo)
 {
-    Resposta r(Rede::gerenciador()->get(pedido(url, std::chrono::seconds(60))));
+    Rede::Resposta r(Rede::gerenciador()->get(Rede::pedido(url, std::chrono::seconds(60))));
     QNetworkReply *reply = r.get();
     reply->setReadBufferSize(1 << 20);
     auto gravacao = Rede::gravarResposta(reply, arquivo);
-    const bool gravou = co_await gravacao;
-    if (!gravou || !arquivo->flush())
-        co_return arquivo->errorString();
-    if (erroDeTransporte(reply->error()))
-        co_return reply->errorString();
+    const std::optional<QString> falhaDeEscrita = co_await gravacao;
+    if (falhaDeEscrita)
+        co_return falhaDeEscrita;
+    if (!arquivo->flush())
+        co_return Razoes::deArquivo(arquivo->error(), errno);
+    if (Rede::semResposta(*reply))
+        co_return Rede::razaoDaFalta(*reply);
     co_return std::nullopt;
 }
 
@@ -320,11 +292,11 @@ QCoro::Task<> AtualizadorApp::verificar()
 
     // 3.-5.
     const QUrl urlManifesto = urlNuvem(kDaNuvemManifesto);
-    const Corpo c = co_await buscar(urlManifesto, std::chrono::seconds(10));
+    const Rede::Recebido c = co_await buscar(urlManifesto, std::chrono::seconds(10));
     if (!self)
         co_return;
-    if (!c.chegou) {
-        falhar(c.erro);
+    if (!c.chegou()) {
+        falhar(*c.falha);
         co_return;
     }
     ultimaVerificacao_ = Relogio::agora();
@@ -335,28 +307,25 @@ QCoro::Task<> AtualizadorApp::verificar()
     }
 
     // 6. All keys required, with their types.
-    QJsonParseError pe{};
-    const QJsonDocument doc = QJsonDocument::fromJson(c.dados, &pe);
-    const QJsonObject m = doc.object();
-    const QJsonValue vVersao = m.value(QLatin1String("versao"));
-    const QJsonValue vNome = m.value(QLatin1String("nome"));
-    const QJsonValue vVariantes = m.value(QLatin1String("variantes"));
-    if (pe.error != QJsonParseError::NoError || !doc.isObject()) {
-        falhar(QStringLiteral("o manifesto publicado não é JSON válido (%1)").arg(pe.errorString()));
+    const Resultado<QJsonObject> m = LeitorJson::objetoDoCorpo(c.corpo);
+    if (!m) {
+        falhar(QStringLiteral("o manifesto publicado não é JSON válido: %1").arg(m.falha().descricao()));
         co_return;
     }
-    const bool versaoInteira = vVersao.isDouble() && vVersao.toDouble() == double(qint64(vVersao.toDouble()));
-    if (!versaoInteira || !vNome.isString() || !vVariantes.isObject()) {
+    LeitorJson manifesto(m.valor());
+    const qint64 publicada = manifesto.inteiro("versao");
+    const QString nome = manifesto.texto("nome");
+    const QJsonObject variantes = manifesto.objeto("variantes");
+    if (manifesto.erro) {
         falhar(QStringLiteral("o manifesto publicado não tem \"versao\" (número inteiro), \"nome\" (texto) e \"variantes\" (objeto)"));
         co_return;
     }
-    const qint64 publicada = qint64(vVersao.toDouble());
-    const QString nome = vNome.toString();
-    const QJsonObject variantes = vVariantes.toObject();
     for (auto it = variantes.begin(); it != variantes.end(); ++it) {
-        const QJsonObject v = it.value().toObject();
-        if (!it.value().isObject() || !v.value(QLatin1String("caminho")).isString()
-            || !v.value(QLatin1String("tamanho")).isDouble() || !v.value(QLatin1String("sha256")).isString()) {
+        LeitorJson v(it.value().toObject());
+        v.texto("caminho");
+        v.numero("tamanho");
+        v.texto("sha256");
+        if (!it.value().isObject() || v.erro) {
             falhar(QStringLiteral("o manifesto publicado tem uma variante \"%1\" sem \"caminho\", \"tamanho\" e \"sha256\"")
                        .arg(it.key()));
             co_return;
@@ -392,7 +361,7 @@ QCoro::Task<> AtualizadorApp::verificar()
     }
     auto temporario = std::make_unique<QTemporaryFile>(QDir(pai).filePath(QStringLiteral(".quilvo-baixando-XXXXXX")));
     if (!temporario->open()) {
-        falhar(temporario->errorString());
+        falhar(Razoes::deArquivo(temporario->error(), errno));
         co_return;
     }
     const QUrl urlArquivo = urlNuvem(variante.value(QLatin1String("caminho")).toString());
@@ -412,7 +381,7 @@ QCoro::Task<> AtualizadorApp::verificar()
     }
     QFile::remove(arquivoEmEspera());
     if (!temporario->rename(arquivoEmEspera())) {
-        falhar(temporario->errorString());
+        falhar(Razoes::deArquivo(temporario->error(), errno));
         co_return;
     }
     temporario->setAutoRemove(false);
@@ -459,23 +428,18 @@ QCoro::Task<> AtualizadorApp::verificar()
 QCoro::Task<> AtualizadorApp::conferirPorVir(qint64 publicada)
 {
     QPointer<AtualizadorApp> self(this);
-    const Corpo c = co_await buscar(urlNuvem(kDaNuvemProxima), std::chrono::seconds(8));
+    const Rede::Recebido c = co_await buscar(urlNuvem(kDaNuvemProxima), std::chrono::seconds(8));
     if (!self)
         co_return;
     std::optional<PorVir> novo;
-    if (c.chegou && c.status == 200) {
-        const QJsonDocument d = QJsonDocument::fromJson(c.dados);
-        const QJsonObject o = d.object();
-        const QJsonValue v = o.value(QLatin1String("versao"));
-        const QJsonValue n = o.value(QLatin1String("nome"));
-        const QJsonValue e = o.value(QLatin1String("etapa"));
-        const bool valido = d.isObject() && v.isDouble() && v.toDouble() == double(qint64(v.toDouble())) && n.isString()
-            && (e.isUndefined() || e.isNull() || e.isString());
-        if (valido) {
-            const qint64 versao = qint64(v.toDouble());
-            if (versao > versaoInstalada() && versao > publicada)
-                novo = PorVir{n.toString(), e.isString() ? e.toString() : QStringLiteral("rotina")};
-        }
+    if (c.chegou() && c.status == 200) {
+        const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(c.corpo);
+        LeitorJson l(o ? o.valor() : QJsonObject());
+        const qint64 versao = l.inteiro("versao");
+        const QString n = l.texto("nome");
+        const std::optional<QString> etapa = l.textoOpcional("etapa");
+        if (o && !l.erro && versao > versaoInstalada() && versao > publicada)
+            novo = PorVir{n, etapa.value_or(QStringLiteral("rotina"))};
     }
     definirPorVir(novo);
 }
@@ -581,7 +545,7 @@ void AtualizadorApp::instalar(const ServidorNaTroca &servidor)
     if (!QFileInfo(appEmEspera()).isDir())
         erro = QStringLiteral("o app novo não está mais em %1").arg(espera());
     else if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
-        erro = f.errorString();
+        erro = Razoes::deArquivo(f.error(), errno);
 
     // The script outlives us: detached, output on the null device.
     if (erro.isEmpty()) {
@@ -593,7 +557,7 @@ void AtualizadorApp::instalar(const ServidorNaTroca &servidor)
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
         if (!p.startDetached())
-            erro = p.errorString();
+            erro = Razoes::deProcesso(p.error());
     }
 
     // Nothing was swapped: the running app stays and says why.

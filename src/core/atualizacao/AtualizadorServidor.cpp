@@ -1,7 +1,10 @@
 #include "core/atualizacao/AtualizadorServidor.h"
 
 #include "plataforma/Plataforma.h"
+#include "core/rede/Busca.h"
+#include "core/rede/LeitorJson.h"
 #include "core/rede/Rede.h"
+#include "core/rede/Razoes.h"
 #include "core/comum/Relogio.h"
 
 #include <QCoroNetworkReply>
@@ -26,6 +29,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -101,70 +105,13 @@ void remover(const QString &caminho)
         QDir(caminho).removeRecursively();
 }
 
-// Network errors below the HTTP layer (connection, proxy, protocol). HTTP
-// statuses such as 404 or 500 are content and are not inspected here.
-bool ehErroDeTransporte(QNetworkReply::NetworkError e)
-{
-    const int c = static_cast<int>(e);
-    return c != 0 && (c < 200 || (c >= 300 && c < 400));
-}
-
-QString razaoDeRede(const QNetworkReply *r)
-{
-    switch (r->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("conexão recusada");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("a conexão caiu no meio");
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("endereço da nuvem não encontrado");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("a nuvem demorou demais para responder");
-    case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("falha na conexão segura");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("rede indisponível");
-    default:
-        return r->errorString();
-    }
-}
-
-struct DeleteLater {
-    void operator()(QObject *o) const { o->deleteLater(); }
-};
-using Resposta = std::unique_ptr<QNetworkReply, DeleteLater>;
-
-QNetworkRequest pedido(const QUrl &url, std::chrono::milliseconds prazo)
-{
-    QNetworkRequest req(url);
-    req.setTransferTimeout(static_cast<int>(prazo.count()));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return req;
-}
+// The netinfo and the bootstrap answer are small; anything near this is not one.
+constexpr qint64 kLimiteDoCorpo = 4 << 20;
 
 // One GET whose whole body is small (netinfo, bootstrap).
-struct Corpo {
-    bool transporteOk = false;
-    QString razao;        // when !transporteOk
-    int status = 0;       // 0 when no HTTP answer
-    QByteArray dados;
-};
-
-QCoro::Task<Corpo> buscarCorpo(QUrl url, std::chrono::milliseconds prazo)
+QCoro::Task<Rede::Recebido> buscarCorpo(QUrl url, std::chrono::milliseconds prazo)
 {
-    Resposta r(Rede::gerenciador()->get(pedido(url, prazo)));
-    co_await r.get();
-    Corpo c;
-    c.status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (ehErroDeTransporte(r->error())) {
-        c.razao = razaoDeRede(r.get());
-        co_return c;
-    }
-    c.transporteOk = true;
-    c.dados = r->readAll();
-    co_return c;
+    co_return co_await Rede::buscar(Rede::pedido(url, prazo), kLimiteDoCorpo);
 }
 
 // A download streamed into a temporary file; nothing of the body is held in
@@ -181,27 +128,26 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
     d.arquivo = std::make_unique<QTemporaryFile>(QDir(pastaDeDownloads()).filePath(modelo));
     if (!d.arquivo->open()) {
         d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui criar o arquivo temporário (%1)")
-                     .arg(d.arquivo->errorString());
+                     .arg(Razoes::deArquivo(d.arquivo->error(), errno));
         co_return d;
     }
 
-    Resposta r(Rede::gerenciador()->get(pedido(url, prazo)));
+    Rede::Resposta r(Rede::gerenciador()->get(Rede::pedido(url, prazo)));
     // Keep Qt from buffering ahead of the disk: at most 1 MiB waits in memory.
     r->setReadBufferSize(4 << 20);
     QTemporaryFile *arquivo = d.arquivo.get();
     QNetworkReply *reply = r.get();
     auto gravacao = Rede::gravarResposta(reply, arquivo);
-    const bool gravou = co_await gravacao;
+    const std::optional<QString> falhaDeEscrita = co_await gravacao;
 
     d.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!gravou) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)")
-                     .arg(arquivo->errorString());
-    } else if (ehErroDeTransporte(reply->error())) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: %1").arg(razaoDeRede(reply));
+    if (falhaDeEscrita) {
+        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)").arg(*falhaDeEscrita);
+    } else if (Rede::semResposta(*reply)) {
+        d.erro = QStringLiteral("Falha ao baixar o pacote: %1").arg(Rede::razaoDaFalta(*reply));
     } else if (!arquivo->flush()) {
         d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)")
-                     .arg(arquivo->errorString());
+                     .arg(Razoes::deArquivo(arquivo->error(), errno));
     }
     co_return d;
 }
@@ -368,7 +314,7 @@ QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino, qint64 limite)
     auto espera = qCoro(*processo);
     s.iniciou = co_await espera.start(tar, argumentos, QIODevice::ReadOnly);
     if (!s.iniciou) {
-        s.erroDeInicio = processo->errorString();
+        s.erroDeInicio = Razoes::deProcesso(processo->error());
         co_return s;
     }
     if (processo->state() != QProcess::NotRunning)
@@ -805,7 +751,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     QTemporaryDir preparo(QDir(pastaPai()).filePath(QStringLiteral("servidor.novo-XXXXXX")));
     if (!preparo.isValid())
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui criar a pasta de preparação (%1)")
-                            .arg(preparo.errorString()));
+                            .arg(Razoes::deErrno(errno)));
 
     SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), preparo.path());
     d.arquivo.reset();
@@ -826,39 +772,31 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
 
 Resultado<NetinfoVPS> AtualizadorServidor::decodificarNetinfoVPS(const QByteArray &corpo)
 {
-    QJsonParseError e{};
-    const QJsonDocument doc = QJsonDocument::fromJson(corpo, &e);
-    if (e.error != QJsonParseError::NoError || !doc.isObject())
+    const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(corpo);
+    if (!o)
         return ErroDecodificacao{QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.")};
-    const QJsonObject o = doc.object();
-    if (!o.value(QStringLiteral("build")).isString())
+    // Lenient: a "buildReal" of another type is as good as none.
+    LeitorJson l(o.valor(), {}, LeitorJson::Modo::tolerante);
+    const std::optional<QString> build = l.textoOpcional("build");
+    if (!build)
         return ErroDecodificacao{QStringLiteral("O netinfo da nuvem veio sem \"build\".")};
-    NetinfoVPS n;
-    n.build = o.value(QStringLiteral("build")).toString();
-    if (o.value(QStringLiteral("buildReal")).isString())
-        n.buildReal = o.value(QStringLiteral("buildReal")).toString();
-    return n;
+    return NetinfoVPS{*build, l.textoOpcional("buildReal")};
 }
 
 Resultado<NetinfoEditor> AtualizadorServidor::decodificarNetinfoEditor(const QByteArray &corpo)
 {
-    QJsonParseError e{};
-    const QJsonDocument doc = QJsonDocument::fromJson(corpo, &e);
-    if (e.error != QJsonParseError::NoError || !doc.isObject())
+    const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(corpo);
+    if (!o)
         return ErroDecodificacao{QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.")};
-    NetinfoEditor n;
-    const QJsonValue v = doc.object().value(QStringLiteral("editor"));
-    if (v.isString())
-        n.editor = v.toString();
-    return n;
+    return NetinfoEditor{LeitorJson(o.valor(), {}, LeitorJson::Modo::tolerante).textoOpcional("editor")};
 }
 
 QCoro::Task<Resultado<NetinfoVPS>> AtualizadorServidor::buscarNetinfoVPS()
 {
-    const Corpo c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
-    if (!c.transporteOk)
-        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(c.razao));
-    co_return decodificarNetinfoVPS(c.dados);
+    const Rede::Recebido c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
+    if (!c.chegou())
+        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(*c.falha));
+    co_return decodificarNetinfoVPS(c.corpo);
 }
 
 QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
@@ -920,10 +858,10 @@ QCoro::Task<> AtualizadorServidor::semearPessoaSeNecessario(QString token)
     if (!url.isValid())
         co_return;
 
-    const Corpo c = co_await buscarCorpo(url, kPrazoBootstrap);
-    if (!c.transporteOk || c.status < 200 || c.status > 299)
+    const Rede::Recebido c = co_await buscarCorpo(url, kPrazoBootstrap);
+    if (!c.chegou() || c.status < 200 || c.status > 299)
         co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(c.dados);
+    const QJsonDocument doc = QJsonDocument::fromJson(c.corpo);
     if (!doc.isObject())
         co_return;
     const QJsonObject o = doc.object();
@@ -979,10 +917,10 @@ void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
 QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
 {
     limparSobrasUmaVez();
-    const Corpo c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
-    if (!c.transporteOk)
-        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(c.razao));
-    const Resultado<NetinfoEditor> n = decodificarNetinfoEditor(c.dados);
+    const Rede::Recebido c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
+    if (!c.chegou())
+        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(*c.falha));
+    const Resultado<NetinfoEditor> n = decodificarNetinfoEditor(c.corpo);
     if (!n)
         co_return n.falha();
     if (!n->editor || n->editor->isEmpty())

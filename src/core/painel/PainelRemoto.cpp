@@ -1,5 +1,7 @@
 #include "core/painel/PainelRemoto.h"
 
+#include "core/rede/Busca.h"
+#include "core/rede/LeitorJson.h"
 #include "core/rede/Rede.h"
 #include "core/comum/Relogio.h"
 
@@ -21,48 +23,20 @@
 
 namespace {
 
-constexpr int prazoDeLeitura = 15000;
-constexpr int prazoDeMudanca = 60000;
-constexpr int prazoAoVivo = 3600000;
+using namespace std::chrono_literals;
+
+constexpr auto prazoDeLeitura = 15s;
+constexpr auto prazoDeMudanca = 60s;
+constexpr auto prazoAoVivo = 1h;
 // A JSON answer larger than this is refused as it arrives.
 constexpr qsizetype maximoDeJson = 8 * 1024 * 1024;
 
-using Rede::falhaDeTransporte;
+using Rede::Recebido;
 using Rede::Resposta;
-
-struct Recebido {
-    int status = 0;      // 0: no HTTP answer (transport failure)
-    QByteArray corpo;
-    QString falha;       // the transport failure's description
-};
 
 QCoro::Task<Recebido> requisitar(QNetworkRequest pedido, QByteArray verbo, QByteArray corpo)
 {
-    QNetworkAccessManager *rede = Rede::gerenciador();
-    Resposta r(verbo == "GET" ? rede->get(pedido) : rede->sendCustomRequest(pedido, verbo, corpo));
-    QNetworkReply *bruto = r.get();
-    bruto->setReadBufferSize(256 * 1024);
-    auto recebido = std::make_shared<QByteArray>();
-    QObject ouvinte;
-    QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto, recebido] {
-        *recebido += bruto->readAll();
-        if (recebido->size() > maximoDeJson) {
-            recebido->clear();
-            bruto->abort();
-        }
-    });
-    co_await bruto;
-    *recebido += bruto->readAll();
-    QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
-    Recebido saida;
-    const QVariant s = bruto->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!s.isValid() || falhaDeTransporte(*bruto)) {
-        saida.falha = bruto->errorString();
-        co_return saida;
-    }
-    saida.status = s.toInt();
-    saida.corpo = std::move(*recebido);
-    co_return saida;
+    co_return co_await Rede::buscar(std::move(pedido), maximoDeJson, std::move(verbo), std::move(corpo));
 }
 
 // GET of a JSON value; nothing on a failure, a status other than 200 or a
@@ -71,9 +45,7 @@ QCoro::Task<std::optional<QJsonValue>> lerJson(QUrl url)
 {
     if (!url.isValid())
         co_return std::nullopt;
-    QNetworkRequest pedido(url);
-    pedido.setTransferTimeout(prazoDeLeitura);
-    const Recebido r = co_await requisitar(pedido, "GET", {});
+    const Recebido r = co_await requisitar(Rede::pedido(url, prazoDeLeitura), "GET", {});
     if (r.status != 200)
         co_return std::nullopt;
     QJsonParseError erro{};
@@ -85,31 +57,16 @@ QCoro::Task<std::optional<QJsonValue>> lerJson(QUrl url)
 
 QCoro::Task<Recebido> enviarJson(QUrl url, QJsonObject corpo)
 {
-    QNetworkRequest pedido(url);
-    pedido.setTransferTimeout(prazoDeMudanca);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    co_return co_await requisitar(pedido, "POST", QJsonDocument(corpo).toJson(QJsonDocument::Compact));
+    co_return co_await requisitar(Rede::pedido(url, prazoDeMudanca, "application/json"), "POST",
+                                  QJsonDocument(corpo).toJson(QJsonDocument::Compact));
 }
 
-// Lenient readers: a missing key and a value of another type are alike.
-QString texto(const QJsonObject &o, const char *chave, const QString &padrao = {})
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    return v.isString() ? v.toString() : padrao;
-}
-std::optional<QString> textoOpcional(const QJsonObject &o, const char *chave)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
-}
-bool booleano(const QJsonObject &o, const char *chave, bool padrao = false)
-{
-    const QJsonValue v = o.value(QLatin1String(chave));
-    return v.isBool() ? v.toBool() : padrao;
-}
+// Answers of the Painel are read leniently: a missing key and a value of
+// another type are alike, and entries that are not objects are skipped.
+LeitorJson ler(const QJsonObject &o) { return LeitorJson(o, {}, LeitorJson::Modo::tolerante); }
 QString idOuNovo(const QJsonObject &o)
 {
-    return textoOpcional(o, "chave").value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return ler(o).textoOpcional("chave").value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 // A line-by-line reader of a live answer. A line may arrive in pieces and a
@@ -184,8 +141,7 @@ private:
 // Opens a live stream; the reply once its head says 200, else nothing.
 QCoro::Task<Resposta> abrirAoVivo(QUrl url, std::shared_ptr<TarefaCancelavel> t)
 {
-    QNetworkRequest pedido(url);
-    pedido.setTransferTimeout(prazoAoVivo);
+    QNetworkRequest pedido = Rede::pedido(url, prazoAoVivo);
     pedido.setRawHeader("Accept", "text/event-stream");
     Resposta r(Rede::gerenciador()->get(pedido));
     r->setReadBufferSize(64 * 1024);
@@ -194,7 +150,7 @@ QCoro::Task<Resposta> abrirAoVivo(QUrl url, std::shared_ptr<TarefaCancelavel> t)
            && !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await TarefaCancelavel::esperarDados(t, r.get());
     const QVariant s = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (t->cancelada() || !s.isValid() || s.toInt() != 200 || falhaDeTransporte(*r)) {
+    if (t->cancelada() || Rede::semResposta(*r) || s.toInt() != 200) {
         if (!r->isFinished())
             r->abort();
         co_return Resposta{};
@@ -337,15 +293,14 @@ QCoro::Task<> PainelRemoto::entrar(QString token)
         co_return;
     }
 
-    QNetworkRequest pedido(urlAnexada(QStringLiteral("entrar")));
-    pedido.setTransferTimeout(prazoDeMudanca);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     const QByteArray corpo = "token=" + QUrl::toPercentEncoding(token);
-    const Recebido r = co_await requisitar(pedido, "POST", corpo);
+    const Recebido r = co_await requisitar(
+        Rede::pedido(urlAnexada(QStringLiteral("entrar")), prazoDeMudanca, "application/x-www-form-urlencoded"),
+        "POST", corpo);
     if (!valendo())
         co_return;
     if (r.status == 0) {
-        setSituacao(Situacao::erroCom(QString::fromUtf8("Sem conexão com o Painel: ") + r.falha));
+        setSituacao(Situacao::erroCom(QString::fromUtf8("Sem conexão com o Painel: ") + r.falha.value_or(QString())));
         co_return;
     }
     if (r.status == 429) {
@@ -374,12 +329,12 @@ QCoro::Task<bool> PainelRemoto::conferirEu()
     if (!eu || !v || !v->isObject())
         co_return false;
     const QJsonObject o = v->toObject();
-    const QString nome = texto(o, "nome");
-    const bool mac = booleano(o, "mac");
+    const QString nome = ler(o).texto("nome");
+    const bool mac = ler(o).logico("mac");
     if (nome.isEmpty() && !mac)
         co_return false;
     const QString novoNome = nome.isEmpty() ? QStringLiteral("este Mac") : nome;
-    const QString novoPapel = texto(o, "papel", QStringLiteral("admin"));
+    const QString novoPapel = ler(o).texto("papel", QStringLiteral("admin"));
     if (novoNome != m_nome || novoPapel != m_papel) {
         m_nome = novoNome;
         m_papel = novoPapel;
@@ -416,9 +371,7 @@ void PainelRemoto::sair()
     pararTarefas();
     // Fire and forget: the service's answer changes nothing here.
     [](QUrl url) -> QCoro::Task<> {
-        QNetworkRequest pedido(url);
-        pedido.setTransferTimeout(prazoDeMudanca);
-        co_await requisitar(pedido, "POST", {});
+        co_await requisitar(Rede::pedido(url, prazoDeMudanca), "POST", {});
     }(urlAnexada(QStringLiteral("sair")));
 
     setSituacao({Situacao::Caso::fora, {}});
@@ -472,9 +425,9 @@ QCoro::Task<> PainelRemoto::atualizar()
             if (!v.isObject())
                 continue;   // an entry that is not an object is no entry
             const QJsonObject p = v.toObject();
-            pontas.append({idOuNovo(p), texto(p, "nome"), textoOpcional(p, "versao")});
+            pontas.append({idOuNovo(p), ler(p).texto("nome"), ler(p).textoOpcional("versao")});
         }
-        const std::optional<QString> codigo = textoOpcional(o, "codigo");
+        const std::optional<QString> codigo = ler(o).textoOpcional("codigo");
         if (codigo != m_codigo || pontas != m_pontas) {
             m_codigo = codigo;
             m_pontas = std::move(pontas);
@@ -492,9 +445,9 @@ QCoro::Task<> PainelRemoto::atualizar()
                     continue;
                 const QJsonObject i = v.toObject();
                 const QJsonObject acao = i.value(QLatin1String("acao")).toObject();
-                PendenciaDoPainel d{idOuNovo(i),       texto(i, "quem"),
-                                    texto(i, "titulo"), texto(i, "porque"),
-                                    texto(i, "peso", QStringLiteral("medio")), textoOpcional(acao, "abrir")};
+                PendenciaDoPainel d{idOuNovo(i),       ler(i).texto("quem"),
+                                    ler(i).texto("titulo"), ler(i).texto("porque"),
+                                    ler(i).texto("peso", QStringLiteral("medio")), ler(acao).textoOpcional("abrir")};
                 (d.quem == QLatin1String("voce") ? minhas : outras).append(std::move(d));
             }
             std::stable_sort(minhas.begin(), minhas.end(), [](const auto &a, const auto &b) {
@@ -597,8 +550,8 @@ std::optional<LinhaDoTerminal> PainelRemoto::linha(const QJsonValue &v)
     const double d = id.toDouble();
     if (d != std::floor(d) || std::abs(d) > 9007199254740992.0)
         return std::nullopt;
-    return LinhaDoTerminal{qint64(d), data(o.value(QLatin1String("em"))), texto(o, "tipo"), texto(o, "texto"),
-                           booleano(o, "erro")};
+    return LinhaDoTerminal{qint64(d), data(o.value(QLatin1String("em"))), ler(o).texto("tipo"), ler(o).texto("texto"),
+                           ler(o).logico("erro")};
 }
 
 void PainelRemoto::acrescentar(const QList<LinhaDoTerminal> &novas)
@@ -794,20 +747,20 @@ QList<FalaDaConversa> PainelRemoto::falasDe(const QJsonObject &conversa)
         const QJsonObject o = v.toObject();
         FalaDaConversa f;
         f.id = int(r.size());
-        f.de = texto(o, "de", chaveDaAssistente());
-        f.texto = texto(o, "texto");
+        f.de = ler(o).texto("de", chaveDaAssistente());
+        f.texto = ler(o).texto("texto");
         for (const QJsonValue &p : o.value(QLatin1String("passos")).toArray())
             if (p.isString())
                 f.passos.append(p.toString());
         f.em = data(o.value(QLatin1String("em")));
         const QJsonValue custo = o.value(QLatin1String("custo"));
         f.custo = custo.isDouble() ? custo.toDouble() : 0;
-        f.erro = booleano(o, "erro");
+        f.erro = ler(o).logico("erro");
         const QJsonValue p = o.value(QLatin1String("proposta"));
         if (p.isObject()) {
             const QJsonObject po = p.toObject();
-            f.proposta = PropostaDaIA{texto(po, "tipo", QStringLiteral("nota")), texto(po, "titulo"), texto(po, "texto"),
-                                      textoOpcional(po, "sigla")};
+            f.proposta = PropostaDaIA{ler(po).texto("tipo", QStringLiteral("nota")), ler(po).texto("titulo"), ler(po).texto("texto"),
+                                      ler(po).textoOpcional("sigla")};
         }
         r.append(std::move(f));
     }
@@ -828,7 +781,7 @@ QCoro::Task<> PainelRemoto::carregarConversa(std::optional<QString> id)
         const QJsonArray itens = o.value(QLatin1String("itens")).toArray();
         if (itens.isEmpty())
             co_return;
-        id = textoOpcional(itens.first().toObject(), "id");
+        id = ler(itens.first().toObject()).textoOpcional("id");
         if (!id)
             co_return;
     }
@@ -838,8 +791,8 @@ QCoro::Task<> PainelRemoto::carregarConversa(std::optional<QString> id)
     if (!eu || !v || !v->isObject())
         co_return;
     const QJsonObject o = v->toObject();
-    const std::optional<QString> novoId = textoOpcional(o, "id");
-    const QString titulo = texto(o, "titulo");
+    const std::optional<QString> novoId = ler(o).textoOpcional("id");
+    const QString titulo = ler(o).texto("titulo");
     const QJsonValue resp = o.value(QLatin1String("respondendo"));
     if (resp.isBool())
         setRespondendo(resp.toBool());
@@ -876,7 +829,7 @@ QCoro::Task<> PainelRemoto::perguntar(QString pergunta)
     }
     const QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
     if (r.status == 202) {
-        if (const auto id = textoOpcional(o, "id"); id && id != m_conversaId) {
+        if (const auto id = ler(o).textoOpcional("id"); id && id != m_conversaId) {
             m_conversaId = id;
             emit conversaMudou();
         }
@@ -887,7 +840,7 @@ QCoro::Task<> PainelRemoto::perguntar(QString pergunta)
         setEnviando(false);
         co_return;
     }
-    setRecado(texto(o, "erro", QString::fromUtf8("O Painel não aceitou a pergunta.")));
+    setRecado(ler(o).texto("erro", QString::fromUtf8("O Painel não aceitou a pergunta.")));
     setEnviando(false);
 }
 
@@ -924,7 +877,7 @@ QCoro::Task<> PainelRemoto::guardar(FalaDaConversa fala)
     if (!eu)
         co_return;
     const std::optional<QString> nota =
-        r.status == 201 ? textoOpcional(QJsonDocument::fromJson(r.corpo).object(), "id") : std::nullopt;
+        r.status == 201 ? ler(QJsonDocument::fromJson(r.corpo).object()).textoOpcional("id") : std::nullopt;
     if (!nota) {
         setRecado(QString::fromUtf8("Não deu para guardar a nota."));
         co_return;

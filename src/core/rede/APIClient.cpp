@@ -1,5 +1,6 @@
 #include "core/rede/APIClient.h"
 
+#include "core/rede/Busca.h"
 #include "core/rede/Rede.h"
 
 #include <QCoroNetworkReply>
@@ -19,89 +20,14 @@ using namespace std::chrono;
 
 namespace {
 
-using Rede::falhaDeTransporte;
+using Rede::Recebido;
 using Rede::Resposta;
-
-// The HTTP status of a reply that arrived whole, or 0 when none did.
-int statusDe(const QNetworkReply &r)
-{
-    const QVariant s = r.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!s.isValid() || falhaDeTransporte(r))
-        return 0;
-    return s.toInt();
-}
-
-int emMilissegundos(milliseconds prazo)
-{
-    return int(std::clamp<qint64>(prazo.count(), 1, INT_MAX));
-}
-
-struct Recebido {
-    int status = 0;   // 0: no HTTP answer
-    QByteArray corpo;
-    bool grandeDemais = false;   // refused past APIClient::limiteResposta
-};
-
-// What one request has taken in so far. Shared with the reply's signal
-// handlers, which may outlive the awaiting coroutine's frame.
-struct Entrada {
-    QByteArray corpo;
-    bool grandeDemais = false;
-};
 
 QCoro::Task<Recebido> enviar(QUrl url, QByteArray corpo, bool post, milliseconds prazo)
 {
-    QNetworkRequest pedido(url);
-    const int limite = emMilissegundos(prazo);
-    pedido.setTransferTimeout(limite);
-    if (post)
-        pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkAccessManager *rede = Rede::gerenciador();
-    Resposta r(post ? rede->post(pedido, corpo) : rede->get(pedido));
-    QNetworkReply *bruto = r.get();
-    // Qt reads ahead of us only this much, so an endless answer never piles
-    // up in memory: we take it in as it comes and stop at the cap.
-    bruto->setReadBufferSize(256 * 1024);
-    auto entrada = std::make_shared<Entrada>();
-    // Our handlers hang on this object, so that dropping them never touches
-    // the reply's own wiring (an aborted request still has to tell the HTTP
-    // thread to close its connection, after `finished` resumed us).
-    QObject ouvinte;
-    const auto recusar = [bruto, entrada] {
-        entrada->grandeDemais = true;
-        entrada->corpo = QByteArray();
-        bruto->abort();
-    };
-    QObject::connect(bruto, &QNetworkReply::metaDataChanged, &ouvinte, [bruto, recusar] {
-        const QVariant tamanho = bruto->header(QNetworkRequest::ContentLengthHeader);
-        if (tamanho.isValid() && tamanho.toLongLong() > APIClient::limiteResposta)
-            recusar();
-    });
-    QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto, entrada, recusar] {
-        while (!entrada->grandeDemais && bruto->bytesAvailable() > 0) {
-            if (entrada->corpo.size() + bruto->bytesAvailable() > APIClient::limiteResposta)
-                recusar();
-            else
-                entrada->corpo += bruto->readAll();
-        }
-    });
-    // The transfer time-out only counts silence; a peer that trickles bytes
-    // must not hold the request past its deadline either.
-    QTimer::singleShot(limite, Qt::PreciseTimer, bruto, [bruto] { bruto->abort(); });
-    co_await bruto;
-    if (!entrada->grandeDemais && bruto->bytesAvailable() > 0) {
-        if (entrada->corpo.size() + bruto->bytesAvailable() > APIClient::limiteResposta) {
-            entrada->grandeDemais = true;
-            entrada->corpo = QByteArray();
-        } else {
-            entrada->corpo += bruto->readAll();
-        }
-    }
-    QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
-    if (entrada->grandeDemais)
-        co_return Recebido{0, {}, true};
-    const int status = statusDe(*bruto);
-    co_return Recebido{status, status > 0 ? std::move(entrada->corpo) : QByteArray(), false};
+    const QNetworkRequest pedido = Rede::pedido(url, prazo, post ? QByteArrayLiteral("application/json") : QByteArray());
+    co_return co_await Rede::buscar(pedido, APIClient::limiteResposta, post ? "POST" : "GET", std::move(corpo),
+                                    Rede::Prazo::total);
 }
 
 // The one refusal of an answer that arrived: it was too big to take in.
@@ -295,10 +221,7 @@ QCoro::Task<std::optional<qint64>> APIClient::medirPing(QString endereco, double
     if (!url.isValid() || url.isRelative() || !(prazo > 0))
         co_return std::nullopt;
     const int limite = int(std::min(prazo * 1000.0, double(INT_MAX)));
-
-    QNetworkRequest pedido(url);
-    pedido.setTransferTimeout(std::max(limite, 1));
-    pedido.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    const QNetworkRequest pedido = Rede::pedido(url, milliseconds(limite));
 
     QElapsedTimer relogio;
     relogio.start();
@@ -319,7 +242,7 @@ QCoro::Task<std::optional<qint64>> APIClient::medirPing(QString endereco, double
     QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);
     const qint64 decorrido = relogio.nsecsElapsed() / 1000000;
 
-    const int status = statusDe(*r);
+    const int status = Rede::semResposta(*r) ? 0 : r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         co_return std::nullopt;
     co_return decorrido;

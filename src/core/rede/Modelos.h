@@ -6,7 +6,8 @@
 // field must be present with the right JSON type, else the whole body fails
 // with an ErroDecodificacao naming the key; an optional field absent or null
 // is none, but present with the wrong type fails too; unknown keys are
-// ignored. Integers are read as qint64 (whole numbers only), numbers as double.
+// ignored. Integers are read as qint64 (whole numbers only), numbers as double
+// (LeitorJson in its strict mode).
 #include "core/comum/Resultado.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "core/rede/Rede.h"
 
+#include "core/rede/Razoes.h"
+
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QHostAddress>
@@ -8,6 +10,10 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QPointer>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -61,14 +67,33 @@ QNetworkAccessManager *gerenciador()
     return nam;
 }
 
-QCoro::Task<bool> gravarResposta(QNetworkReply *reply, QIODevice *arquivo)
+QNetworkRequest pedido(const QUrl &url, std::chrono::milliseconds prazo, const QByteArray &tipo)
 {
-    bool falhaDeEscrita = false;
+    QNetworkRequest r(url);
+    r.setTransferTimeout(int(std::clamp<qint64>(prazo.count(), 1, INT_MAX)));
+    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!tipo.isEmpty())
+        r.setHeader(QNetworkRequest::ContentTypeHeader, tipo);
+    return r;
+}
+
+QString razaoDaFalta(const QNetworkReply &r)
+{
+    // A reply with no status and no error of its own (an empty answer) still
+    // names the protocol.
+    return Razoes::deRede(r.error() == QNetworkReply::NoError ? QNetworkReply::ProtocolFailure : r.error());
+}
+
+QCoro::Task<std::optional<QString>> gravarResposta(QNetworkReply *reply, QIODevice *arquivo)
+{
+    std::optional<QString> falhaDeEscrita;
     auto escrever = [arquivo, reply, &falhaDeEscrita] {
         while (reply->bytesAvailable() > 0 && !falhaDeEscrita) {
             const QByteArray pedaco = reply->read(1 << 20);
             if (arquivo->write(pedaco) != pedaco.size()) {
-                falhaDeEscrita = true;
+                falhaDeEscrita = Razoes::deArquivo(QFileDevice::WriteError, errno);
                 reply->abort();
             }
         }
@@ -77,7 +102,7 @@ QCoro::Task<bool> gravarResposta(QNetworkReply *reply, QIODevice *arquivo)
     co_await reply;
     escrever();
     QObject::disconnect(leitura);
-    co_return !falhaDeEscrita;
+    co_return falhaDeEscrita;
 }
 
 } // namespace Rede

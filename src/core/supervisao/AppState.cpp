@@ -78,10 +78,7 @@ QUrl comNetinfo(QUrl base)
 // One GET of "netinfo": true exactly for an HTTP 200 within the time bound.
 QCoro::Task<bool> sondarNetinfo(QUrl url)
 {
-    QNetworkRequest req(url);
-    req.setTransferTimeout(1500);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = Rede::gerenciador()->get(req);
+    QNetworkReply *reply = Rede::gerenciador()->get(Rede::pedido(url, std::chrono::milliseconds(1500)));
     co_await reply;
     const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     reply->deleteLater();
@@ -598,10 +595,7 @@ QCoro::Task<> AppState::sondarVida()
             self->sondandoVida_ = false;
     });
     // Any HTTP answer to "netinfo" is a sign of life, whatever its status.
-    QNetworkRequest req(comNetinfo(baseURL()));
-    req.setTransferTimeout(1500);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    Rede::Resposta resposta(Rede::gerenciador()->get(req));
+    Rede::Resposta resposta(Rede::gerenciador()->get(Rede::pedido(comNetinfo(baseURL()), std::chrono::milliseconds(1500))));
     QNetworkReply *reply = resposta.get();
     reply->setReadBufferSize(16 * 1024);
     QObject ouvinte;
