@@ -179,7 +179,7 @@ PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai),
     connect(estado, &AppState::textoAtividadeChanged, this, [this] { atualizarCartao(); });
     connect(estado->processo(), &ServerProcess::rodandoChanged, this, [this] { atualizarRodape(); });
     ligar(estado, &AppState::perfilChanged, this, [this] {
-        esmaecerDe(this, Mola{0.3, 1.0}); // the new profile's content fades in
+        esmaecerDe(this, Molas::troca); // the new profile's content fades in
         montarBloco();
         montarAtalhos();
         atualizarLinhaCurta();
@@ -194,7 +194,7 @@ PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai),
         // "Copiar link" and "Copiado" trade places with a short crossfade.
         for (BotaoOndrel *b : std::as_const(m_botoes))
             if (b->text() == QStringLiteral("Copiado") || b->text() == QStringLiteral("Copiar link"))
-                esmaecerDe(b, Mola{0.2, 1.0});
+                esmaecerDe(b, Molas::imediata);
         atualizarAtalhos();
     });
 }
@@ -270,7 +270,7 @@ QWidget *PainelDaBandeja::criarCartao()
     auto *contagem = new QHBoxLayout;
     contagem->setSpacing(6);
     m_conexoes = new ContagemGrande(Estilos::mono(30, QFont::DemiBold), Estilos::legenda(), 6);
-    m_conexoes->setContagemAnimada(Mola{0.5, 1.0});
+    m_conexoes->setContagemAnimada(Molas::contagem);
     m_conexoes->setObjectName(QStringLiteral("conexoes"));
     contagem->addWidget(m_conexoes, 0, Qt::AlignBottom);
     contagem->addStretch(1);

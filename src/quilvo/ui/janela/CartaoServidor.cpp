@@ -30,7 +30,7 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
 
     m_conexoes = new ContagemGrande(Estilos::mono(44, QFont::DemiBold), Estilos::inter(13), 8);
     m_conexoes->setObjectName(QStringLiteral("conexoes"));
-    m_conexoes->setContagemAnimada(Mola{0.5, 1.0});
+    m_conexoes->setContagemAnimada(Molas::contagem);
     coluna->addWidget(m_conexoes);
 
     auto *ocioso = new QHBoxLayout;

@@ -270,7 +270,7 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     h->addWidget(m_rolagem, 1);
 
     m_veu = new VeuDeEntrada(m_rolagem->viewport());
-    m_entrada = new AnimacaoMola({0.3, 1.0}, this);
+    m_entrada = new AnimacaoMola(Molas::troca, this, AnimacaoMola::SemMovimento::esmaece);
     connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
 
     // The window root carries the person's theme to every view inside.
@@ -453,10 +453,10 @@ void PainelPrincipal::trocarTema()
     const QString id = m_estado->temaId();
     if (id == TemaAtual::instancia()->temaId())
         return;
-    // A visible window crossfades into the new theme (spring of 0.4 s): a
+    // A visible window crossfades into the new theme (Molas::suave): a
     // picture of it in the old one lies on top and fades away.
     if (!m_fotoDoTema) {
-        m_fotoDoTema = esmaecerDe(this, Mola{0.4, 1.0}, true);
+        m_fotoDoTema = esmaecerDe(this, Molas::suave, true);
         if (m_fotoDoTema)
             m_fotoDoTema->setObjectName(QStringLiteral("fotoDoTemaAnterior"));
     }

@@ -97,7 +97,7 @@ void SeletorDePerfil::mostrar(Perfil p, bool animar)
 {
     m_perfil = p;
     const QRectF alvo = retanguloDoBotao(p);
-    if (animar && !Movimento::reduzido() && m_destaque.isValid()) {
+    if (animar && m_destaque.isValid()) {
         // Made on the first change: most selectors are built and never touched.
         if (!m_anim) {
             m_anim = new AnimacaoMola(mola(), this);

@@ -40,15 +40,10 @@ QSize AmostraDeTema::minimumSizeHint() const { return sizeHint(); }
 void AmostraDeTema::animarSobre(bool s)
 {
     m_sobre = s;
-    if (Movimento::reduzido()) {
-        m_progresso = s ? 1 : 0;
-        update();
-        return;
-    }
     // Made on the first hover: a settings screen builds seventeen samples
     // and most are never pointed at.
     if (!m_anim) {
-        m_anim = new AnimacaoMola({0.18, 1.0}, this);
+        m_anim = new AnimacaoMola(Molas::imediata, this);
         connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
             m_progresso = v.toReal();
             update();

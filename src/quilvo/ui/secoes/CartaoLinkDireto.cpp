@@ -41,7 +41,7 @@ public:
     void mostrar(bool sim)
     {
         const qreal alvo = sim ? 1.0 : 0.0;
-        const bool animar = window()->isVisible() && !Movimento::reduzido() && (sim != isVisible() || m_presenca != alvo);
+        const bool animar = window()->isVisible() && (sim != isVisible() || m_presenca != alvo);
         if (!animar) {
             if (m_anim)
                 m_anim->stop();
@@ -51,7 +51,7 @@ public:
             return;
         }
         if (!m_anim) {
-            m_anim = new AnimacaoMola({0.25, 1.0}, this);
+            m_anim = new AnimacaoMola(Molas::rapida, this);
             connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
                 m_presenca = v.toReal();
                 update();
