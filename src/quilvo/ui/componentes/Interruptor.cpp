@@ -5,12 +5,13 @@
 #include "ondrel/Movimento.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
 
 Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : FocoDeTeclado(pai)
 {
     setText(rotulo);
     setCheckable(true);
-    setFont(FontesQuilvo::inter(13));
+    setFont(Tipografia::texto());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this](bool ligado) {

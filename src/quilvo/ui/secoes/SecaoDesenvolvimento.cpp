@@ -17,6 +17,8 @@
 #include "ondrel/Textos.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
 #include "core/supervisao/TokenStore.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -38,6 +40,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+
+// The version of each piece of the panel, the largest text of the section.
+constexpr qreal tamanhoDaVersao = 19;
+// The section's own gaps: between its cards, between the pieces' versions,
+// between the parts of one message, and how far a pending row's dot sits
+// below the row's top (level with its first line).
+constexpr int entreCartoesDaSecao = 22;
+constexpr int entrePontas = 22;
+constexpr int entrePartesDaFala = 3;
+constexpr int descidaDoPonto = 5;
 
 namespace {
 
@@ -64,7 +76,7 @@ void rolarAoFim(QAbstractScrollArea *area)
     });
 }
 
-QHBoxLayout *linha(int espaco = 8)
+QHBoxLayout *linha(int espaco = Medidas::entreControles)
 {
     auto *h = new QHBoxLayout;
     h->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +128,7 @@ public:
         setObjectName(QStringLiteral("pendencia-") + p.id);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
+        h->setSpacing(Medidas::entreLinhas);
         PapelDeCor papel = PapelDeCor::verde;
         bool aceso = false;
         if (minha) {
@@ -129,17 +141,17 @@ public:
         ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, ponto,
               [ponto, papel] { ponto->setCor(Estilos::cor(papel, TemaAtual::atual())); });
         auto *pc = new QVBoxLayout;
-        pc->setContentsMargins(0, 5 - int(Ponto::margem), 0, 0);
+        pc->setContentsMargins(0, descidaDoPonto - int(Ponto::margem), 0, 0);
         pc->addWidget(ponto);
         pc->addStretch();
         h->addLayout(pc);
         auto *textos = new QVBoxLayout;
-        textos->setSpacing(2);
-        auto *titulo = new Texto(p.titulo, Estilos::inter(13, QFont::DemiBold), Texto::Tom::texto);
+        textos->setSpacing(Medidas::sobNota);
+        auto *titulo = new Texto(p.titulo, Estilos::inter(Tipografia::Tamanho::texto, QFont::DemiBold), Texto::Tom::texto);
         titulo->setQuebrar(true);
         textos->addWidget(titulo);
         if (!p.porque.isEmpty()) {
-            auto *porque = new Texto(p.porque, Estilos::inter(11.5));
+            auto *porque = new Texto(p.porque, Tipografia::nota());
             porque->setQuebrar(true);
             textos->addWidget(porque);
         }
@@ -177,7 +189,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetrics a(Estilos::inter(12, QFont::DemiBold)), b(Estilos::inter(10.5));
+        const QFontMetrics a(Estilos::inter(Tipografia::Tamanho::legenda, QFont::DemiBold)), b(Tipografia::miudo());
         return {std::max(a.horizontalAdvance(m_primeira), b.horizontalAdvance(m_segunda)) + 20,
                 a.height() + b.height() + 12};
     }
@@ -193,7 +205,7 @@ protected:
             pen.setDashPattern({4, 3});
         p.setPen(pen);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
-        const QFont fa = Estilos::inter(12, QFont::DemiBold), fb = Estilos::inter(10.5);
+        const QFont fa = Estilos::inter(Tipografia::Tamanho::legenda, QFont::DemiBold), fb = Tipografia::miudo();
         p.setFont(fa);
         p.setPen(t.texto);
         const int h1 = QFontMetrics(fa).height();
@@ -246,10 +258,10 @@ QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
     const bool voce = f.de == QLatin1String("voce");
     auto *fora = new QWidget;
     fora->setObjectName(QStringLiteral("fala-%1").arg(f.id));
-    auto *v = coluna(fora, 3);
+    auto *v = coluna(fora, entrePartesDaFala);
     if (!f.passos.isEmpty()) {
         auto *passos = new Texto(f.passos.mid(std::max<qsizetype>(0, f.passos.size() - 4)).join(QStringLiteral("  ·  ")),
-                                 Estilos::mono(9.5));
+                                 Estilos::mono(Tipografia::Tamanho::etiqueta));
         passos->setQuebrar(true);
         passos->setMaximoDeLinhas(2);
         v->addWidget(passos);
@@ -258,10 +270,10 @@ QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
     balao->m_voce = voce;
     auto *bv = coluna(balao, 0);
     if (voce)
-        bv->setContentsMargins(10, 10, 10, 10);
+        bv->setContentsMargins(Medidas::entreLinhas, Medidas::entreLinhas, Medidas::entreLinhas, Medidas::entreLinhas);
     auto *texto = new QLabel;
     texto->setObjectName(QStringLiteral("texto"));
-    texto->setFont(Estilos::inter(12.5));
+    texto->setFont(Tipografia::corpoDeCartao());
     texto->setWordWrap(true);
     texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     // Links of a message open only when they are http or https, and only in
@@ -300,7 +312,7 @@ QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
             medida.setHtml(m.texto);
         else
             medida.setPlainText(m.texto);
-        const int margem = voce ? 20 : 0;
+        const int margem = voce ? 2 * Medidas::entreLinhas : 0;
         balao->setMaximumWidth(int(std::ceil(medida.idealWidth())) + 4 + margem);
         balao->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
@@ -321,7 +333,7 @@ QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
     QString rodape = QLocale().toString(f.em.toLocalTime().time(), QLocale::ShortFormat);
     if (f.custo > 0)
         rodape += QString::asprintf(" · US$ %.2f", f.custo);
-    v->addLayout(aoLado(new Texto(rodape, Estilos::mono(9.5)), voce));
+    v->addLayout(aoLado(new Texto(rodape, Estilos::mono(Tipografia::Tamanho::etiqueta)), voce));
     return fora;
 }
 
@@ -336,7 +348,7 @@ public:
 
     static QFont fonteDe(const QString &tipo)
     {
-        return tipo == QLatin1String("ia") ? Estilos::inter(12) : Estilos::mono(11);
+        return tipo == QLatin1String("ia") ? Tipografia::legenda() : Tipografia::contagemPequena();
     }
     // What a row lays out of its line: at most TextoDeFora::limite
     // characters, with "…" when the line goes on (Ctrl+C copies it whole).
@@ -366,7 +378,7 @@ public:
         if (it == m_alturas.cend()) {
             if (m_alturas.size() > 2000)
                 m_alturas.clear();
-            it = m_alturas.insert(id, std::max(caixaDoTexto(o, i).height(), QFontMetrics(Estilos::mono(10)).height()) + espaco);
+            it = m_alturas.insert(id, std::max(caixaDoTexto(o, i).height(), QFontMetrics(Tipografia::hora()).height()) + espaco);
         }
         return {o.rect.width(), *it};
     }
@@ -378,10 +390,10 @@ public:
         p->save();
         if (o.state & QStyle::State_Selected)
             p->fillRect(o.rect, comOpacidade(t.azul, 0.18));
-        p->setFont(Estilos::mono(10));
+        p->setFont(Tipografia::hora());
         p->setPen(t.textoSec);
         const QDateTime em = i.data(ModeloTerminal::EmRole).toDateTime().toLocalTime();
-        p->drawText(QRect(o.rect.left(), o.rect.top(), colunaDaHora, QFontMetrics(Estilos::mono(10)).height()),
+        p->drawText(QRect(o.rect.left(), o.rect.top(), colunaDaHora, QFontMetrics(Tipografia::hora()).height()),
                     Qt::AlignLeft | Qt::AlignTop, em.time().toString(QStringLiteral("HH:mm:ss")));
         const QString tipo = i.data(ModeloTerminal::TipoRole).toString();
         p->setFont(fonteDe(tipo));
@@ -403,7 +415,7 @@ public:
     CampoDaPergunta()
     {
         setObjectName(QStringLiteral("pergunta"));
-        setFont(Estilos::inter(13));
+        setFont(Tipografia::texto());
         setPlaceholderText(QStringLiteral("O que você quer saber?"));
         setTabChangesFocus(true);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -447,7 +459,7 @@ protected:
 
 QWidget *cartao(QWidget *corpo, Superficie tipo, int ordem, const QString &nome, QWidget *pai)
 {
-    auto *s = superficie(corpo, tipo, 16);
+    auto *s = superficie(corpo, tipo, Medidas::dentroDoCartao);
     s->setParent(pai);
     s->setObjectName(nome);
     aparecer(s, ordem);
@@ -485,7 +497,7 @@ SecaoDesenvolvimento::SecaoDesenvolvimento(AppState *estado, PainelRemoto *paine
       m_janela(janela ? janela : JanelaDoPainel::compartilhada())
 {
     setObjectName(QStringLiteral("secao-desenvolvimento"));
-    auto *v = coluna(this, 22);
+    auto *v = coluna(this, entreCartoesDaSecao);
     v->addWidget(new TituloDeSecao(QStringLiteral("Desenvolvimento"), subtitulo()));
     m_entrada = cartaoDeEntrada();
     m_estadoCartao = cartaoDeEstado();
@@ -545,18 +557,18 @@ void SecaoDesenvolvimento::abrirJanela(const std::optional<QString> &j)
 QWidget *SecaoDesenvolvimento::cartaoDeEntrada()
 {
     auto *corpo = new QWidget;
-    auto *v = coluna(corpo, 14);
+    auto *v = coluna(corpo, Medidas::entreBlocos);
     v->addWidget(new Rotulo(QStringLiteral("Painel do Varkelo")));
-    auto *estadoLinha = linha(8);
+    auto *estadoLinha = linha(Medidas::entreControles);
     auto *girando = new PontoVivo(QColor(), 8, true);
     ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, girando, [girando] { girando->setCor(TemaAtual::atual().azul); });
-    auto *texto = new Texto(QString(), Estilos::inter(13));
+    auto *texto = new Texto(QString(), Tipografia::texto());
     texto->setObjectName(QStringLiteral("recado-entrada"));
     texto->setQuebrar(true);
     estadoLinha->addWidget(girando);
     estadoLinha->addWidget(texto, 1);
     v->addLayout(estadoLinha);
-    auto *botoes = linha(8);
+    auto *botoes = linha(Medidas::entreControles);
     auto *entrar = botaoOndrel(QStringLiteral("Entrar"), true);
     entrar->setObjectName(QStringLiteral("entrar"));
     auto *navegador = botaoOndrel(QStringLiteral("Abrir no navegador"), false);
@@ -592,11 +604,11 @@ QWidget *SecaoDesenvolvimento::cartaoDeEntrada()
 QWidget *SecaoDesenvolvimento::cartaoDeEstado()
 {
     auto *corpo = new QWidget;
-    auto *v = coluna(corpo, 14);
-    auto *cabeca = linha(8);
+    auto *v = coluna(corpo, Medidas::entreBlocos);
+    auto *cabeca = linha(Medidas::entreControles);
     cabeca->addWidget(new Rotulo(QStringLiteral("No ar")));
     cabeca->addStretch();
-    auto *quem = new Texto(QString(), Estilos::mono(10.5));
+    auto *quem = new Texto(QString(), Estilos::mono(Tipografia::Tamanho::miudo));
     quem->setObjectName(QStringLiteral("quem"));
     cabeca->addWidget(quem);
     v->addLayout(cabeca);
@@ -609,15 +621,15 @@ QWidget *SecaoDesenvolvimento::cartaoDeEstado()
     pontasCaixa->setObjectName(QStringLiteral("pontas"));
     auto *pontas = new QHBoxLayout(pontasCaixa);
     pontas->setContentsMargins(0, 0, 0, 0);
-    pontas->setSpacing(22);
+    pontas->setSpacing(entrePontas);
     v->addWidget(pontasCaixa);
     ligar(m_painel.data(), &PainelRemoto::estadoMudou, pontasCaixa, [this, pontas] {
         limpar(pontas);
         for (const PontaDoPainel &p : m_painel->pontas()) {
             auto *col = new QVBoxLayout;
-            col->setSpacing(2);
-            col->addWidget(new Texto(p.nome.toUpper(), Estilos::inter(9.5, QFont::DemiBold, 1)));
-            auto *versao = new Texto(p.versao.value_or(QString::fromUtf8("—")), Estilos::mono(19, QFont::DemiBold));
+            col->setSpacing(Medidas::sobNota);
+            col->addWidget(new Texto(p.nome.toUpper(), Estilos::inter(Tipografia::Tamanho::etiqueta, QFont::DemiBold, 1)));
+            auto *versao = new Texto(p.versao.value_or(QString::fromUtf8("—")), Estilos::mono(tamanhoDaVersao, QFont::DemiBold));
             versao->setObjectName(QStringLiteral("versao-") + p.id);
             versao->setPapel(!p.versao                     ? PapelDeCor::vermelho
                              : p.versao == m_painel->codigo() ? PapelDeCor::verde
@@ -631,9 +643,9 @@ QWidget *SecaoDesenvolvimento::cartaoDeEstado()
     auto *agoraLinha = new QWidget;
     auto *ah = new QHBoxLayout(agoraLinha);
     ah->setContentsMargins(0, 0, 0, 0);
-    ah->setSpacing(8);
+    ah->setSpacing(Medidas::entreControles);
     auto *ponto = new PontoVivo(QColor(), 7, true);
-    auto *agora = new Texto(QString(), Estilos::mono(11.5));
+    auto *agora = new Texto(QString(), Estilos::mono(Tipografia::Tamanho::nota));
     agora->setObjectName(QStringLiteral("agora"));
     ah->addWidget(ponto);
     ah->addWidget(agora, 1);
@@ -652,7 +664,7 @@ QWidget *SecaoDesenvolvimento::cartaoDeEstado()
     ligar(m_painel.data(), &PainelRemoto::agoraMudou, agoraLinha, pintarAgora);
     connect(TemaAtual::instancia(), &TemaAtual::temaMudou, agoraLinha, pintarAgora);
 
-    auto *botoes = linha(8);
+    auto *botoes = linha(Medidas::entreControles);
     auto *completo = botaoOndrel(QStringLiteral("Abrir o Painel completo"), true);
     completo->setObjectName(QStringLiteral("abrir-completo"));
     auto *levar = botaoOndrel(QString::fromUtf8("Levar até o fim"), false);
@@ -675,7 +687,7 @@ QWidget *SecaoDesenvolvimento::cartaoSoLeitura()
 {
     auto *t = new Texto(QString::fromUtf8("O seu token abre o Painel só para ler: as versões e o que está no ar. "
                                           "O que espera por você e o terminal são de admin."),
-                        Estilos::inter(12.5));
+                        Tipografia::corpoDeCartao());
     t->setQuebrar(true);
     return cartao(t, Superficie::comum, 2, QStringLiteral("cartao-leitura"), this);
 }
@@ -683,11 +695,11 @@ QWidget *SecaoDesenvolvimento::cartaoSoLeitura()
 QWidget *SecaoDesenvolvimento::cartaoDePendencias()
 {
     auto *corpo = new QWidget;
-    auto *v = coluna(corpo, 10);
-    auto *cabeca = linha(8);
+    auto *v = coluna(corpo, Medidas::entreLinhas);
+    auto *cabeca = linha(Medidas::entreControles);
     cabeca->addWidget(new Rotulo(QStringLiteral("O que espera por você")));
     cabeca->addStretch();
-    auto *conferido = new Texto(QString(), Estilos::mono(10));
+    auto *conferido = new Texto(QString(), Tipografia::hora());
     conferido->setObjectName(QStringLiteral("conferido"));
     cabeca->addWidget(conferido);
     v->addLayout(cabeca);
@@ -698,20 +710,20 @@ QWidget *SecaoDesenvolvimento::cartaoDePendencias()
             conferido->setTexto(QStringLiteral("conferido ")
                                 + QLocale().toString(c->toLocalTime().time(), QLocale::ShortFormat));
     });
-    auto *nada = new Texto(QString::fromUtf8("Nada depende de você agora."), Estilos::inter(13));
+    auto *nada = new Texto(QString::fromUtf8("Nada depende de você agora."), Tipografia::texto());
     m_nadaMeu = nada;
     v->addWidget(nada);
     m_linhasMinhas = new QVBoxLayout;
-    m_linhasMinhas->setSpacing(10);
+    m_linhasMinhas->setSpacing(Medidas::entreLinhas);
     v->addLayout(m_linhasMinhas);
     auto *andando = new QWidget;
     auto *av = coluna(andando, 0);
-    av->setContentsMargins(0, 8, 0, 0);
+    av->setContentsMargins(0, Medidas::entreControles, 0, 0);
     av->addWidget(new Rotulo(QStringLiteral("Andando sozinho")));
     m_andandoRotulo = andando;
     v->addWidget(andando);
     m_linhasAndando = new QVBoxLayout;
-    m_linhasAndando->setSpacing(10);
+    m_linhasAndando->setSpacing(Medidas::entreLinhas);
     v->addLayout(m_linhasAndando);
     ligar(m_painel.data(), &PainelRemoto::pendenciasMudaram, corpo, [this] { atualizarPendencias(); });
     return cartao(corpo, Superficie::comum, 2, QStringLiteral("cartao-pendencias"), this);
@@ -732,8 +744,8 @@ void SecaoDesenvolvimento::atualizarPendencias()
 QWidget *SecaoDesenvolvimento::cartaoDaConversa()
 {
     auto *corpo = new QWidget;
-    auto *v = coluna(corpo, 14);
-    auto *cabeca = linha(8);
+    auto *v = coluna(corpo, Medidas::entreBlocos);
+    auto *cabeca = linha(Medidas::entreControles);
     cabeca->addWidget(new Rotulo(QStringLiteral("Conversar com a IA")));
     auto *respondendo = new PontoVivo(QColor(), 7, true);
     respondendo->setObjectName(QStringLiteral("respondendo"));
@@ -741,7 +753,7 @@ QWidget *SecaoDesenvolvimento::cartaoDaConversa()
           [respondendo] { respondendo->setCor(TemaAtual::atual().laranja); });
     cabeca->addWidget(respondendo);
     cabeca->addStretch();
-    auto *titulo = new Texto(QString(), Estilos::inter(11));
+    auto *titulo = new Texto(QString(), Tipografia::detalhe());
     titulo->setObjectName(QStringLiteral("titulo-conversa"));
     titulo->setMaximumWidth(280);
     cabeca->addWidget(titulo);
@@ -750,7 +762,7 @@ QWidget *SecaoDesenvolvimento::cartaoDaConversa()
     m_falasVazias = new Texto(QString::fromUtf8("Pergunte o que quiser sobre o Varkelo: onde uma coisa mora, por que ela é "
                                                 "assim, o que mudaria para fazer o que você quer. Ela lê o código e "
                                                 "responde — fazer continua sendo pelo compilado."),
-                              Estilos::inter(12.5), Texto::Tom::texto);
+                              Tipografia::corpoDeCartao(), Texto::Tom::texto);
     m_falasVazias->setQuebrar(true);
     v->addWidget(m_falasVazias);
 
@@ -763,18 +775,18 @@ QWidget *SecaoDesenvolvimento::cartaoDaConversa()
     m_rolagemFalas->viewport()->setAutoFillBackground(false);
     auto *lista = new QWidget;
     lista->setAutoFillBackground(false);
-    m_falas = coluna(lista, 14);
+    m_falas = coluna(lista, Medidas::entreBlocos);
     m_falas->addStretch();
     m_rolagemFalas->setWidget(lista);
     lista->setAutoFillBackground(false);
     v->addWidget(m_rolagemFalas);
 
-    auto *recado = new Texto(QString(), Estilos::inter(12), Texto::Tom::texto);
+    auto *recado = new Texto(QString(), Tipografia::legenda(), Texto::Tom::texto);
     recado->setObjectName(QStringLiteral("recado"));
     recado->setQuebrar(true);
     v->addWidget(recado);
 
-    auto *entrada = linha(8);
+    auto *entrada = linha(Medidas::entreControles);
     auto *campo = new CampoDaPergunta;
     campo->aoMandar = [this] { mandar(); };
     m_campo = campo;
@@ -786,7 +798,7 @@ QWidget *SecaoDesenvolvimento::cartaoDaConversa()
     connect(m_perguntar, &QAbstractButton::clicked, this, [this] { mandar(); });
     connect(campo, &QPlainTextEdit::textChanged, this, [this] { atualizarPerguntar(); });
 
-    auto *botoes = linha(8);
+    auto *botoes = linha(Medidas::entreControles);
     auto *parar = botaoOndrel(QStringLiteral("Parar"), false);
     parar->setObjectName(QStringLiteral("parar"));
     auto *nova = botaoOndrel(QStringLiteral("Conversa nova"), false);
@@ -888,11 +900,11 @@ void SecaoDesenvolvimento::mandar()
 QWidget *SecaoDesenvolvimento::cartaoDoTerminal()
 {
     auto *corpo = new QWidget;
-    auto *v = coluna(corpo, 8);
-    auto *cabeca = linha(8);
+    auto *v = coluna(corpo, Medidas::entreControles);
+    auto *cabeca = linha(Medidas::entreControles);
     cabeca->addWidget(new Rotulo(QStringLiteral("Terminal ao vivo")));
     cabeca->addStretch();
-    auto *contagem = new Texto(QString(), Estilos::mono(10));
+    auto *contagem = new Texto(QString(), Tipografia::hora());
     contagem->setObjectName(QStringLiteral("contagem-linhas"));
     cabeca->addWidget(contagem);
     v->addLayout(cabeca);
