@@ -39,7 +39,7 @@ void Aparecer::comecar()
     m_visto = true;
     m_reduzido = Movimento::reduzido();
     aplicar(0);
-    m_animacao = new AnimacaoMola(Mola{0.42, 1.0}, this);
+    m_animacao = new AnimacaoMola(Molas::suave, this, AnimacaoMola::SemMovimento::esmaece);
     m_animacao->setStartValue(0.0);
     m_animacao->setEndValue(1.0);
     connect(m_animacao, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicar(v.toReal()); });

@@ -25,8 +25,8 @@ struct EstiloBotaoOndrel {
     {
         return pressionado ? 0.97 : (sobre ? 1.02 : 1.0);
     }
-    static Mola molaDoToque() { return {0.25, 0.8}; }
-    static Mola molaDoPonteiro() { return {0.18, 1.0}; }
+    static Mola molaDoToque() { return Molas::toque; }
+    static Mola molaDoPonteiro() { return Molas::imediata; }
 
     // The capsule for a label `rotulo` (with an icon of `icone` points, 0 for none).
     QSizeF tamanhoDaCapsula(const QString &rotulo, qreal icone = 0) const;

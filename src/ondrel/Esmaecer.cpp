@@ -46,7 +46,7 @@ QWidget *esmaecerDe(QWidget *alvo, Mola mola, bool tambemSemMovimento)
     auto *foto = new FotoQueSome(alvo, alvo->grab());
     foto->show();
     foto->raise();
-    auto *anim = new AnimacaoMola(mola, foto);
+    auto *anim = new AnimacaoMola(mola, foto, AnimacaoMola::SemMovimento::esmaece);
     anim->setStartValue(1.0);
     anim->setEndValue(0.0);
     QObject::connect(anim, &QVariantAnimation::valueChanged, foto,

@@ -29,7 +29,8 @@ int Mola::duracaoMs() const
     return std::max(1, int(std::ceil((ultimoFora + passo) * 1000)));
 }
 
-AnimacaoMola::AnimacaoMola(Mola mola, QObject *parent) : QVariantAnimation(parent), m_mola(mola)
+AnimacaoMola::AnimacaoMola(Mola mola, QObject *parent, SemMovimento sem)
+    : QVariantAnimation(parent), m_mola(mola), m_semMovimento(sem)
 {
     setDuration(m_mola.duracaoMs());
     setEasingCurve(QEasingCurve::Linear);
@@ -42,6 +43,15 @@ void AnimacaoMola::animarPara(const QVariant &alvo)
     setStartValue(agora.isValid() ? agora : alvo);
     setEndValue(alvo);
     start();
+}
+
+void AnimacaoMola::updateState(QAbstractAnimation::State novo, QAbstractAnimation::State antigo)
+{
+    // Decided as each run starts: a run of length 0 ends on its end value as
+    // soon as it starts.
+    if (novo == Running && antigo == Stopped)
+        setDuration(m_semMovimento == SemMovimento::salta && Movimento::reduzido() ? 0 : m_mola.duracaoMs());
+    QVariantAnimation::updateState(novo, antigo);
 }
 
 QVariant AnimacaoMola::interpolated(const QVariant &de, const QVariant &para, qreal progresso) const

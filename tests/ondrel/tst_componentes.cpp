@@ -201,6 +201,48 @@ private slots:
         QVERIFY(!Movimento::reduzido());
     }
 
+    // Under reduced motion a spring lands on its target as it starts; a fade
+    // that asks to keep running still runs.
+    void molaComMovimentoReduzido_data()
+    {
+        QTest::addColumn<bool>("reduzido");
+        QTest::addColumn<int>("sem");
+        QTest::addColumn<bool>("salta");
+        const int salta = int(AnimacaoMola::SemMovimento::salta), esmaece = int(AnimacaoMola::SemMovimento::esmaece);
+        QTest::newRow("reduzido, salta") << true << salta << true;
+        QTest::newRow("reduzido, esmaece") << true << esmaece << false;
+        QTest::newRow("com movimento") << false << salta << false;
+    }
+    void molaComMovimentoReduzido()
+    {
+        QFETCH(bool, reduzido);
+        QFETCH(int, sem);
+        QFETCH(bool, salta);
+        MovimentoReduzido m(reduzido);
+        AnimacaoMola a(Molas::suave, nullptr, AnimacaoMola::SemMovimento(sem));
+        QSignalSpy valores(&a, &QVariantAnimation::valueChanged);
+        QSignalSpy fim(&a, &QAbstractAnimation::finished);
+        a.setStartValue(2.0);
+        a.setEndValue(7.0);
+        a.start();
+        if (salta) {
+            QCOMPARE(fim.count(), 1);
+            QVERIFY(!valores.isEmpty());
+            QCOMPARE(valores.last().at(0).toReal(), 7.0);
+            QCOMPARE(a.state(), QAbstractAnimation::Stopped);
+            // The next run, from where it stands, lands at once too.
+            a.animarPara(-1.0);
+            QCOMPARE(fim.count(), 2);
+            QCOMPARE(valores.last().at(0).toReal(), -1.0);
+        } else {
+            QCOMPARE(fim.count(), 0);
+            QCOMPARE(a.state(), QAbstractAnimation::Running);
+            QCOMPARE(a.duration(), Molas::suave.duracaoMs());
+            QVERIFY(fim.wait(3000));
+            QCOMPARE(valores.last().at(0).toReal(), 7.0);
+        }
+    }
+
     void entrada_data()
     {
         QTest::addColumn<bool>("reduzido");

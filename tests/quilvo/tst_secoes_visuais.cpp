@@ -208,7 +208,7 @@ private slots:
     void contagemAnimada()
     {
         ContagemGrande c(Estilos::mono(44, QFont::DemiBold), Estilos::inter(13), 8);
-        c.setContagemAnimada(Mola{0.5, 1.0});
+        c.setContagemAnimada(Molas::contagem);
         c.definir(3, QStringLiteral("conexões agora"));
         QCOMPARE(c.numeroMostrado(), 3); // hidden: at once
         c.show();

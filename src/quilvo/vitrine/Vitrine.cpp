@@ -37,6 +37,7 @@
 #include "quilvo/ui/janela/TelaLogin.h"
 #include "ondrel/TemaAtual.h"
 #include "ondrel/Textos.h"
+#include "ondrel/Tipografia.h"
 
 namespace Vitrine {
 
@@ -395,7 +396,7 @@ QImage iconeDaBarra()
             p.drawPixmap(QPoint(i * celula + (celula - pequeno) / 2, y + grande + 8),
                          IndicadorDaBandeja::desenhar(pequeno, dpr, a));
             p.setPen(escuro ? QColor(220, 220, 224) : QColor(40, 40, 44));
-            p.setFont(Estilos::inter(12));
+            p.setFont(Tipografia::legenda());
             p.drawText(QRect(i * celula, y + grande + pequeno + 14, celula, 24), Qt::AlignCenter, casos[i].rotulo);
         }
     }

@@ -5,8 +5,12 @@
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/OndrelFontes.h"
 #include "ondrel/TemaAtual.h"
+#include "ondrel/Tipografia.h"
 
 #include <QPainter>
+
+// The word mark across the opening screen.
+constexpr qreal tamanhoDaMarca = 64;
 
 namespace {
 constexpr qreal lado = 104;   // the mark's frame
@@ -14,7 +18,7 @@ constexpr qreal espaco = 14;  // between the mark and the status line
 
 void desenharMarca(QPainter &p, const QRectF &quadro, const QColor &cor)
 {
-    p.setFont(OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, 64));
+    p.setFont(OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, tamanhoDaMarca));
     p.setPen(cor);
     p.drawText(quadro, Qt::AlignCenter, QStringLiteral("V"));
     p.setBrush(Qt::NoBrush);
@@ -115,7 +119,7 @@ void Abrindo::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    const QFont fonte = OndrelFontes::fonte(OndrelFontes::inter(), QFont::Normal, 12.5);
+    const QFont fonte = Tipografia::corpoDeCartao();
     const qreal alturaTexto = QFontMetricsF(fonte).height();
     const qreal total = lado + espaco + alturaTexto;
     const QRectF marca((width() - lado) / 2, (height() - total) / 2, lado, lado);

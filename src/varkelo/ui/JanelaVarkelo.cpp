@@ -40,7 +40,7 @@ JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent)
     opacidadeAbrindo_->setOpacity(1);
     opacidadeAbrindo_->setEnabled(false);
     abrindo_->setGraphicsEffect(opacidadeAbrindo_);
-    fadeAbrindo_ = new AnimacaoMola(Mola{0.45, 1.0}, this);
+    fadeAbrindo_ = new AnimacaoMola(Molas::suave, this);
     connect(fadeAbrindo_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         const qreal o = v.toReal();
         opacidadeAbrindo_->setEnabled(o < 0.999);
@@ -205,7 +205,7 @@ void JanelaVarkelo::carregandoMudou()
         abrindo_->raise();
         brilho_->raise();
     }
-    if (Movimento::reduzido() || !isVisible()) {
+    if (!isVisible()) {
         fadeAbrindo_->stop();
         opacidadeAbrindo_->setEnabled(false);
         abrindo_->setVisible(mostrar);

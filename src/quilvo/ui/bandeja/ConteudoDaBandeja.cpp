@@ -33,8 +33,10 @@ ConteudoDaBandeja::ConteudoDaBandeja(AppState *estado, bool noVidro, QWidget *pa
             m_esperandoEscopo = false;
         montar();
     });
-    // The content crossfades into a new theme on its spring.
-    connect(TemaAtual::instancia(), &TemaAtual::temaVaiMudar, this, [this] { esmaecerDe(this, Mola{0.35, 1.0}); });
+    // The content crossfades into a new theme on its spring: the tray's own,
+    // between a profile change (Molas::troca) and the window's (Molas::suave).
+    static constexpr Mola molaDoTema{0.35, 1.0};
+    connect(TemaAtual::instancia(), &TemaAtual::temaVaiMudar, this, [this] { esmaecerDe(this, molaDoTema); });
 }
 
 void ConteudoDaBandeja::montar()

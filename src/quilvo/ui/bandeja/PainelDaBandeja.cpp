@@ -23,6 +23,8 @@
 #include "ondrel/Superficie.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "ondrel/Textos.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +32,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+// The tray's counts: people connected, and per group.
+constexpr qreal tamanhoDasConexoes = 30;
+constexpr qreal tamanhoDaContagemDoGrupo = 18;
 
 namespace {
 
@@ -48,7 +54,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF fm(Estilos::legenda());
+        const QFontMetricsF fm(Tipografia::legenda());
         return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 4, int(std::ceil(fm.height())) + 8);
     }
 
@@ -56,7 +62,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setFont(Estilos::legenda());
+        p.setFont(Tipografia::legenda());
         QColor c = TemaAtual::atual().texto;
         if (isDown())
             c.setAlphaF(0.6f);
@@ -128,7 +134,7 @@ PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai),
     coluna->addWidget(m_caixaCurta);
 
     m_linhaAtalhos = new QHBoxLayout;
-    m_linhaAtalhos->setSpacing(6);
+    m_linhaAtalhos->setSpacing(Medidas::entrePecas);
     QWidget *atalhos = linha(m_linhaAtalhos);
     atalhos->setObjectName(QStringLiteral("atalhos"));
     coluna->addWidget(atalhos);
@@ -137,7 +143,7 @@ PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai),
     auto *rodape = new Rodape;
     rodape->setObjectName(QStringLiteral("rodape"));
     auto *r = new QHBoxLayout(rodape);
-    r->setContentsMargins(0, 2 + 6, 0, 0);
+    r->setContentsMargins(0, Medidas::sobNota + Medidas::entrePecas, 0, 0);
     m_servidor = new BotaoDeTexto(QStringLiteral("Parar servidor"));
     m_servidor->setObjectName(QStringLiteral("botao-servidor"));
     m_fechar = new BotaoDeTexto(QStringLiteral("Fechar"));
@@ -179,7 +185,7 @@ PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai),
     connect(estado, &AppState::textoAtividadeChanged, this, [this] { atualizarCartao(); });
     connect(estado->processo(), &ServerProcess::rodandoChanged, this, [this] { atualizarRodape(); });
     ligar(estado, &AppState::perfilChanged, this, [this] {
-        esmaecerDe(this, Mola{0.3, 1.0}); // the new profile's content fades in
+        esmaecerDe(this, Molas::troca); // the new profile's content fades in
         montarBloco();
         montarAtalhos();
         atualizarLinhaCurta();
@@ -194,7 +200,7 @@ PainelDaBandeja::PainelDaBandeja(AppState *estado, QWidget *pai) : QWidget(pai),
         // "Copiar link" and "Copiado" trade places with a short crossfade.
         for (BotaoOndrel *b : std::as_const(m_botoes))
             if (b->text() == QStringLiteral("Copiado") || b->text() == QStringLiteral("Copiar link"))
-                esmaecerDe(b, Mola{0.2, 1.0});
+                esmaecerDe(b, Molas::imediata);
         atualizarAtalhos();
     });
 }
@@ -235,14 +241,14 @@ void PainelDaBandeja::hideEvent(QHideEvent *e)
 QWidget *PainelDaBandeja::criarCabecalho()
 {
     auto *l = new QHBoxLayout;
-    l->setSpacing(10);
+    l->setSpacing(Medidas::entreLinhas);
     l->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 32), 0, Qt::AlignVCenter);
 
     auto *nomes = new QVBoxLayout;
     nomes->setSpacing(0);
-    auto *titulo = new Texto(QStringLiteral("QUILVO"), OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, 17, 0.5),
+    auto *titulo = new Texto(QStringLiteral("QUILVO"), Tipografia::marca(),
                              Texto::Tom::texto);
-    auto *nome = new Texto(RegrasDaBandeja::nomeNoCabecalho(LinkDireto::nomeLocal()), Estilos::mono(10));
+    auto *nome = new Texto(RegrasDaBandeja::nomeNoCabecalho(LinkDireto::nomeLocal()), Tipografia::hora());
     nome->setObjectName(QStringLiteral("nome-local"));
     nome->setCorte(Qt::ElideMiddle);
     nome->setMinimumWidth(0);
@@ -250,7 +256,7 @@ QWidget *PainelDaBandeja::criarCabecalho()
     nomes->addWidget(titulo);
     nomes->addWidget(nome);
     l->addLayout(nomes, 1);
-    l->addSpacing(4);
+    l->addSpacing(Medidas::justo);
     l->addWidget(new SeletorDePerfil(m_estado, true), 0, Qt::AlignVCenter);
     QWidget *w = linha(l);
     w->setObjectName(QStringLiteral("cabecalho"));
@@ -265,19 +271,19 @@ QWidget *PainelDaBandeja::criarCartao()
     auto *canto = new CantoComEtiqueta(superficie, m_etiqueta);
     canto->setObjectName(QStringLiteral("servidor"));
     QVBoxLayout *c = superficie->conteudo();
-    c->setSpacing(8);
+    c->setSpacing(Medidas::entreControles);
 
     auto *contagem = new QHBoxLayout;
-    contagem->setSpacing(6);
-    m_conexoes = new ContagemGrande(Estilos::mono(30, QFont::DemiBold), Estilos::legenda(), 6);
-    m_conexoes->setContagemAnimada(Mola{0.5, 1.0});
+    contagem->setSpacing(Medidas::entrePecas);
+    m_conexoes = new ContagemGrande(Estilos::mono(tamanhoDasConexoes, QFont::DemiBold), Tipografia::legenda(), 6);
+    m_conexoes->setContagemAnimada(Molas::contagem);
     m_conexoes->setObjectName(QStringLiteral("conexoes"));
     contagem->addWidget(m_conexoes, 0, Qt::AlignBottom);
     contagem->addStretch(1);
     auto *noAr = new QHBoxLayout;
     noAr->setSpacing(0);
     m_ponto = new PontoVivo(QColor(), 6, false);
-    m_textoNoAr = new Texto(QString(), Estilos::inter(10.5));
+    m_textoNoAr = new Texto(QString(), Tipografia::miudo());
     noAr->addWidget(m_ponto);
     noAr->addWidget(m_textoNoAr);
     m_noAr = linha(noAr);
@@ -285,13 +291,13 @@ QWidget *PainelDaBandeja::criarCartao()
     contagem->addWidget(m_noAr, 0, Qt::AlignVCenter);
     c->addWidget(linha(contagem));
 
-    m_atividade = new Texto(QString(), Estilos::legenda());
+    m_atividade = new Texto(QString(), Tipografia::legenda());
     m_atividade->setObjectName(QStringLiteral("atividade"));
     m_atividade->setQuebrar(true);
     m_atividade->setMaximoDeLinhas(2);
     c->addWidget(m_atividade);
     // The room the badge takes above the card, plus the card's 6 points.
-    canto->setContentsMargins(0, 6, 0, 0);
+    canto->setContentsMargins(0, Medidas::entrePecas, 0, 0);
     return canto;
 }
 
@@ -332,13 +338,13 @@ void PainelDaBandeja::montarBloco()
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    v->setSpacing(Medidas::entreControles);
     switch (m_estado->perfil()) {
     case Perfil::set: {
         auto *chips = new QHBoxLayout;
         auto *fluxo = new FluxoDeChips(new ModeloSessoes(m_estado, std::nullopt, RegrasDaBandeja::maximoDeChips, w), 6);
         fluxo->setObjectName(QStringLiteral("chips"));
-        auto *mais = new Texto(QString(), Estilos::contagemPequena());
+        auto *mais = new Texto(QString(), Tipografia::contagemPequena());
         mais->setObjectName(QStringLiteral("mais-sessoes"));
         QPointer<AppState> e = m_estado;
         // No sessions: no block at all (not even its spacing).
@@ -353,36 +359,36 @@ void PainelDaBandeja::montarBloco()
         });
         chips->addWidget(fluxo, 1);
         chips->addWidget(mais, 0, Qt::AlignBottom);
-        chips->setSpacing(6);
+        chips->setSpacing(Medidas::entrePecas);
         v->addLayout(chips);
         break;
     }
     case Perfil::gestao: {
         const std::optional<EscopoDisponivel> &escopo = m_estado->escopo();
         if (RegrasDaBandeja::mostraProjetos(escopo)) {
-            auto *n = new ContagemGrande(Estilos::mono(18, QFont::DemiBold), Estilos::legenda(), 6);
+            auto *n = new ContagemGrande(Estilos::mono(tamanhoDaContagemDoGrupo, QFont::DemiBold), Tipografia::legenda(), 6);
             n->setObjectName(QStringLiteral("projetos-ativos"));
             const qint64 ativos = RegrasDaBandeja::projetosAtivos(*escopo);
             n->definir(ativos, RegrasDaBandeja::palavraProjetos(ativos));
             v->addWidget(n);
         } else {
-            auto *t = new Texto(QStringLiteral("Seu token não administra projetos."), Estilos::legenda());
+            auto *t = new Texto(QStringLiteral("Seu token não administra projetos."), Tipografia::legenda());
             t->setObjectName(QStringLiteral("sem-projetos"));
             t->setQuebrar(true);
             v->addWidget(t);
         }
-        v->setContentsMargins(4, 0, 4, 0);
+        v->setContentsMargins(Medidas::justo, 0, Medidas::justo, 0);
         break;
     }
     case Perfil::tecnico: {
         auto *rede = new QVBoxLayout;
-        rede->setContentsMargins(4, 0, 4, 0);
-        rede->setSpacing(4);
+        rede->setContentsMargins(Medidas::justo, 0, Medidas::justo, 0);
+        rede->setSpacing(Medidas::justo);
         rede->addWidget(new Rotulo(QStringLiteral("Rede do set")));
         auto *linhaRede = new QHBoxLayout;
-        linhaRede->setSpacing(6);
+        linhaRede->setSpacing(Medidas::entrePecas);
         auto *ponto = new Ponto(QColor(), 7, false);
-        auto *texto = new Texto(QString(), Estilos::nota());
+        auto *texto = new Texto(QString(), Tipografia::nota());
         texto->setObjectName(QStringLiteral("resumo-rede"));
         auto *esteComputador = new EtiquetaDeEstado(QStringLiteral("este Mac"));
         linhaRede->addWidget(ponto);
@@ -400,7 +406,7 @@ void PainelDaBandeja::montarBloco()
             ponto->setVisible(pref);
             ponto->setCor(t.verde);
             texto->setTexto(r.texto);
-            texto->setFonte(pref ? Estilos::mono(11.5) : Estilos::nota());
+            texto->setFonte(pref ? Estilos::mono(Tipografia::Tamanho::nota) : Tipografia::nota());
             texto->setTom(pref ? Texto::Tom::texto : Texto::Tom::textoSec);
             esteComputador->setVisible(r.esteComputador);
             esteComputador->setCor(t.azul);

@@ -2,6 +2,7 @@
 
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/TemaAtual.h"
+#include "ondrel/Tipografia.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,7 +15,7 @@ CaixaDeMarcar::CaixaDeMarcar(const QString &rotulo, QWidget *pai) : FocoDeTeclad
     TemaAtual::seguir(this);
 }
 
-QFont CaixaDeMarcar::fonte() { return Estilos::legenda(); }
+QFont CaixaDeMarcar::fonte() { return Tipografia::legenda(); }
 
 QSize CaixaDeMarcar::sizeHint() const
 {

@@ -44,7 +44,7 @@ void ContagemGrande::definir(qint64 numero, const QString &palavras)
 {
     if (numero == m_numero && palavras == m_palavras)
         return;
-    const bool contar = m_contagem && numero != m_numero && isVisible() && !Movimento::reduzido();
+    const bool contar = m_contagem && numero != m_numero && isVisible();
     m_numero = numero;
     m_palavras = palavras;
     if (contar) {

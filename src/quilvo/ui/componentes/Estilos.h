@@ -1,6 +1,6 @@
 #pragma once
-// The named text styles and colour look-ups of Quilvo's views, so sizes and
-// roles are written once rather than repeated per view.
+// The font builders and colour look-ups of Quilvo's views; the named text
+// roles and sizes are ondrel's (ondrel/Tipografia.h).
 #include "ondrel/OndrelFontes.h"
 #include "core/comum/PapelDeCor.h"
 #include "ondrel/Tema.h"
@@ -17,15 +17,6 @@ inline QFont mono(qreal tamanho, QFont::Weight peso = QFont::Medium)
 {
     return OndrelFontes::fonte(OndrelFontes::mono(), peso, tamanho);
 }
-
-// Body text of a card ("Ninguém conectado a este Mac agora.").
-inline QFont corpoDeCartao() { return inter(12.5); }
-// The secondary line of a card or a section.
-inline QFont legenda() { return inter(12); }
-// Notes and descriptions under a heading.
-inline QFont nota() { return inter(11.5); }
-// Small counts next to a caption ("3", "+2").
-inline QFont contagemPequena() { return mono(11); }
 
 // The theme colour of a role.
 inline QColor cor(PapelDeCor papel, const Tema &t)

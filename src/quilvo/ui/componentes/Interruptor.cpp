@@ -5,16 +5,17 @@
 #include "ondrel/Movimento.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
 
 Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : FocoDeTeclado(pai)
 {
     setText(rotulo);
     setCheckable(true);
-    setFont(FontesQuilvo::inter(13));
+    setFont(Tipografia::texto());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this](bool ligado) {
-        if (Movimento::reduzido() || !isVisible()) {
+        if (!isVisible()) {
             if (m_anim)
                 m_anim->stop();
             m_posicao = ligado ? 1 : 0;
@@ -22,7 +23,7 @@ Interruptor::Interruptor(const QString &rotulo, QWidget *pai) : FocoDeTeclado(pa
         } else {
             // Made on the first flip by hand, not with every settings screen.
             if (!m_anim) {
-                m_anim = new AnimacaoMola({0.25, 1.0}, this);
+                m_anim = new AnimacaoMola(Molas::rapida, this);
                 connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
                     m_posicao = v.toReal();
                     update();

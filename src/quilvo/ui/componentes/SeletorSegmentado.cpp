@@ -1,6 +1,7 @@
 #include "quilvo/ui/componentes/SeletorSegmentado.h"
 
 #include "quilvo/ui/componentes/Estilos.h"
+#include "ondrel/Tipografia.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,7 +51,7 @@ void SeletorSegmentado::paintEvent(QPaintEvent *)
         p.drawRoundedRect(r.adjusted(-1, -1, 1, 1), r.height() / 2 + 1, r.height() / 2 + 1);
     }
     for (int i = 0; i < m_rotulos.size(); ++i) {
-        p.setFont(Estilos::inter(12, i == m_atual ? QFont::DemiBold : QFont::Normal));
+        p.setFont(Estilos::inter(Tipografia::Tamanho::legenda, i == m_atual ? QFont::DemiBold : QFont::Normal));
         p.setPen(i == m_atual ? t.texto : t.textoSec);
         p.drawText(segmento(i), Qt::AlignCenter, m_rotulos[i]);
     }

@@ -12,9 +12,14 @@
 #include "ondrel/Superficie.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "ondrel/Textos.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+// The count of connected people, the card's headline.
+constexpr qreal tamanhoDasConexoes = 44;
 
 CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     : CantoComEtiqueta(new ModificadorSuperficie(Superficie::elevada, 16), new EtiquetaDeEstado(), pai),
@@ -24,39 +29,39 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     etiqueta()->setObjectName(QStringLiteral("etiqueta-servidor"));
     auto *superficie = static_cast<ModificadorSuperficie *>(cartao());
     QVBoxLayout *coluna = superficie->conteudo();
-    coluna->setSpacing(14);
+    coluna->setSpacing(Medidas::entreBlocos);
 
     coluna->addWidget(new Rotulo(QStringLiteral("Servidor deste Mac")));
 
-    m_conexoes = new ContagemGrande(Estilos::mono(44, QFont::DemiBold), Estilos::inter(13), 8);
+    m_conexoes = new ContagemGrande(Estilos::mono(tamanhoDasConexoes, QFont::DemiBold), Tipografia::texto(), 8);
     m_conexoes->setObjectName(QStringLiteral("conexoes"));
-    m_conexoes->setContagemAnimada(Mola{0.5, 1.0});
+    m_conexoes->setContagemAnimada(Molas::contagem);
     coluna->addWidget(m_conexoes);
 
     auto *ocioso = new QHBoxLayout;
-    ocioso->setSpacing(2);
+    ocioso->setSpacing(Medidas::sobNota);
     m_ponto = new PontoVivo(QColor(), 7, false);
     ocioso->addWidget(m_ponto);
-    m_ocioso = new Texto(QString(), Estilos::legenda());
+    m_ocioso = new Texto(QString(), Tipografia::legenda());
     m_ocioso->setObjectName(QStringLiteral("ocioso"));
     ocioso->addWidget(m_ocioso, 1);
     coluna->addLayout(ocioso);
 
     // The status shown is kept while a slow server takes its time; past
     // two intervals the card says how old it is.
-    m_atraso = new Texto(QString(), Estilos::nota());
+    m_atraso = new Texto(QString(), Tipografia::nota());
     m_atraso->setObjectName(QStringLiteral("status-atrasado"));
     m_atraso->setQuebrar(true);
     m_atraso->setVisible(false);
     coluna->addWidget(m_atraso);
 
-    m_adotado = new Texto(QStringLiteral("Servidor adotado: já estava no ar quando o app abriu."), Estilos::nota());
+    m_adotado = new Texto(QStringLiteral("Servidor adotado: já estava no ar quando o app abriu."), Tipografia::nota());
     m_adotado->setObjectName(QStringLiteral("adotado"));
     m_adotado->setQuebrar(true);
     coluna->addWidget(m_adotado);
 
     auto *controles = new QHBoxLayout;
-    controles->setSpacing(8);
+    controles->setSpacing(Medidas::entreControles);
     m_iniciar = botaoOndrel(QStringLiteral("Iniciar servidor"), true);
     m_abrir = botaoOndrel(QStringLiteral("Abrir o Varkelo"), true);
     m_parar = botaoOndrel(QStringLiteral("Parar"), false);

@@ -8,19 +8,21 @@
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "ondrel/Ligar.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai)
     : QWidget(pai), m_estado(estado), m_completa(completa)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setSpacing(Medidas::justo);
 
     if (completa) {
         auto *cabecalho = new QHBoxLayout;
-        cabecalho->setSpacing(8);
+        cabecalho->setSpacing(Medidas::entreControles);
         m_titulo = new Texto(QStringLiteral("Quilvo ") + (m_estado ? m_estado->atualizadorApp()->nomeInstalado() : QStringLiteral("1.0")),
-                             FontesQuilvo::mono(13, QFont::DemiBold), Texto::Tom::texto);
+                             FontesQuilvo::mono(Tipografia::Tamanho::texto, QFont::DemiBold), Texto::Tom::texto);
         m_procurar = new BotaoOndrel(QString::fromUtf8("Procurar atualização"), false);
         m_procurar->setCompacto(true);
         connect(m_procurar, &BotaoOndrel::clicked, this, [this] {
@@ -32,7 +34,7 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
         v->addLayout(cabecalho);
     }
 
-    m_texto = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
+    m_texto = Texto::paragrafo(QString(), Tipografia::nota());
     v->addWidget(m_texto);
 
     m_atualizarAgora = new BotaoOndrel(QStringLiteral("Atualizar agora"), true);

@@ -30,6 +30,14 @@
 #include "ondrel/TemaAtual.h"
 #include "ondrel/Textos.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
+
+// The side bar's rows sit 1 point apart; the login card has more padding
+// than a section's card and stands 60 points below the window's top.
+constexpr int entreItensDaBarra = 1;
+constexpr int dentroDoLogin = 20;
+constexpr int acimaDoLogin = 60;
 
 // One row of the sidebar: the section's title; the chosen one on a soft
 // accent capsule.
@@ -85,7 +93,7 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 7, 7);
         }
-        static const QFont f = FontesQuilvo::inter(13, QFont::Medium);
+        static const QFont f = FontesQuilvo::inter(Tipografia::Tamanho::texto, QFont::Medium);
         p.setFont(f);
         p.setPen(t.texto);
         const QFontMetrics fm(f);
@@ -178,11 +186,11 @@ QWidget *comAba(const QString &titulo, const QString &subtitulo, int alturaMinim
     const int r = PainelPrincipal::recuoDaSombra;
     v->setContentsMargins(r, 0, r, r);
     w->setProperty("recuoDaSombra", r);
-    v->setSpacing(18);
+    v->setSpacing(Medidas::tituloECartao);
     v->addWidget(new TituloDeSecao(titulo, subtitulo));
     if (alturaMinima > 0)
         aba->setMinimumHeight(alturaMinima);
-    auto *s = superficie(aba, Superficie::elevada, 16);
+    auto *s = superficie(aba, Superficie::elevada, Medidas::dentroDoCartao);
     aparecer(s, 0);
     v->addWidget(s, 1);
     return w;
@@ -270,7 +278,7 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     h->addWidget(m_rolagem, 1);
 
     m_veu = new VeuDeEntrada(m_rolagem->viewport());
-    m_entrada = new AnimacaoMola({0.3, 1.0}, this);
+    m_entrada = new AnimacaoMola(Molas::troca, this, AnimacaoMola::SemMovimento::esmaece);
     connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
 
     // The window root carries the person's theme to every view inside.
@@ -314,29 +322,29 @@ QWidget *PainelPrincipal::montarBarra()
     auto *marca = new QWidget;
     marca->setObjectName(QStringLiteral("marca"));
     auto *mh = new QHBoxLayout(marca);
-    mh->setContentsMargins(14, 8 + 6, 14, 8);
-    mh->setSpacing(10);
+    mh->setContentsMargins(Medidas::entreBlocos, Medidas::entreControles + Medidas::entrePecas, Medidas::entreBlocos, Medidas::entreControles);
+    mh->setSpacing(Medidas::entreLinhas);
     mh->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 34));
     auto *nomes = new QVBoxLayout;
     nomes->setSpacing(0);
-    nomes->addWidget(new Texto(QStringLiteral("QUILVO"), FontesQuilvo::barlow(17), Texto::Tom::texto));
-    nomes->addWidget(new Texto(m_estado->atualizadorApp()->nomeInstalado(), FontesQuilvo::mono(10, QFont::Medium)));
+    nomes->addWidget(new Texto(QStringLiteral("QUILVO"), Tipografia::marca(), Texto::Tom::texto));
+    nomes->addWidget(new Texto(m_estado->atualizadorApp()->nomeInstalado(), Tipografia::hora()));
     mh->addLayout(nomes, 1);
     v->addWidget(marca);
 
     auto *lista = new QVBoxLayout;
-    lista->setContentsMargins(10, 6, 10, 10);
-    lista->setSpacing(1);
+    lista->setContentsMargins(Medidas::entreLinhas, Medidas::entrePecas, Medidas::entreLinhas, Medidas::entreLinhas);
+    lista->setSpacing(entreItensDaBarra);
     auto grupo = [this, lista](const QString &rotulo, std::initializer_list<SecaoPainel> secoes) {
         auto *g = new QWidget;
         g->setObjectName(QStringLiteral("grupo-") + rotulo);
         auto *gv = new QVBoxLayout(g);
-        gv->setContentsMargins(0, 0, 0, 10);
-        gv->setSpacing(1);
+        gv->setContentsMargins(0, 0, 0, Medidas::entreLinhas);
+        gv->setSpacing(entreItensDaBarra);
         auto *r = new Rotulo(rotulo);
         auto *rotuloComMargem = new QWidget;
         auto *rl = new QHBoxLayout(rotuloComMargem);
-        rl->setContentsMargins(10, 6, 0, 4);
+        rl->setContentsMargins(Medidas::entreLinhas, Medidas::entrePecas, 0, Medidas::justo);
         rl->addWidget(r);
         gv->addWidget(rotuloComMargem);
         for (SecaoPainel s : secoes) {
@@ -392,7 +400,7 @@ void PainelPrincipal::mostrar()
     m_moldura = new QWidget(m_palco);
     auto *mh = new QHBoxLayout(m_moldura);
     m_molduraLayout = mh;
-    mh->setContentsMargins(28, 22, 28, 22);
+    mh->setContentsMargins(Medidas::ladosDaSecao, Medidas::topoDaSecao, Medidas::ladosDaSecao, Medidas::topoDaSecao);
     mh->setSpacing(0);
     m_mostrandoLogin = login;
     if (login) {
@@ -400,11 +408,11 @@ void PainelPrincipal::mostrar()
         m_secaoMostrada.reset();
         auto *tela = new TelaLogin(m_estado, false);
         tela->setMaximumWidth(460);
-        auto *s = superficie(tela, Superficie::elevada, 20);
+        auto *s = superficie(tela, Superficie::elevada, dentroDoLogin);
         s->setMaximumWidth(500);
         m_conteudo = tela;
         auto *coluna = new QVBoxLayout;
-        coluna->addSpacing(60);
+        coluna->addSpacing(acimaDoLogin);
         coluna->addWidget(s);
         coluna->addStretch(1);
         mh->addStretch(1);
@@ -415,7 +423,7 @@ void PainelPrincipal::mostrar()
         m_conteudo = criarSecao(secao, m_estado);
         if (m_conteudo) {
             const int r = m_conteudo->property("recuoDaSombra").toInt();
-            mh->setContentsMargins(28 - r, 22, 28 - r, 22 - r);
+            mh->setContentsMargins(Medidas::ladosDaSecao - r, Medidas::topoDaSecao, Medidas::ladosDaSecao - r, Medidas::topoDaSecao - r);
             m_conteudo->setMaximumWidth(980 + 2 * r);
             mh->addWidget(m_conteudo, 1, Qt::AlignTop);
         }
@@ -440,7 +448,7 @@ void PainelPrincipal::aplicarEntrada(qreal progresso)
     const qreal deslize = (1 - progresso) * m_deslizeInicial;
     if (m_molduraLayout && std::lround(deslize) != std::lround(m_deslize)) {
         QMargins m = m_molduraLayout->contentsMargins();
-        m.setTop(22 + int(std::lround(deslize)));
+        m.setTop(Medidas::topoDaSecao + int(std::lround(deslize)));
         m_molduraLayout->setContentsMargins(m);
     }
     m_deslize = deslize;
@@ -453,10 +461,10 @@ void PainelPrincipal::trocarTema()
     const QString id = m_estado->temaId();
     if (id == TemaAtual::instancia()->temaId())
         return;
-    // A visible window crossfades into the new theme (spring of 0.4 s): a
+    // A visible window crossfades into the new theme (Molas::suave): a
     // picture of it in the old one lies on top and fades away.
     if (!m_fotoDoTema) {
-        m_fotoDoTema = esmaecerDe(this, Mola{0.4, 1.0}, true);
+        m_fotoDoTema = esmaecerDe(this, Molas::suave, true);
         if (m_fotoDoTema)
             m_fotoDoTema->setObjectName(QStringLiteral("fotoDoTemaAnterior"));
     }

@@ -9,6 +9,7 @@
 #include "core/supervisao/AppState.h"
 #include "ondrel/Ligar.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
 
 SeletorDePerfil::SeletorDePerfil(AppState *estado, bool compacto, QWidget *pai)
     : FocoDeTeclado(pai), m_estado(estado), m_compacto(compacto)
@@ -56,7 +57,7 @@ QString SeletorDePerfil::descricao(Perfil p)
 
 QFont SeletorDePerfil::fonte(bool escolhido) const
 {
-    return FontesQuilvo::inter(m_compacto ? 10.5 : 12, escolhido ? QFont::DemiBold : QFont::Medium);
+    return FontesQuilvo::inter(m_compacto ? Tipografia::Tamanho::miudo : Tipografia::Tamanho::legenda, escolhido ? QFont::DemiBold : QFont::Medium);
 }
 
 qreal SeletorDePerfil::larguraDoBotao(Perfil p) const
@@ -97,7 +98,7 @@ void SeletorDePerfil::mostrar(Perfil p, bool animar)
 {
     m_perfil = p;
     const QRectF alvo = retanguloDoBotao(p);
-    if (animar && !Movimento::reduzido() && m_destaque.isValid()) {
+    if (animar && m_destaque.isValid()) {
         // Made on the first change: most selectors are built and never touched.
         if (!m_anim) {
             m_anim = new AnimacaoMola(mola(), this);

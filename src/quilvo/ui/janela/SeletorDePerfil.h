@@ -31,7 +31,7 @@ public:
     static const QList<Perfil> &perfis();
     static QString rotulo(Perfil p);
     static QString descricao(Perfil p);
-    static Mola mola() { return {0.32, 0.82}; }
+    static Mola mola() { return Molas::deslize; }
     static constexpr qreal margem = 3;
     static constexpr qreal entreBotoes = 2;
 

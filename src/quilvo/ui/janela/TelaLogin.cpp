@@ -15,6 +15,11 @@
 #include "ondrel/Ptile.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
+
+// The form's title.
+constexpr qreal tamanhoDoTitulo = 18;
 
 TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> aoVoltar, QWidget *pai)
     : QWidget(pai), m_estado(estado), m_podeVoltar(podeVoltar), m_aoVoltar(std::move(aoVoltar))
@@ -22,13 +27,13 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     m_aoFechar = [] { QCoreApplication::quit(); };
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
+    v->setSpacing(Medidas::entreBlocos);
 
     auto *cabecalho = new QHBoxLayout;
-    cabecalho->setSpacing(10);
+    cabecalho->setSpacing(Medidas::entreLinhas);
     cabecalho->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 32));
     auto *titulo = new Texto(podeVoltar ? QStringLiteral("TROCAR TOKEN") : QStringLiteral("ENTRAR"),
-                             FontesQuilvo::barlow(18), Texto::Tom::texto);
+                             FontesQuilvo::barlow(tamanhoDoTitulo), Texto::Tom::texto);
     cabecalho->addWidget(titulo, 1);
     v->addLayout(cabecalho);
 
@@ -36,9 +41,9 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
         QString::fromUtf8("Cole qualquer token de acesso válido — o app fica limitado ao que esse token alcança. "
                           "Sem autoridade administrativa, o servidor local roda igual; só Projetos e Pessoas "
                           "ficam de fora."),
-        FontesQuilvo::inter(11.5)));
+        Tipografia::nota()));
 
-    m_campo = new CampoDeTexto(FontesQuilvo::mono(12, QFont::Medium));
+    m_campo = new CampoDeTexto(FontesQuilvo::mono(Tipografia::Tamanho::legenda, QFont::Medium));
     m_campo->setEchoMode(QLineEdit::Password);
     m_campo->setPlaceholderText(QStringLiteral("Token"));
     m_campo->setAccessibleName(QStringLiteral("Token"));
@@ -54,7 +59,7 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     v->addWidget(m_campo);
 
     auto *linha = new QHBoxLayout;
-    linha->setSpacing(8);
+    linha->setSpacing(Medidas::entreControles);
     m_entrar = new BotaoOndrel(QStringLiteral("Entrar"), true);
     connect(m_entrar, &BotaoOndrel::clicked, this, [this] { entrar(); });
     linha->addWidget(m_entrar);
@@ -71,7 +76,7 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
         auto *fecharBotao = new QPushButton(QStringLiteral("Fechar"));
         fecharBotao->setFlat(true);
         fecharBotao->setCursor(Qt::PointingHandCursor);
-        fecharBotao->setFont(FontesQuilvo::inter(12.5));
+        fecharBotao->setFont(Tipografia::corpoDeCartao());
         auto pintarFechar = [fecharBotao] {
             QPalette p = fecharBotao->palette();
             p.setColor(QPalette::ButtonText, TemaAtual::atual().textoSec);
@@ -84,7 +89,7 @@ TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> ao
     }
     v->addLayout(linha);
 
-    m_erro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
+    m_erro = Texto::paragrafo(QString(), Tipografia::nota(), PapelDeCor::laranja);
     v->addWidget(m_erro);
     if (estado)
         ligar(estado, &AppState::erroChanged, this, [this] { mostrarErro(); });

@@ -21,9 +21,21 @@
 #include "ondrel/Superficie.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "ondrel/Textos.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+// The overview's grid of cards (narrowest card, gaps) and the room under the
+// profile selector.
+constexpr int larguraDoCartao = 300;
+constexpr int entreColunas = 22;
+constexpr int entreFileiras = 28;
+constexpr int sobOSeletor = 22;
+
+// The large counts of the overview's cards.
+constexpr qreal tamanhoDaContagem = 34;
 
 namespace {
 
@@ -56,7 +68,7 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     setObjectName(QStringLiteral("visao-geral"));
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(26);
+    coluna->setSpacing(Medidas::entreCartoes);
     // The cards need room around them for the server card's shadow (a child
     // is drawn only inside its parent): this view reaches that far past the
     // window's margins, the grid keeps the room and the header is inset by
@@ -65,21 +77,21 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     setProperty("recuoDaSombra", r);
     auto *cabecalho = new QVBoxLayout;
     cabecalho->setContentsMargins(r, 0, r, 0);
-    cabecalho->setSpacing(26);
+    cabecalho->setSpacing(Medidas::entreCartoes);
     coluna->addLayout(cabecalho);
 
     auto *topo = new QHBoxLayout;
     topo->setSpacing(0);
     m_titulo = new TituloDeSecao(QStringLiteral("Visão geral"), QString());
     topo->addWidget(m_titulo, 1, Qt::AlignTop);
-    topo->addSpacing(22);
+    topo->addSpacing(sobOSeletor);
     auto *seletor = new SeletorDePerfil(estado, false);
     topo->addWidget(seletor, 0, Qt::AlignTop);
     cabecalho->addLayout(topo);
     ligar(estado, &AppState::escopoChanged, this,
           [this, estado] { m_titulo->setSubtitulo(Resumos::resumoDoAcesso(estado->escopo())); });
 
-    m_descricao = new Texto(QString(), Estilos::legenda());
+    m_descricao = new Texto(QString(), Tipografia::legenda());
     m_descricao->setObjectName(QStringLiteral("descricao"));
     m_descricao->setQuebrar(true);
     cabecalho->addWidget(m_descricao);
@@ -88,7 +100,7 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     // columns, 28 between rows, cards on the top of their row.
     m_grade = new QWidget;
     m_grade->setObjectName(QStringLiteral("grade"));
-    m_layoutDaGrade = new GradeAdaptativa(300, 22, 28, m_grade);
+    m_layoutDaGrade = new GradeAdaptativa(larguraDoCartao, entreColunas, entreFileiras, m_grade);
     m_layoutDaGrade->setContentsMargins(r, 0, r, r);
     coluna->addWidget(m_grade);
     coluna->addStretch();
@@ -183,7 +195,7 @@ QWidget *VisaoGeral::cartaoSessoes()
     auto *fluxo = new FluxoDeChips(modelo, 8);
     fluxo->setObjectName(QStringLiteral("chips"));
     v->addWidget(fluxo);
-    auto *ninguem = new Texto(QStringLiteral("Ninguém conectado a este Mac agora."), Estilos::corpoDeCartao());
+    auto *ninguem = new Texto(QStringLiteral("Ninguém conectado a este Mac agora."), Tipografia::corpoDeCartao());
     ninguem->setQuebrar(true);
     v->addWidget(ninguem);
     ligar(modelo, &ModeloSessoes::mudou, s, [modelo, fluxo, ninguem] {
@@ -199,7 +211,7 @@ QWidget *VisaoGeral::cartaoRede()
     QVBoxLayout *v = colunaDoCartao(s, 14);
     v->addWidget(cabecalho(QStringLiteral("Rede do set"), QStringLiteral("Ver rede"), SecaoPainel::rede));
     auto *corpo = new QVBoxLayout;
-    corpo->setSpacing(8);
+    corpo->setSpacing(Medidas::entreControles);
     v->addLayout(corpo);
     QPointer<AppState> estado = m_estado;
     // Rebuilt only when the list or "euSou" change (not on every poll).
@@ -217,7 +229,7 @@ QWidget *VisaoGeral::cartaoRede()
         const Tema &t = TemaAtual::atual();
         if (lista.isEmpty()) {
             auto *vazio = new Texto(QStringLiteral("Sem notícia de outros Quilvos — a lista vem da nuvem."),
-                                    Estilos::corpoDeCartao());
+                                    Tipografia::corpoDeCartao());
             vazio->setQuebrar(true);
             corpo->addWidget(vazio);
             return;
@@ -225,7 +237,7 @@ QWidget *VisaoGeral::cartaoRede()
         std::optional<QString> encontro;
         for (const QuilvoInfo &q : lista) {
             auto *linha = new QHBoxLayout;
-            linha->setSpacing(6);
+            linha->setSpacing(Medidas::entrePecas);
             auto *ponto = new Ponto(QColor(), 7, false);
             const bool preferido = q.preferido;
             ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, ponto, [ponto, preferido] {
@@ -233,7 +245,7 @@ QWidget *VisaoGeral::cartaoRede()
                 ponto->setCor(preferido ? tt.verde : comOpacidade(tt.textoSec, 0.6));
             });
             linha->addWidget(ponto);
-            auto *rotulo = new Texto(q.rotulo, Estilos::mono(12), Texto::Tom::texto);
+            auto *rotulo = new Texto(q.rotulo, Estilos::mono(Tipografia::Tamanho::legenda), Texto::Tom::texto);
             rotulo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             linha->addWidget(rotulo);
             if (euSou && *euSou == q.nodeId) {
@@ -249,7 +261,7 @@ QWidget *VisaoGeral::cartaoRede()
         }
         if (encontro) {
             auto *frase = new Texto(QStringLiteral("A equipe se encontra em ") + *encontro + QLatin1Char('.'),
-                                    Estilos::nota());
+                                    Tipografia::nota());
             frase->setQuebrar(true);
             corpo->addWidget(frase);
         }
@@ -263,7 +275,7 @@ QWidget *VisaoGeral::cartaoProjetos()
     auto *s = new ModificadorSuperficie(Superficie::comum, 16);
     QVBoxLayout *v = colunaDoCartao(s, 14);
     auto *corpo = new QVBoxLayout;
-    corpo->setSpacing(14);
+    corpo->setSpacing(Medidas::entreBlocos);
     v->addLayout(corpo);
     QPointer<AppState> estado = m_estado;
     auto montar = [this, estado, corpo] {
@@ -276,7 +288,7 @@ QWidget *VisaoGeral::cartaoProjetos()
         if (!pode) {
             auto *nao = new Texto(QStringLiteral("Seu token não administra projetos — eles chegam aqui só pra quem "
                                                  "administra."),
-                                  Estilos::corpoDeCartao());
+                                  Tipografia::corpoDeCartao());
             nao->setObjectName(QStringLiteral("recusa"));
             nao->setQuebrar(true);
             corpo->addWidget(nao);
@@ -290,16 +302,16 @@ QWidget *VisaoGeral::cartaoProjetos()
             else
                 ativos << p.nome;
         }
-        auto *contagem = new ContagemGrande(Estilos::mono(34, QFont::DemiBold), Estilos::legenda(), 8);
+        auto *contagem = new ContagemGrande(Estilos::mono(tamanhoDaContagem, QFont::DemiBold), Tipografia::legenda(), 8);
         contagem->setObjectName(QStringLiteral("ativos"));
         contagem->definir(ativos.size(), QStringLiteral("ativos · %1 arquivados").arg(arquivados));
         corpo->addWidget(contagem);
         auto *nomes = new QVBoxLayout;
-        nomes->setSpacing(4);
+        nomes->setSpacing(Medidas::justo);
         for (const QString &n : ativos.mid(0, 5))
-            nomes->addWidget(new Texto(n, Estilos::corpoDeCartao(), Texto::Tom::texto));
+            nomes->addWidget(new Texto(n, Tipografia::corpoDeCartao(), Texto::Tom::texto));
         if (ativos.size() >= 6) {
-            auto *mais = new Texto(QStringLiteral("+%1").arg(ativos.size() - 5), Estilos::contagemPequena());
+            auto *mais = new Texto(QStringLiteral("+%1").arg(ativos.size() - 5), Tipografia::contagemPequena());
             mais->setObjectName(QStringLiteral("mais"));
             nomes->addWidget(mais);
         }
@@ -315,7 +327,7 @@ QWidget *VisaoGeral::cartaoPessoas()
     QVBoxLayout *v = colunaDoCartao(s, 14);
     v->addWidget(cabecalho(QStringLiteral("Pessoas e tokens")));
     auto *texto = new Texto(QStringLiteral("Emitir a entrada de alguém da equipe, dentro do que você administra."),
-                            Estilos::corpoDeCartao());
+                            Tipografia::corpoDeCartao());
     texto->setQuebrar(true);
     v->addWidget(texto);
     auto *emitir = botaoOndrel(QStringLiteral("Emitir token…"), true);
@@ -342,7 +354,7 @@ QWidget *VisaoGeral::cartaoDiario()
     QVBoxLayout *v = colunaDoCartao(s, 8);
     v->addWidget(cabecalho(QStringLiteral("Diário"), QStringLiteral("Ver tudo"), SecaoPainel::diario));
     auto *corpo = new QVBoxLayout;
-    corpo->setSpacing(8);
+    corpo->setSpacing(Medidas::entreControles);
     v->addLayout(corpo);
     QPointer<AppState> estado = m_estado;
     auto montar = [estado, corpo] {
@@ -354,14 +366,14 @@ QWidget *VisaoGeral::cartaoDiario()
             auto *nada = new Texto(estado->servidorAdotado()
                                        ? QStringLiteral("Servidor adotado: o diário dele mora em servidor/data/quilvo.log.")
                                        : QStringLiteral("Nada anotado ainda."),
-                                   Estilos::legenda());
+                                   Tipografia::legenda());
             nada->setObjectName(QStringLiteral("diario-vazio"));
             nada->setQuebrar(true);
             corpo->addWidget(nada);
             return;
         }
         for (const QString &l : log.mid(std::max<qsizetype>(0, log.size() - 7))) {
-            auto *t = new Texto(l, Estilos::mono(10.5));
+            auto *t = new Texto(l, Estilos::mono(Tipografia::Tamanho::miudo));
             t->setCorte(Qt::ElideMiddle);
             t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             corpo->addWidget(t);

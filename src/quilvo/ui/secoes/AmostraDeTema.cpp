@@ -8,6 +8,10 @@
 #include "ondrel/Desfoque.h"
 #include "ondrel/Movimento.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
+
+// The "Aa" drawn on each sample.
+constexpr qreal tamanhoDoAa = 18;
 
 AmostraDeTema::AmostraDeTema(const Tema &amostra, std::function<void()> aoEscolher, QWidget *pai)
     : FocoDeTeclado(pai), m_amostra(amostra), m_aoEscolher(std::move(aoEscolher))
@@ -31,7 +35,7 @@ QColor AmostraDeTema::corDaBorda() const { return m_escolhido ? tema().azul : m_
 
 QSize AmostraDeTema::sizeHint() const
 {
-    const QFontMetrics fm(FontesQuilvo::inter(11, QFont::DemiBold));
+    const QFontMetrics fm(FontesQuilvo::inter(Tipografia::Tamanho::detalhe, QFont::DemiBold));
     return {int(larguraMinima), int(alturaDoTile) + 6 + fm.height() + 6};
 }
 
@@ -40,15 +44,10 @@ QSize AmostraDeTema::minimumSizeHint() const { return sizeHint(); }
 void AmostraDeTema::animarSobre(bool s)
 {
     m_sobre = s;
-    if (Movimento::reduzido()) {
-        m_progresso = s ? 1 : 0;
-        update();
-        return;
-    }
     // Made on the first hover: a settings screen builds seventeen samples
     // and most are never pointed at.
     if (!m_anim) {
-        m_anim = new AnimacaoMola({0.18, 1.0}, this);
+        m_anim = new AnimacaoMola(Molas::imediata, this);
         connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
             m_progresso = v.toReal();
             update();
@@ -105,7 +104,7 @@ void AmostraDeTema::paintEvent(QPaintEvent *)
     p.fillPath(forma, a.pagina);
 
     // "Aa" and the four dots, centred.
-    const QFont fAa = FontesQuilvo::barlow(18, QFont::Bold, 0);
+    const QFont fAa = FontesQuilvo::barlow(tamanhoDoAa, QFont::Bold, 0);
     const QFontMetricsF fm(fAa);
     const qreal ponto = 7, entrePontos = 4;
     const qreal alturaBloco = fm.height() + 5 + ponto;
@@ -135,7 +134,7 @@ void AmostraDeTema::paintEvent(QPaintEvent *)
         p.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), 14, 14);
     }
 
-    const QFont fNome = FontesQuilvo::inter(11, m_escolhido ? QFont::DemiBold : QFont::Normal);
+    const QFont fNome = FontesQuilvo::inter(Tipografia::Tamanho::detalhe, m_escolhido ? QFont::DemiBold : QFont::Normal);
     p.setFont(fNome);
     p.setPen(m_escolhido ? atual.texto : atual.textoSec);
     const QFontMetricsF fn(fNome);

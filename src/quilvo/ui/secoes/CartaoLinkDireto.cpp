@@ -10,6 +10,8 @@
 #include "quilvo/ui/secoes/QrDoLink.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "ondrel/Textos.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -41,7 +43,7 @@ public:
     void mostrar(bool sim)
     {
         const qreal alvo = sim ? 1.0 : 0.0;
-        const bool animar = window()->isVisible() && !Movimento::reduzido() && (sim != isVisible() || m_presenca != alvo);
+        const bool animar = window()->isVisible() && (sim != isVisible() || m_presenca != alvo);
         if (!animar) {
             if (m_anim)
                 m_anim->stop();
@@ -51,7 +53,7 @@ public:
             return;
         }
         if (!m_anim) {
-            m_anim = new AnimacaoMola({0.25, 1.0}, this);
+            m_anim = new AnimacaoMola(Molas::rapida, this);
             connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
                 m_presenca = v.toReal();
                 update();
@@ -136,7 +138,7 @@ protected:
         p.setPen(QPen(comOpacidade(t.azul, 0.6), 1));
         p.setBrush(comOpacidade(t.azul, 0.28));
         p.drawRoundedRect(realce, realce.height() / 2, realce.height() / 2);
-        p.setFont(Estilos::inter(11, QFont::Medium));
+        p.setFont(Estilos::inter(Tipografia::Tamanho::detalhe, QFont::Medium));
         p.setPen(m_segundo ? t.textoSec : t.texto);
         p.drawText(QRectF(r.left(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_a);
         p.setPen(m_segundo ? t.texto : t.textoSec);
@@ -189,28 +191,28 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
     setObjectName(QStringLiteral("cartao-link"));
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(8);
+    coluna->setSpacing(Medidas::entreControles);
     coluna->addWidget(new Rotulo(QStringLiteral("Link direto")));
 
     auto *linhas = new QWidget;
     m_linhas = new QVBoxLayout(linhas);
     m_linhas->setContentsMargins(0, 0, 0, 0);
-    m_linhas->setSpacing(8);
+    m_linhas->setSpacing(Medidas::entreControles);
     coluna->addWidget(linhas);
 
-    m_semRede = new Texto(QStringLiteral("Este Mac não está numa rede local agora."), Estilos::legenda());
+    m_semRede = new Texto(QStringLiteral("Este Mac não está numa rede local agora."), Tipografia::legenda());
     m_semRede->setObjectName(QStringLiteral("sem-rede"));
     coluna->addWidget(m_semRede);
 
     if (!compacto) {
         auto *explica = new Texto(QStringLiteral("O nome é o principal: no iPhone com o certificado, vira app e abre "
                                                  "offline. O IP abre em qualquer aparelho, sem certificado."),
-                                  Estilos::nota());
+                                  Tipografia::nota());
         explica->setQuebrar(true);
         coluna->addWidget(explica);
 
         auto *controles = new QHBoxLayout;
-        controles->setSpacing(8);
+        controles->setSpacing(Medidas::entreControles);
         m_botaoQr = botaoOndrel(QStringLiteral("Mostrar QR"), false);
         m_botaoQr->setObjectName(QStringLiteral("botao-qr"));
         connect(m_botaoQr, &QAbstractButton::clicked, this, [this] { setVerQr(!m_verQr); });
@@ -288,11 +290,11 @@ void CartaoLinkDireto::reconstruirLinhas()
         w->setObjectName(nome);
         auto *h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        auto *t = new Texto(titulo, Estilos::inter(9.5, QFont::DemiBold, 0.9));
+        h->setSpacing(Medidas::entreControles);
+        auto *t = new Texto(titulo, Estilos::inter(Tipografia::Tamanho::etiqueta, QFont::DemiBold, 0.9));
         t->setFixedWidth(34);
         h->addWidget(t);
-        h->addWidget(new Endereco(LinkDireto::semBarras(endereco), Estilos::mono(m_compacto ? 11 : 12.5)), 1);
+        h->addWidget(new Endereco(LinkDireto::semBarras(endereco), Estilos::mono(m_compacto ? Tipografia::Tamanho::detalhe : Tipografia::Tamanho::corpo)), 1);
         auto *b = botaoOndrel(QStringLiteral("Copiar"), false);
         b->setObjectName(QStringLiteral("copiar"));
         m_botoes.append({b, endereco});

@@ -6,6 +6,7 @@
 #include "ondrel/Ptile.h"
 #include "core/sessoes/Sessoes.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
+#include "ondrel/Tipografia.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,17 +17,17 @@ namespace {
 
 const QFont &fonteIniciais()
 {
-    static const QFont f = Estilos::mono(11, QFont::DemiBold);
+    static const QFont f = Estilos::mono(Tipografia::Tamanho::detalhe, QFont::DemiBold);
     return f;
 }
 const QFont &fonteProjeto()
 {
-    static const QFont f = Estilos::mono(9.5, QFont::Medium);
+    static const QFont f = Estilos::mono(Tipografia::Tamanho::etiqueta, QFont::Medium);
     return f;
 }
 const QFont &fonteRosto()
 {
-    static const QFont f = Estilos::mono(10.5, QFont::DemiBold);
+    static const QFont f = Estilos::mono(Tipografia::Tamanho::miudo, QFont::DemiBold);
     return f;
 }
 const QFontMetricsF &medidasIniciais()

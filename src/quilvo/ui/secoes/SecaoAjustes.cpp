@@ -19,6 +19,8 @@
 #include "ondrel/TemaAtual.h"
 #include "ondrel/Textos.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 namespace {
 // A hairline across the block, in `borda` at half opacity.
@@ -79,9 +81,9 @@ QWidget *SecaoAjustes::bloco(int ordem, const QString &rotulo, QVBoxLayout *&lin
     auto *conteudo = new QWidget;
     linhas = new QVBoxLayout(conteudo);
     linhas->setContentsMargins(0, 0, 0, 0);
-    linhas->setSpacing(14);
+    linhas->setSpacing(Medidas::entreBlocos);
     linhas->addWidget(new Rotulo(rotulo));
-    ModificadorSuperficie *s = superficie(conteudo, Superficie::rebaixada, 16);
+    ModificadorSuperficie *s = superficie(conteudo, Superficie::rebaixada, Medidas::dentroDoCartao);
     aparecer(s, ordem);
     return s;
 }
@@ -91,9 +93,9 @@ QWidget *SecaoAjustes::campo(const QString &titulo, QLineEdit *&campo)
     auto *w = new QWidget;
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setSpacing(Medidas::justo);
     v->addWidget(new Rotulo(titulo));
-    campo = new CampoDeTexto(FontesQuilvo::mono(12, QFont::Medium));
+    campo = new CampoDeTexto(FontesQuilvo::mono(Tipografia::Tamanho::legenda, QFont::Medium));
     campo->setAccessibleName(titulo);
     v->addWidget(campo);
     return w;
@@ -103,20 +105,20 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(26);
+    v->setSpacing(Medidas::entreCartoes);
     v->addWidget(new TituloDeSecao(QStringLiteral("Ajustes"), QStringLiteral("O que se acerta uma vez neste Mac.")));
 
     // Profile
     QVBoxLayout *l = nullptr;
     v->addWidget(bloco(0, QStringLiteral("Perfil"), l));
     l->addWidget(new SeletorDePerfil(estado, false), 0, Qt::AlignLeft);
-    auto *descricao = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
+    auto *descricao = Texto::paragrafo(QString(), Tipografia::nota());
     l->addWidget(descricao);
     ligar(estado, &AppState::perfilChanged, descricao,
           [descricao, estado] { descricao->setTexto(SeletorDePerfil::descricao(estado->perfil())); });
     auto *nota = Texto::paragrafo(
         QString::fromUtf8("O perfil arranja a Visão geral e o menu da barra. Não muda o que o seu token alcança."),
-        FontesQuilvo::inter(11));
+        Tipografia::detalhe());
     nota->setOpacidade(0.85);
     l->addWidget(nota);
 
@@ -125,9 +127,9 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     l->addWidget(Texto::paragrafo(
         QString::fromUtf8("O seu tema, o mesmo em tudo: escolher aqui muda também o Varkelo no navegador, o app "
                           "Varkelo e os seus outros aparelhos, na rede ou pela internet."),
-        FontesQuilvo::inter(11.5)));
+        Tipografia::nota()));
     auto *gradeW = new QWidget;
-    auto *grade = new GradeAdaptativa(AmostraDeTema::larguraMinima, 8, 8, gradeW);
+    auto *grade = new GradeAdaptativa(AmostraDeTema::larguraMinima, Medidas::entreControles, Medidas::entreControles, gradeW);
     for (const Tema &t : Tema::todos()) {
         const QString id = t.id;
         auto *a = new AmostraDeTema(t, [estado, id] { estado->escolherTema(id); });
@@ -145,11 +147,11 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     v->addWidget(bloco(2, QString::fromUtf8("Segurança do token"), l));
     m_protegido = new Interruptor(rotuloDoModoProtegido());
     l->addWidget(m_protegido);
-    auto *modo = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5));
+    auto *modo = Texto::paragrafo(QString(), Tipografia::nota());
     l->addWidget(modo);
     m_desistir = new BotaoOndrel(QStringLiteral("Desistir"), false);
     l->addWidget(m_desistir, 0, Qt::AlignLeft);
-    m_falhaDoChaveiro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
+    m_falhaDoChaveiro = Texto::paragrafo(QString(), Tipografia::nota(), PapelDeCor::laranja);
     l->addWidget(m_falhaDoChaveiro);
     // The switch shows the person's wish while the keyring is asked, and the
     // stored mode otherwise; a refusal stays in orange until the next switch.
@@ -174,7 +176,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     m_luz = new Interruptor(QStringLiteral("Luz de atividade na barra de menu"));
     l->addWidget(m_automatico);
     l->addWidget(m_comSistema);
-    auto *erroDoItem = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
+    auto *erroDoItem = Texto::paragrafo(QString(), Tipografia::nota(), PapelDeCor::laranja);
     erroDoItem->setObjectName(QStringLiteral("erro-item-de-login"));
     l->addWidget(erroDoItem);
     ligar(estado, &AppState::erroItemDeLoginChanged, erroDoItem, [erroDoItem, estado] {
@@ -210,15 +212,15 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     m_contaNormal = new QWidget;
     auto *cv = new QVBoxLayout(m_contaNormal);
     cv->setContentsMargins(0, 0, 0, 0);
-    cv->setSpacing(14);
-    auto *conta = Texto::paragrafo(QString(), FontesQuilvo::inter(12.5));
+    cv->setSpacing(Medidas::entreBlocos);
+    auto *conta = Texto::paragrafo(QString(), Tipografia::corpoDeCartao());
     cv->addWidget(conta);
     ligar(estado, &AppState::escopoChanged, conta, [conta, estado] {
         const auto &e = estado->escopo();
         conta->setTexto(textoDaConta(e.has_value(), e && e->global));
     });
     auto *botoes = new QHBoxLayout;
-    botoes->setSpacing(8);
+    botoes->setSpacing(Medidas::entreControles);
     m_trocar = new BotaoOndrel(QString::fromUtf8("Trocar token…"), false);
     m_sair = new BotaoOndrel(QStringLiteral("Sair deste Mac"), false);
     connect(m_trocar, &BotaoOndrel::clicked, this, [this] { setTrocandoToken(true); });
@@ -228,7 +230,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     botoes->addStretch(1);
     cv->addLayout(botoes);
     l->addWidget(m_contaNormal);
-    auto *erro = Texto::paragrafo(QString(), FontesQuilvo::inter(11.5), PapelDeCor::laranja);
+    auto *erro = Texto::paragrafo(QString(), Tipografia::nota(), PapelDeCor::laranja);
     l->addWidget(erro);
     m_erroDaConta = erro;
     ligar(estado, &AppState::erroChanged, erro, [this] { mostrarErro(); });

@@ -5,6 +5,8 @@
 // `admin` the pending items, the AI conversation and the live terminal; the
 // full dashboard opens in the panel window. All data and operations are
 // PainelRemoto's; leaving the section keeps the session and feeds running.
+// Each card is its own widget (secoes/desenvolvimento/); the section composes
+// them and decides which show.
 #include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QPointer>
@@ -12,15 +14,12 @@
 #include <optional>
 
 class AppState;
-class BotaoOndrel;
 class JanelaDoPainel;
 class PainelRemoto;
-class QListView;
-class QPlainTextEdit;
-class QScrollArea;
-class QVBoxLayout;
-class Texto;
-class TituloDeSecao;
+namespace Desenvolvimento {
+class CartaoDaConversa;
+class CartaoDoTerminal;
+} // namespace Desenvolvimento
 
 class SecaoDesenvolvimento : public QWidget {
     Q_OBJECT
@@ -51,39 +50,20 @@ private:
     void entrarAutomatico();
     void entrar();
     void abrirJanela(const std::optional<QString> &j);
-    QWidget *cartaoDeEntrada();
-    QWidget *cartaoDeEstado();
     QWidget *cartaoSoLeitura();
-    QWidget *cartaoDePendencias();
-    QWidget *cartaoDaConversa();
-    QWidget *cartaoDoTerminal();
     void atualizarCartoes();
-    void atualizarPendencias();
-    void atualizarFalas();
-    void atualizarPerguntar();
 
     QPointer<AppState> m_estado;
     QPointer<PainelRemoto> m_painel;
     QPointer<JanelaDoPainel> m_janela;
 
+    // The cards on their surfaces, in the order they are made.
     QWidget *m_entrada = nullptr;
     QWidget *m_estadoCartao = nullptr;
     QWidget *m_soLeitura = nullptr;
     QWidget *m_pendencias = nullptr;
     QWidget *m_conversa = nullptr;
     QWidget *m_terminal = nullptr;
-
-    QVBoxLayout *m_linhasMinhas = nullptr;
-    QVBoxLayout *m_linhasAndando = nullptr;
-    QWidget *m_nadaMeu = nullptr;
-    QWidget *m_andandoRotulo = nullptr;
-
-    QScrollArea *m_rolagemFalas = nullptr;
-    QVBoxLayout *m_falas = nullptr;
-    Texto *m_falasVazias = nullptr;
-    QString m_ultimoTexto;   // of the last message, to scroll when it changes
-    int m_ultimaQuantidade = -1;
-    QPlainTextEdit *m_campo = nullptr;
-    BotaoOndrel *m_perguntar = nullptr;
-    QListView *m_lista = nullptr;
+    Desenvolvimento::CartaoDaConversa *m_conversaCorpo = nullptr;
+    Desenvolvimento::CartaoDoTerminal *m_terminalCorpo = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
+#include "ondrel/Tipografia.h"
 
 class LinhasDoLog : public QWidget {
 public:
@@ -86,7 +87,7 @@ SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : QScrollArea(pai), m_e
 
 QStringList SecaoDiario::linhas() const { return m_linhas->linhas(); }
 
-QFont SecaoDiario::fonte() { return FontesQuilvo::mono(11, QFont::Normal); }
+QFont SecaoDiario::fonte() { return FontesQuilvo::mono(Tipografia::Tamanho::detalhe, QFont::Normal); }
 
 QString SecaoDiario::textoDaLinha(const QString &linha, const QFontMetricsF &fm, qreal largura)
 {

@@ -12,6 +12,8 @@
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
@@ -39,18 +41,18 @@ public:
         const QRectF r = o.rect;
         p->save();
         if (i.data(ModeloPessoas::TituloRole).toBool()) {
-            p->setFont(Estilos::inter(12.5, QFont::DemiBold));
+            p->setFont(Estilos::inter(Tipografia::Tamanho::corpo, QFont::DemiBold));
             p->setPen(t.textoSec);
             p->drawText(r.adjusted(8, 8, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, i.data().toString());
         } else {
             const QRectF caixa(r.left() + 10, r.center().y() - CaixaDeMarcar::lado / 2, CaixaDeMarcar::lado,
                                CaixaDeMarcar::lado);
             CaixaDeMarcar::pintar(*p, caixa, i.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, t);
-            p->setFont(Estilos::corpoDeCartao());
+            p->setFont(Tipografia::corpoDeCartao());
             p->setPen(t.texto);
             const QRectF texto = r.adjusted(caixa.right() - r.left() + 8, 0, -8, 0);
             p->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
-                        QFontMetricsF(Estilos::corpoDeCartao()).elidedText(TextoDeFora::nome(i.data().toString()), Qt::ElideRight,
+                        QFontMetricsF(Tipografia::corpoDeCartao()).elidedText(TextoDeFora::nome(i.data().toString()), Qt::ElideRight,
                                                                           texto.width()));
         }
         p->restore();
@@ -75,14 +77,14 @@ SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     m_modelo = new ModeloPessoas(estado, m_emissao, this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    v->setSpacing(Medidas::entreItens);
 
-    m_nome = new CampoDeTexto(Estilos::legenda());
+    m_nome = new CampoDeTexto(Tipografia::legenda());
     m_nome->setPlaceholderText(QStringLiteral("Nome do token (ex.: BpFulanoTeste)"));
     connect(m_nome, &QLineEdit::textEdited, m_emissao, &AcoesDasPessoas::setNome);
     v->addWidget(m_nome);
 
-    m_vazio = new Texto(QStringLiteral("Carregue os projetos na aba anterior primeiro."), Estilos::corpoDeCartao());
+    m_vazio = new Texto(QStringLiteral("Carregue os projetos na aba anterior primeiro."), Tipografia::corpoDeCartao());
     v->addWidget(m_vazio);
     m_lista = new ListaDeLinhas(560);
     m_lista->setObjectName(QStringLiteral("itensDoToken"));
@@ -102,12 +104,12 @@ SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_est
 
     m_resultado = new QLabel;
     m_resultado->setObjectName(QStringLiteral("tokenEmitido"));
-    m_resultado->setFont(Estilos::nota());
+    m_resultado->setFont(Tipografia::nota());
     m_resultado->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_resultado->setTextFormat(Qt::PlainText);
     m_resultado->setWordWrap(true);
     v->addWidget(m_resultado);
-    m_erro = new Texto(QString(), Estilos::nota());
+    m_erro = new Texto(QString(), Tipografia::nota());
     m_erro->setPapel(PapelDeCor::laranja);
     m_erro->setQuebrar(true);
     m_erro->setObjectName(QStringLiteral("erroLocal"));

@@ -12,6 +12,8 @@
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
@@ -30,10 +32,10 @@ namespace {
 using Tipo = ModeloProjetos::TipoLinha;
 
 // Named styles of the rows.
-QFont fonteNome() { return Estilos::corpoDeCartao(); }
-QFont fonteTitulo() { return Estilos::inter(12.5, QFont::DemiBold); }
-QFont fonteTag() { return Estilos::inter(10); }       // the smallest caption
-QFont fonteMiuda() { return Estilos::inter(10.5); }   // counts, "arquivado"
+QFont fonteNome() { return Tipografia::corpoDeCartao(); }
+QFont fonteTitulo() { return Estilos::inter(Tipografia::Tamanho::corpo, QFont::DemiBold); }
+QFont fonteTag() { return Estilos::inter(Tipografia::Tamanho::hora); }       // the smallest caption
+QFont fonteMiuda() { return Tipografia::miudo(); }   // counts, "arquivado"
 const EstiloBotaoOndrel botaoDaLinha{false, true};
 
 qreal alturaDe(Tipo t)
@@ -242,12 +244,12 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
 {
     m_acoes = new AcoesDosProjetos(estado, this);
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 6, 0, 0);
-    v->setSpacing(12);
+    v->setContentsMargins(0, Medidas::entrePecas, 0, 0);
+    v->setSpacing(Medidas::entreItens);
 
     // First row: reload, archived switch, global note, failure.
     auto *l1 = new QHBoxLayout;
-    l1->setSpacing(14);
+    l1->setSpacing(Medidas::entreBlocos);
     auto *recarregar = botaoOndrel(QStringLiteral("Recarregar"), false);
     recarregar->setCompacto(true);
     connect(recarregar, &QAbstractButton::clicked, this, [this] { m_acoes->recarregar(); });
@@ -256,8 +258,8 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     connect(arquivados, &QAbstractButton::toggled, m_acoes, &AcoesDosProjetos::setMostrarArquivados);
     ligar(m_acoes, &AcoesDosProjetos::mostrarArquivadosChanged, arquivados,
           [this, arquivados] { arquivados->setChecked(m_acoes->mostrarArquivados()); });
-    m_global = new Texto(QString::fromUtf8("Admin global — acesso total"), Estilos::nota());
-    m_erro = new Texto(QString(), Estilos::nota());
+    m_global = new Texto(QString::fromUtf8("Admin global — acesso total"), Tipografia::nota());
+    m_erro = new Texto(QString(), Tipografia::nota());
     m_erro->setPapel(PapelDeCor::laranja);
     m_erro->setQuebrar(true);
     m_erro->setMaximoDeLinhas(3);
@@ -271,8 +273,8 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
 
     // Second row: a new núcleo.
     auto *l2 = new QHBoxLayout;
-    l2->setSpacing(10);
-    m_novoNucleo = new CampoDeTexto(Estilos::legenda());
+    l2->setSpacing(Medidas::entreLinhas);
+    m_novoNucleo = new CampoDeTexto(Tipografia::legenda());
     m_novoNucleo->setPlaceholderText(QStringLiteral("Novo núcleo (ex.: C27)"));
     m_novoNucleo->setFixedWidth(180);
     connect(m_novoNucleo, &QLineEdit::textEdited, m_acoes, &AcoesDosProjetos::setNovoNucleo);
@@ -290,8 +292,8 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
 
     // Third row: "Ver por".
     auto *l3 = new QHBoxLayout;
-    l3->setSpacing(10);
-    l3->addWidget(new Texto(QStringLiteral("Ver por:"), Estilos::legenda(), Texto::Tom::texto));
+    l3->setSpacing(Medidas::entreLinhas);
+    l3->addWidget(new Texto(QStringLiteral("Ver por:"), Tipografia::legenda(), Texto::Tom::texto));
     QStringList rotulos;
     for (ModoVisualizacao m : ModeloProjetos::modos())
         rotulos << ModeloProjetos::rotulo(m);
@@ -305,7 +307,7 @@ SecaoProjetos::SecaoProjetos(AppState *estado, QWidget *pai) : QWidget(pai), m_e
     l3->addStretch(1);
     v->addLayout(l3);
 
-    m_vazio = new Texto(QStringLiteral("Nenhum dado carregado ainda."), Estilos::corpoDeCartao());
+    m_vazio = new Texto(QStringLiteral("Nenhum dado carregado ainda."), Tipografia::corpoDeCartao());
     v->addWidget(m_vazio);
 
     m_lista = new ListaDeLinhas(620);

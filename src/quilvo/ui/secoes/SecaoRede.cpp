@@ -7,6 +7,8 @@
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,9 +16,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+// The padding of one measured row.
+constexpr int dentroDaLinha = 8;
+
 namespace {
 
-QFont fonteEtiqueta() { return Estilos::inter(10); }
+QFont fonteEtiqueta() { return Estilos::inter(Tipografia::Tamanho::hora); }
 
 // A small capsule label outlined in its colour.
 class Etiqueta : public ComponenteOndrel {
@@ -92,19 +97,19 @@ SecaoRede::SecaoRede(AppState *estado, double prazo, QWidget *pai) : QWidget(pai
     m_medicao = new AcoesDaRede(estado, prazo, this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
+    v->setSpacing(Medidas::entreItens);
     m_caixaLinhas = new QVBoxLayout;
     m_caixaLinhas->setContentsMargins(0, 0, 0, 0);
-    m_caixaLinhas->setSpacing(12);
+    m_caixaLinhas->setSpacing(Medidas::entreItens);
     v->addLayout(m_caixaLinhas);
-    m_erro = new Texto(QString(), Estilos::nota());
+    m_erro = new Texto(QString(), Tipografia::nota());
     m_erro->setPapel(PapelDeCor::laranja);
     m_erro->setQuebrar(true);
     m_erro->setObjectName(QStringLiteral("erro"));
     v->addWidget(m_erro);
     v->addStretch(1);
     auto *baixo = new QHBoxLayout;
-    m_medir = botaoPadrao(QStringLiteral("Medir de novo"), Estilos::legenda());
+    m_medir = botaoPadrao(QStringLiteral("Medir de novo"), Tipografia::legenda());
     connect(m_medir, &QPushButton::clicked, this, [this] { m_medicao->medir(); });
     baixo->addWidget(m_medir);
     baixo->addStretch(1);
@@ -145,10 +150,10 @@ void SecaoRede::montarLinhas()
     setProperty("euSou", eu.value_or(QString()));
 
     if (rede.isEmpty()) {
-        m_caixaLinhas->addWidget(new Texto(QStringLiteral("Nenhum Quilvo anunciado agora."), Estilos::corpoDeCartao()));
+        m_caixaLinhas->addWidget(new Texto(QStringLiteral("Nenhum Quilvo anunciado agora."), Tipografia::corpoDeCartao()));
         auto *nota = new Texto(QString::fromUtf8("A lista vem da nuvem, que é quem enxerga todos os Macs do set ao "
                                                  "mesmo tempo — sem conexão com ela, este Mac só sabe de si mesmo."),
-                               Estilos::nota());
+                               Tipografia::nota());
         nota->setQuebrar(true);
         m_caixaLinhas->addWidget(nota);
         return;
@@ -156,7 +161,7 @@ void SecaoRede::montarLinhas()
     auto *intro = new Texto(QString::fromUtf8("O app escolhe sozinho onde a equipe se encontra e mantém a escolha. A "
                                               "troca só acontece quando nada está rodando — sem gravação, sem "
                                               "cronômetro e sem ensaio no ar."),
-                            Estilos::nota());
+                            Tipografia::nota());
     intro->setQuebrar(true);
     m_caixaLinhas->addWidget(intro);
 
@@ -166,13 +171,13 @@ void SecaoRede::montarLinhas()
         auto *linha = new LinhaQuilvo(q.preferido);
         linha->setObjectName(QStringLiteral("quilvo-") + q.nodeId);
         auto *h = new QHBoxLayout(linha);
-        h->setContentsMargins(8, 8, 8, 8);
-        h->setSpacing(10);
+        h->setContentsMargins(dentroDaLinha, dentroDaLinha, dentroDaLinha, dentroDaLinha);
+        h->setSpacing(Medidas::entreLinhas);
         auto *col = new QVBoxLayout;
-        col->setSpacing(2);
+        col->setSpacing(Medidas::sobNota);
         auto *topo = new QHBoxLayout;
-        topo->setSpacing(6);
-        auto *rotulo = new Texto(q.rotulo, Estilos::mono(12.5, QFont::Normal), Texto::Tom::texto);
+        topo->setSpacing(Medidas::entrePecas);
+        auto *rotulo = new Texto(q.rotulo, Estilos::mono(Tipografia::Tamanho::corpo, QFont::Normal), Texto::Tom::texto);
         topo->addWidget(rotulo);
         if (eu && *eu == q.nodeId)
             topo->addWidget(new Etiqueta(QStringLiteral("este Mac"), PapelDeCor::azul));
@@ -182,7 +187,7 @@ void SecaoRede::montarLinhas()
             topo->addWidget(new Etiqueta(QString::fromUtf8("escolhido à mão"), PapelDeCor::laranja));
         topo->addStretch(1);
         col->addLayout(topo);
-        auto *ping = new Texto(m_medicao->textoPing(q), Estilos::nota());
+        auto *ping = new Texto(m_medicao->textoPing(q), Tipografia::nota());
         ping->setObjectName(QStringLiteral("ping"));
         m_pings.insert(q.nodeId, ping);
         col->addWidget(ping);
@@ -192,7 +197,7 @@ void SecaoRede::montarLinhas()
             auto *link = new QPushButton(QStringLiteral("Certificado"));
             link->setObjectName(QStringLiteral("certificado"));
             link->setFlat(true);
-            link->setFont(Estilos::nota());
+            link->setFont(Tipografia::nota());
             link->setCursor(Qt::PointingHandCursor);
             link->setToolTip(TextoDeFora::dica(cert->toString()));
             ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, link, [link] {
@@ -204,8 +209,8 @@ void SecaoRede::montarLinhas()
             h->addWidget(link);
         }
         if (pode) {
-            QPushButton *b = q.fixado ? botaoPadrao(QString::fromUtf8("Automático"), Estilos::nota())
-                                      : botaoPadrao(QStringLiteral("Escolher"), Estilos::nota());
+            QPushButton *b = q.fixado ? botaoPadrao(QString::fromUtf8("Automático"), Tipografia::nota())
+                                      : botaoPadrao(QStringLiteral("Escolher"), Tipografia::nota());
             b->setObjectName(q.fixado ? QStringLiteral("automatico") : QStringLiteral("escolher"));
             QPointer<AcoesDaRede> m(m_medicao);
             const std::optional<QString> alvo = q.fixado ? std::nullopt : std::optional<QString>(q.nodeId);

@@ -12,6 +12,8 @@
 #include "ondrel/Superficie.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "ondrel/Textos.h"
+#include "ondrel/Tipografia.h"
+#include "ondrel/Medidas.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -25,32 +27,32 @@ QWidget *cartaoDoGrupo(AppState *estado, const Sessoes::Grupo &g, QWidget *pai)
     auto *corpo = new QWidget;
     auto *coluna = new QVBoxLayout(corpo);
     coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(14);
+    coluna->setSpacing(Medidas::entreBlocos);
 
     auto *modelo = new ModeloSessoes(estado, g.chave, -1, corpo);
 
     auto *cabeca = new QHBoxLayout;
-    cabeca->setSpacing(8);
+    cabeca->setSpacing(Medidas::entreControles);
     auto *ponto = new Ponto(QColor(), 7, false);
     const PapelDeCor papel = Sessoes::corDaRede(g.chave);
     ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, ponto,
           [ponto, papel] { ponto->setCor(Estilos::cor(papel, TemaAtual::atual())); });
     cabeca->addWidget(ponto);
     cabeca->addWidget(new Rotulo(g.titulo));
-    auto *contagem = new Texto(QString(), Estilos::contagemPequena());
+    auto *contagem = new Texto(QString(), Tipografia::contagemPequena());
     contagem->setObjectName(QStringLiteral("contagem"));
     cabeca->addWidget(contagem);
     cabeca->addStretch();
     coluna->addLayout(cabeca);
 
-    auto *descricao = new Texto(g.descricao, Estilos::nota());
+    auto *descricao = new Texto(g.descricao, Tipografia::nota());
     descricao->setQuebrar(true);
     coluna->addWidget(descricao);
 
     auto *fluxo = new FluxoDeChips(modelo, 8);
     fluxo->setObjectName(QStringLiteral("chips"));
     coluna->addWidget(fluxo);
-    auto *ninguem = new Texto(QStringLiteral("Ninguém."), Estilos::legenda());
+    auto *ninguem = new Texto(QStringLiteral("Ninguém."), Tipografia::legenda());
     ninguem->setObjectName(QStringLiteral("ninguem"));
     ninguem->setOpacidade(0.7);
     coluna->addWidget(ninguem);
@@ -62,7 +64,7 @@ QWidget *cartaoDoGrupo(AppState *estado, const Sessoes::Grupo &g, QWidget *pai)
         ninguem->setVisible(n == 0);
     });
 
-    auto *s = superficie(corpo, Superficie::comum, 16);
+    auto *s = superficie(corpo, Superficie::comum, Medidas::dentroDoCartao);
     s->setParent(pai);
     s->setObjectName(QStringLiteral("grupo-") + g.chave);
     return s;
@@ -75,7 +77,7 @@ SecaoSessoes::SecaoSessoes(AppState *estado, QWidget *pai) : QWidget(pai)
     setObjectName(QStringLiteral("secao-sessoes"));
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(26);
+    coluna->setSpacing(Medidas::entreCartoes);
 
     m_titulo = new TituloDeSecao(QStringLiteral("Sessões"), QString());
     coluna->addWidget(m_titulo);
