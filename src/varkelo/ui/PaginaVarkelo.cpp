@@ -358,20 +358,7 @@ qint64 Coordenador::maxJson(const QString &nome)
 
 bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const
 {
-    if (!pagina)
-        return false;
-    QUrl u = pagina->url();
-    // A blob: or filesystem: document belongs to the address that made it.
-    if (u.scheme() == QLatin1String("blob") || u.scheme() == QLatin1String("filesystem"))
-        u = QUrl(u.path());
-    // data: documents have an origin of their own, never the app's.
-    if (u.scheme() == QLatin1String("data") || !daCasa(u))
-        return false;
-    // The document's own origin: "null" (opaque) is nobody's; about:blank
-    // carries the origin of the page that made it, which a frame of another
-    // host inside the app's page could be.
-    const QUrl o(origem);
-    return !origem.isEmpty() && origem != QLatin1String("null") && o.isValid() && daCasa(o);
+    return pagina && casa().podeUsarAsPontes(pagina->url(), origem);
 }
 
 void Coordenador::recusar(QWebEnginePage *pagina, const QString &origem)
@@ -407,23 +394,6 @@ void Coordenador::grandeDemais(const QString &nome, const QString &json, QWebEng
 }
 
 // --- navigation ------------------------------------------------------------
-
-bool Coordenador::daCasa(const QUrl &url, const QUrl &origem)
-{
-    const QString host = url.host();
-    if (host.isEmpty())
-        return true;
-    if (host == origem.host())
-        return true;
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QString dominio = EstadoVarkelo::dominioDaNuvem();
-    // The cloud's domain itself or a host under it; "xvarkelo.com.br" is
-    // someone else's.
-    if (!dominio.isEmpty() && (host == dominio || host.endsWith(QLatin1Char('.') + dominio)))
-        return true;
-    return host.endsWith(QLatin1String(".local"));
-}
 
 void Coordenador::abrirFora(const QUrl &url) { QDesktopServices::openUrl(url); }
 
@@ -604,11 +574,7 @@ void Coordenador::permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEngi
         pagina->setFeaturePermission(origem, recurso, QWebEnginePage::PermissionDeniedByUser);
         return;
     }
-    bool conceder = origem.host().isEmpty();
-    if (!conceder) {
-        const QUrl endereco(origem.scheme() + QStringLiteral("://") + origem.host());
-        conceder = endereco.isValid() && daCasa(endereco);
-    }
+    bool conceder = daCasa(origem);
     if (!conceder) {
         // Outside the product's hosts the person decides.
         const QString o = origem.host().isEmpty() ? origem.toString() : origem.host();

@@ -3,6 +3,7 @@
 // which the web app talks to the shell, the navigation rules, popups,
 // downloads, native panels, printing and the file bridge.
 #include "varkelo/ui/Acessibilidade.h"
+#include "varkelo/Casa.h"
 #include "varkelo/EstadoVarkelo.h"
 
 #include <QJsonObject>
@@ -80,13 +81,12 @@ public:
     void configurar(PaginaWeb *pagina, bool principal);
     void definirWeb(QWebEngineView *web);
 
-    // Whether the page's current document may use the bridges: the page's
-    // address as the engine knows it is inside (blob: documents by the
-    // address that made them; data: never), and so is the document's
-    // `origem` (which decides alone for documents without a host, such as
-    // about:blank, whose origin is whoever made them). Sub-frames never
-    // reach the bridges: the engine takes channel messages from a page's
-    // main frame only.
+    // The trust rule for this page host's origin.
+    Casa casa() const { return Casa(origem_); }
+    // Whether the page's current document may use the bridges: `Casa`'s rule
+    // for the page's address as the engine knows it and the document's
+    // `origem`. Sub-frames never reach the bridges: the engine takes channel
+    // messages from a page's main frame only.
     bool podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const;
     // Drops a message of a page that may not use the bridges, noting it in
     // the diary once per load.
@@ -111,8 +111,8 @@ public:
     void imprimir(QWebEnginePage *pagina);
     void arquivo(const QJsonObject &pedido, QWebEnginePage *pagina);
 
-    bool daCasa(const QUrl &url) const { return daCasa(url, origem_); }
-    static bool daCasa(const QUrl &url, const QUrl &origem);
+    bool daCasa(const QUrl &url) const { return casa().contem(url); }
+    static bool daCasa(const QUrl &url, const QUrl &origem) { return Casa(origem).contem(url); }
     void abrirFora(const QUrl &url);
     // The accessibility script for the desktop's current preferences.
     static QString roteiroDaAcessibilidade();
