@@ -2,7 +2,6 @@
 
 #include "plataforma/PastaPrivada.h"
 #include "varkelo/ui/Roteiros.h"
-#include "varkelo/ui/VistaSemCromo.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -97,8 +96,8 @@ QWebEngineProfile *perfilVarkelo(bool bancada)
 
 // --- page ------------------------------------------------------------------
 
-PaginaWeb::PaginaWeb(QWebEngineProfile *perfil, Coordenador *coordenador, QObject *parent)
-    : QWebEnginePage(perfil, parent), coordenador_(coordenador)
+PaginaWeb::PaginaWeb(QWebEngineProfile *perfil, const Casa &casa, QObject *parent)
+    : QWebEnginePage(perfil, parent), casa_(casa)
 {
 }
 
@@ -106,25 +105,24 @@ bool PaginaWeb::acceptNavigationRequest(const QUrl &url, NavigationType tipo, bo
 {
     // Only a link the person followed leaves for the browser; scripted
     // navigations, redirects, forms and reloads stay, whatever the host.
-    if (tipo != NavigationTypeLinkClicked || !coordenador_ || coordenador_->daCasa(url))
+    if (tipo != NavigationTypeLinkClicked || casa_.contem(url))
         return true;
     if (!principal) {
-        coordenador_->abrirFora(url);
+        Q_EMIT linkDeFora(url);
         return false;
     }
     // The engine reports scripted navigations as link clicks too. Hold this
     // one and ask the page whether the person just activated a link to it:
     // then it goes to the browser, otherwise it loads here.
     QPointer<PaginaWeb> eu(this);
-    QPointer<Coordenador> c = coordenador_;
     runJavaScript(QStringLiteral("(function () { var c = window.__varkeloClique; "
                                  "return c && Date.now() - c.quando < 3000 ? c.href : ''; })()"),
-                  [eu, c, url](const QVariant &href) {
-                      if (!eu || !c)
+                  [eu, url](const QVariant &href) {
+                      if (!eu)
                           return;
                       if (QUrl(href.toString()).adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment)) {
                           eu->runJavaScript(QStringLiteral("window.__varkeloClique = null"));
-                          c->abrirFora(url);
+                          Q_EMIT eu->linkDeFora(url);
                       } else {
                           eu->load(url);
                       }
@@ -265,6 +263,7 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     }
 
     QPointer<PaginaWeb> p(pagina);
+    connect(pagina, &PaginaWeb::linkDeFora, this, &Coordenador::abrirFora);
     connect(pagina, &QWebEnginePage::loadStarted, this, [p] {
         if (p)
             p->recusaAnotada = false;
@@ -403,8 +402,9 @@ void Coordenador::aoTerminar(QWebEnginePage *pagina, bool ok)
         return; // a failed load leaves things as they are
     if (estado_ && web_ && pagina == web_->page())
         estado_->setCarregando(false);
+    // The page learns whether its window is in full screen.
     if (QWidget *j = janelaDe(pagina))
-        VistaSemCromo::contarTelaCheia(j, j->isFullScreen());
+        pagina->runJavaScript(Roteiros::classeDeTelaCheia(j->isFullScreen()));
     if (estado_ && estado_->bancada() && web_ && pagina == web_->page())
         seguimentosDaBancada();
     Q_EMIT navegacaoTerminou(ok);
@@ -473,7 +473,7 @@ void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *vista = new QWebEngineView(janela);
     layout->addWidget(vista);
-    auto *pagina = new PaginaWeb(perfilVarkelo(estado_ && estado_->bancada()), this, vista);
+    auto *pagina = new PaginaWeb(perfilVarkelo(estado_ && estado_->bancada()), casa(), vista);
     configurar(pagina, false);
     vista->setPage(pagina);
 
@@ -740,7 +740,7 @@ PaginaVarkelo::PaginaVarkelo(EstadoVarkelo *estado, const QUrl &origem, QWidget 
     web_ = new QWebEngineView(this);
     web_->setAttribute(Qt::WA_TranslucentBackground);
     web_->setStyleSheet(QStringLiteral("background: transparent"));
-    auto *pagina = new PaginaWeb(perfilVarkelo(estado && estado->bancada()), coordenador_, web_);
+    auto *pagina = new PaginaWeb(perfilVarkelo(estado && estado->bancada()), coordenador_->casa(), web_);
     coordenador_->configurar(pagina, true);
     web_->setPage(pagina);
     layout->addWidget(web_);
@@ -763,3 +763,5 @@ void PaginaVarkelo::atualizar()
 }
 
 // --- full screen for the page ----------------------------------------------
+
+void PaginaVarkelo::contarTelaCheia(bool cheia) { web_->page()->runJavaScript(Roteiros::classeDeTelaCheia(cheia)); }

@@ -27,15 +27,20 @@ class Coordenador;
 // in workbench mode. Its user agent ends with "VarkeloApp/1.0 Safari/605.1.15".
 QWebEngineProfile *perfilVarkelo(bool bancada);
 
-// The page object: navigation decisions and the page's dialogs.
+// The page object: navigation decisions and the page's dialogs. It knows the
+// trust rule, not its coordinator: a link it sends out is a signal.
 class PaginaWeb : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    PaginaWeb(QWebEngineProfile *perfil, Coordenador *coordenador, QObject *parent = nullptr);
+    PaginaWeb(QWebEngineProfile *perfil, const Casa &casa, QObject *parent = nullptr);
 
     // The refusal of a foreign page's messages is noted once per load.
     bool recusaAnotada = false;
+
+Q_SIGNALS:
+    // A link the person followed to an address outside: for the browser.
+    void linkDeFora(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType tipo, bool principal) override;
@@ -45,7 +50,7 @@ protected:
     QStringList chooseFiles(FileSelectionMode modo, const QStringList &antigos, const QStringList &tipos) override;
 
 private:
-    QPointer<Coordenador> coordenador_;
+    Casa casa_;
 };
 
 // Carries the page's messages to the coordinator over the page's channel.
@@ -175,6 +180,8 @@ public:
     QUrl origem() const { return origem_; }
     QWebEngineView *web() const { return web_; }
     Coordenador *coordenador() const { return coordenador_; }
+    // Toggles the page's full-screen class ("em-tela-cheia").
+    void contarTelaCheia(bool cheia);
 
 private:
     void atualizar();
