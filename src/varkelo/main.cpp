@@ -3,15 +3,12 @@
 #include "varkelo/EstadoVarkelo.h"
 #include "varkelo/ui/JanelaDoPainelWeb.h"
 #include "varkelo/ui/JanelaVarkelo.h"
-#include "varkelo/ui/PaginaVarkelo.h"
 #include "varkelo/ui/VarkeloApp.h"
 
 #include "core/atualizacao/PastaDoApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QWebEngineView>
 #include <cstdio>
 
 namespace {

@@ -5,7 +5,9 @@
 #include "Ambiente.h"
 #include "varkelo/EstadoVarkelo.h"
 #include "MemoriaDoProcesso.h"
+#include "varkelo/ui/Baixador.h"
 #include "varkelo/ui/PaginaVarkelo.h"
+#include "varkelo/ui/PonteDeArquivo.h"
 #include "plataforma/Plataforma.h"
 #include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
@@ -273,7 +275,7 @@ private Q_SLOTS:
         else
             casa.definir("/", 200, casaPagina, "text/html");
 
-        const QString pasta = Coordenador::pastaDaCopia();
+        const QString pasta = PonteDeArquivo::pastaDaCopia();
         QDir(pasta).removeRecursively();
         QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
 
@@ -393,7 +395,7 @@ private Q_SLOTS:
           </script>)"),
                      "text/html");
         QVERIFY(abrir("/grande"));
-        QDir(Coordenador::pastaDaCopia()).removeRecursively();
+        QDir(PonteDeArquivo::pastaDaCopia()).removeRecursively();
         zerarPico();
         const qint64 antes = statusKiB("VmRSS");
         js(page(), QStringLiteral("window.webkit.messageHandlers.varkeloArquivo.postMessage("
@@ -431,14 +433,14 @@ private Q_SLOTS:
         QVERIFY2(picoPelaPagina < 32 * 1024, qPrintable(QString::number(picoPelaPagina)));
         QVERIFY2(picoPeloEvento < 32 * 1024, qPrintable(QString::number(picoPeloEvento)));
         QVERIFY2(picoDireto < 8 * 1024, qPrintable(QString::number(picoDireto)));
-        QVERIFY(QDir(Coordenador::pastaDaCopia()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(PonteDeArquivo::pastaDaCopia()).entryList(QDir::Files).isEmpty());
     }
 
     // The copy folder is the user's own; a link planted in its place or
     // inside it is never followed, and emptying it never leaves it.
     void pastaDaCopiaNaoSegueLinks()
     {
-        const QString pasta = Coordenador::pastaDaCopia();
+        const QString pasta = PonteDeArquivo::pastaDaCopia();
         QVERIFY(!pasta.isEmpty());
         // In the user's runtime folder (here the test's own), else the cache;
         // never in the shared temporary folder.
@@ -458,7 +460,7 @@ private Q_SLOTS:
         QDir(pasta).removeRecursively();
         QFile::remove(pasta);
         QVERIFY(QFile::link(alheia.path(), pasta));
-        QVERIFY(Coordenador::copiar(QStringLiteral("a.txt"), "primeira"));
+        QVERIFY(PonteDeArquivo::copiar(QStringLiteral("a.txt"), "primeira"));
         QVERIFY(!QFileInfo(pasta).isSymLink());
         QVERIFY(QFileInfo(pasta).isDir());
         struct stat st {};
@@ -469,7 +471,7 @@ private Q_SLOTS:
 
         // A link to the foreign folder inside the copy folder goes as a link.
         QVERIFY(QFile::link(alheia.path(), QDir(pasta).filePath(QStringLiteral("atalho"))));
-        QVERIFY(Coordenador::copiar(QStringLiteral("b.txt"), "segunda"));
+        QVERIFY(PonteDeArquivo::copiar(QStringLiteral("b.txt"), "segunda"));
         QCOMPARE(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
                  QStringList{QStringLiteral("b.txt")});
         QVERIFY(QFile::exists(vitima));
@@ -509,7 +511,7 @@ private Q_SLOTS:
         if (!host || host->origem().path() != QStringLiteral("/arquivos"))
             QVERIFY(abrir("/arquivos"));
         js(page(), QStringLiteral("window.respostas = []"));
-        const QString pasta = Coordenador::pastaDaCopia();
+        const QString pasta = PonteDeArquivo::pastaDaCopia();
         QDir(pasta).removeRecursively();
         const QString fora = QDir(QDir::tempPath()).filePath(QStringLiteral("nao-deve-existir.txt"));
         QFile::remove(fora);
@@ -543,7 +545,7 @@ private Q_SLOTS:
         QFETCH(QString, nome);
         QFETCH(QString, destino);
         const QString pasta = QStringLiteral("/tmp/Varkelo-copia");
-        const std::optional<QString> d = Coordenador::destinoDaCopia(pasta, nome);
+        const std::optional<QString> d = PonteDeArquivo::destinoDaCopia(pasta, nome);
         QCOMPARE(d.value_or(QString()), destino.isEmpty() ? QString() : pasta + QLatin1Char('/') + destino);
     }
 
@@ -566,16 +568,16 @@ private Q_SLOTS:
     void nomeLivre()
     {
         QTemporaryDir d;
-        QCOMPARE(Coordenador::nomeLivre(d.path(), QStringLiteral("relatorio.pdf")), QStringLiteral("relatorio.pdf"));
+        QCOMPARE(Baixador::nomeLivre(d.path(), QStringLiteral("relatorio.pdf")), QStringLiteral("relatorio.pdf"));
         QFile(d.filePath(QStringLiteral("relatorio.pdf"))).open(QIODevice::WriteOnly);
         QFile(d.filePath(QStringLiteral("relatorio 2.pdf"))).open(QIODevice::WriteOnly);
-        QCOMPARE(Coordenador::nomeLivre(d.path(), QStringLiteral("relatorio.pdf")), QStringLiteral("relatorio 3.pdf"));
+        QCOMPARE(Baixador::nomeLivre(d.path(), QStringLiteral("relatorio.pdf")), QStringLiteral("relatorio 3.pdf"));
         QFile(d.filePath(QStringLiteral("LEIAME"))).open(QIODevice::WriteOnly);
-        QCOMPARE(Coordenador::nomeLivre(d.path(), QStringLiteral("LEIAME")), QStringLiteral("LEIAME 2"));
+        QCOMPARE(Baixador::nomeLivre(d.path(), QStringLiteral("LEIAME")), QStringLiteral("LEIAME 2"));
         // A name being downloaded right now counts as taken.
-        QCOMPARE(Coordenador::nomeLivre(d.path(), QStringLiteral("b.txt"), {d.filePath(QStringLiteral("b.txt"))}),
+        QCOMPARE(Baixador::nomeLivre(d.path(), QStringLiteral("b.txt"), {d.filePath(QStringLiteral("b.txt"))}),
                  QStringLiteral("b 2.txt"));
-        QCOMPARE(Coordenador::nomeLivre(d.path(), QStringLiteral("../x.txt")), QStringLiteral("x.txt"));
+        QCOMPARE(Baixador::nomeLivre(d.path(), QStringLiteral("../x.txt")), QStringLiteral("x.txt"));
     }
 
     void popups()

@@ -79,6 +79,10 @@ JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent)
 
     montarComandos();
     connect(semCromo_, &VistaSemCromo::menuPedido, this, [this](const QPoint &p) { menu_->popup(p); });
+    connect(semCromo_, &VistaSemCromo::telaCheiaMudou, this, [this](bool cheia) {
+        if (pagina_)
+            pagina_->contarTelaCheia(cheia);
+    });
 }
 
 QWidget *JanelaVarkelo::janelaAlvo()

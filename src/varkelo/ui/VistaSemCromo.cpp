@@ -1,13 +1,10 @@
 #include "varkelo/ui/VistaSemCromo.h"
 
 #include "plataforma/Ajustes.h"
-#include "varkelo/ui/Roteiros.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWindow>
 
 VistaSemCromo::VistaSemCromo(QWidget *janela, EstadoVarkelo *estado)
@@ -27,24 +24,6 @@ void VistaSemCromo::esconderBotoes(QWidget *janela)
     // Changing the flags of a shown window re-creates it: only when needed.
     if (janela && !(janela->windowFlags() & Qt::FramelessWindowHint))
         janela->setWindowFlag(Qt::FramelessWindowHint, true);
-}
-
-QWebEngineView *VistaSemCromo::primeiraVista(QObject *raiz)
-{
-    if (!raiz)
-        return nullptr;
-    if (auto *v = qobject_cast<QWebEngineView *>(raiz))
-        return v;
-    for (QObject *filho : raiz->children())
-        if (QWebEngineView *v = primeiraVista(filho))
-            return v;
-    return nullptr;
-}
-
-void VistaSemCromo::contarTelaCheia(QWidget *janela, bool cheia)
-{
-    if (QWebEngineView *v = primeiraVista(janela))
-        v->page()->runJavaScript(Roteiros::classeDeTelaCheia(cheia));
 }
 
 void VistaSemCromo::configurar()
@@ -70,14 +49,14 @@ void VistaSemCromo::configurar()
     }
 }
 
-void VistaSemCromo::telaCheiaMudou()
+void VistaSemCromo::verTelaCheia()
 {
     const bool cheia = janela_->isFullScreen();
     if (cheia == cheiaAntes_)
         return;
     cheiaAntes_ = cheia;
     esconderBotoes(janela_);
-    contarTelaCheia(janela_, cheia);
+    Q_EMIT telaCheiaMudou(cheia);
     if (estado_ && !estado_->bancada()) {
         QSettings s = EstadoVarkelo::ajustes();
         s.setValue(QStringLiteral("telaCheia"), cheia);
@@ -89,7 +68,7 @@ bool VistaSemCromo::eventFilter(QObject *o, QEvent *e)
     if (!janela_)
         return false;
     if (o == janela_ && e->type() == QEvent::WindowStateChange) {
-        telaCheiaMudou();
+        verTelaCheia();
         return false;
     }
     return mouse(o, e);

@@ -1,16 +1,15 @@
 #pragma once
 // What makes Varkelo's main window chromeless: no title bar or window
 // buttons, resizable from its edges, moved by a Control+Super drag (the page
-// never sees that click), its full screen told to the page and remembered in
-// "telaCheia" (outside workbench mode) and restored shortly after set-up.
+// never sees that click), its full screen announced (the window tells the
+// page) and remembered in "telaCheia" (outside workbench mode) and restored
+// shortly after set-up. Knows the window and the state, not the page.
 #include "varkelo/EstadoVarkelo.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
-
-class QWebEngineView;
 
 class VistaSemCromo : public QObject
 {
@@ -25,10 +24,6 @@ public:
     void configurar();
     bool configurada() const { return configurada_; }
 
-    // Tells the page of `janela` whether it is in full screen: the first web
-    // view found depth-first gets the "em-tela-cheia" class toggled.
-    static void contarTelaCheia(QWidget *janela, bool cheia);
-    static QWebEngineView *primeiraVista(QObject *raiz);
     // A window without title bar and buttons (a frameless top level).
     static void esconderBotoes(QWidget *janela);
 
@@ -37,12 +32,14 @@ public:
 Q_SIGNALS:
     // Control+Super with a right click asks for the window's menu.
     void menuPedido(const QPoint &global);
+    // The window went into or out of full screen.
+    void telaCheiaMudou(bool cheia);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void telaCheiaMudou();
+    void verTelaCheia();
     bool mouse(QObject *o, QEvent *e);
     Qt::Edges bordasEm(const QPoint &local) const;
 
