@@ -150,7 +150,7 @@ int terminal(PainelDeTeste &servico, int total, int lote)
             for (const QByteArray &carga : cargas) {
                 QList<LinhaDoTerminal> novas;
                 for (const QJsonValue &v : QJsonDocument::fromJson(carga).array())
-                    if (auto l = PainelRemoto::linha(v))
+                    if (auto l = RegistrosDoPainel::linha(v))
                         novas.append(*l);
                 so.acrescentar(novas);
             }
@@ -163,7 +163,7 @@ int terminal(PainelDeTeste &servico, int total, int lote)
         for (const QByteArray &carga : cargas) {
             QList<LinhaDoTerminal> novas;
             for (const QJsonValue &v : QJsonDocument::fromJson(carga).array())
-                if (auto l = PainelRemoto::linha(v))
+                if (auto l = RegistrosDoPainel::linha(v))
                     novas.append(*l);
             painel.acrescentar(novas);
             QCoreApplication::processEvents();

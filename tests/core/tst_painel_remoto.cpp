@@ -531,9 +531,9 @@ private slots:
                                      {QStringLiteral("proposta"), QStringLiteral("não é objeto")}},
                          QStringLiteral("não é objeto"), 7,
                          QJsonObject{{QStringLiteral("de"), QStringLiteral("voce")}, {QStringLiteral("proposta"), QJsonObject{}}}};
-        const auto f = PainelRemoto::falasDe({{QStringLiteral("falas"), falas}});
+        const auto f = RegistrosDoPainel::falasDe({{QStringLiteral("falas"), falas}});
         QCOMPARE(f.size(), 2);   // entries that are not objects are skipped
-        QCOMPARE(f.at(0).de, PainelRemoto::chaveDaAssistente());
+        QCOMPARE(f.at(0).de, RegistrosDoPainel::chaveDaAssistente());
         QCOMPARE(f.at(0).texto, QString());
         QCOMPARE(f.at(0).passos, QStringList{QStringLiteral("a")});
         QVERIFY(!f.at(0).proposta);
@@ -568,12 +568,12 @@ private slots:
         QFETCH(QString, texto);
         QFETCH(QString, esperado);
         const QDateTime antes = QDateTime::currentDateTimeUtc().addMSecs(-5);
-        const QDateTime d = PainelRemoto::data(texto);
+        const QDateTime d = RegistrosDoPainel::data(texto);
         if (esperado.isEmpty())
             QVERIFY(d >= antes);
         else
             QCOMPARE(d.toUTC().toString(Qt::ISODateWithMs), esperado);
-        QVERIFY(PainelRemoto::data(QJsonValue(3)) >= antes);   // not a text
+        QVERIFY(RegistrosDoPainel::data(QJsonValue(3)) >= antes);   // not a text
     }
 
     void agora_data()
@@ -600,7 +600,7 @@ private slots:
         const QList<LinhaDoTerminal> linhas{{1, agora.addSecs(-200), QStringLiteral("cmd"), QStringLiteral("velho")},
                                             {2, agora.addSecs(-idadeS), tipo, texto},
                                             {3, agora, QStringLiteral("saida"), QStringLiteral("depois")}};
-        const auto a = PainelRemoto::agoraDe(tipo == QLatin1String("saida") ? linhas.mid(2) : linhas, agora);
+        const auto a = RegistrosDoPainel::agoraDe(tipo == QLatin1String("saida") ? linhas.mid(2) : linhas, agora);
         if (esperado.isEmpty()) {
             QVERIFY(!a);
             return;

@@ -7,7 +7,6 @@
 
 #include <QCoroNetworkReply>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,9 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QUuid>
 #include <algorithm>
-#include <cmath>
 #include <climits>
 
 namespace {
@@ -27,12 +24,12 @@ using namespace std::chrono_literals;
 
 constexpr auto prazoDeLeitura = 15s;
 constexpr auto prazoDeMudanca = 60s;
-constexpr auto prazoAoVivo = 1h;
 // A JSON answer larger than this is refused as it arrives.
 constexpr qsizetype maximoDeJson = 8 * 1024 * 1024;
 
 using Rede::Recebido;
 using Rede::Resposta;
+using RegistrosDoPainel::ler;
 
 QCoro::Task<Recebido> requisitar(QNetworkRequest pedido, QByteArray verbo, QByteArray corpo)
 {
@@ -59,103 +56,6 @@ QCoro::Task<Recebido> enviarJson(QUrl url, QJsonObject corpo)
 {
     co_return co_await requisitar(Rede::pedido(url, prazoDeMudanca, "application/json"), "POST",
                                   QJsonDocument(corpo).toJson(QJsonDocument::Compact));
-}
-
-// Answers of the Painel are read leniently: a missing key and a value of
-// another type are alike, and entries that are not objects are skipped.
-LeitorJson ler(const QJsonObject &o) { return LeitorJson(o, {}, LeitorJson::Modo::tolerante); }
-QString idOuNovo(const QJsonObject &o)
-{
-    return ler(o).textoOpcional("chave").value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
-}
-
-// A line-by-line reader of a live answer. A line may arrive in pieces and a
-// piece may hold many lines; a line longer than maximoPorLinha is dropped as
-// it arrives, so memory stays flat whatever the peer sends.
-class LeitorDeLinhas {
-public:
-    explicit LeitorDeLinhas(QNetworkReply *r) : m_r(r) {}
-
-    // The next whole line without its line end; nothing at the end of the
-    // answer, on a failure or when `t` is cancelled (a last unterminated
-    // piece is dropped).
-    QCoro::Task<std::optional<QByteArray>> proxima(std::shared_ptr<TarefaCancelavel> t)
-    {
-        for (;;) {
-            const qsizetype i = m_buf.indexOf('\n', std::max(m_inicio, m_visto));
-            if (i >= 0) {
-                const bool pular = m_pulando;
-                m_pulando = false;
-                qsizetype fim = i;
-                if (fim > m_inicio && m_buf.at(fim - 1) == '\r')
-                    --fim;
-                QByteArray linha = m_buf.mid(m_inicio, fim - m_inicio);
-                m_inicio = i + 1;
-                m_visto = m_inicio;
-                if (pular)
-                    continue;
-                co_return linha;
-            }
-            m_visto = m_buf.size();
-            if (m_buf.size() - m_inicio > PainelRemoto::maximoPorLinha) {
-                m_buf.clear();
-                m_inicio = m_visto = 0;
-                m_pulando = true;
-            }
-            if (t->cancelada())
-                co_return std::nullopt;
-            if (m_r->bytesAvailable() > 0) {
-                // A peer that never stops sending must not hold the main
-                // thread: every 256 KiB taken in, let the event loop turn.
-                if (m_semPausa > 256 * 1024) {
-                    m_semPausa = 0;
-                    co_await TarefaCancelavel::dormir(t, 0);
-                    continue;
-                }
-                if (m_inicio > 0) {
-                    m_buf.remove(0, m_inicio);
-                    m_visto -= m_inicio;
-                    m_inicio = 0;
-                }
-                const QByteArray pedaco = m_r->read(64 * 1024);
-                m_semPausa += pedaco.size();
-                m_buf += pedaco;
-                continue;
-            }
-            if (m_r->isFinished())
-                co_return std::nullopt;
-            m_semPausa = 0;
-            co_await TarefaCancelavel::esperarDados(t, m_r);
-        }
-    }
-
-private:
-    QNetworkReply *m_r;
-    QByteArray m_buf;
-    qsizetype m_inicio = 0;   // start of the pending line in m_buf
-    qsizetype m_visto = 0;    // searched for a line end up to here
-    bool m_pulando = false;   // inside an overlong line
-    qsizetype m_semPausa = 0; // bytes taken in since the last suspension
-};
-
-// Opens a live stream; the reply once its head says 200, else nothing.
-QCoro::Task<Resposta> abrirAoVivo(QUrl url, std::shared_ptr<TarefaCancelavel> t)
-{
-    QNetworkRequest pedido = Rede::pedido(url, prazoAoVivo);
-    pedido.setRawHeader("Accept", "text/event-stream");
-    Resposta r(Rede::gerenciador()->get(pedido));
-    r->setReadBufferSize(64 * 1024);
-    QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, r.get(), &QNetworkReply::abort);
-    while (!t->cancelada() && !r->isFinished()
-           && !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        co_await TarefaCancelavel::esperarDados(t, r.get());
-    const QVariant s = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (t->cancelada() || Rede::semResposta(*r) || s.toInt() != 200) {
-        if (!r->isFinished())
-            r->abort();
-        co_return Resposta{};
-    }
-    co_return r;
 }
 
 bool comeca(const QByteArray &linha, const char *prefixo, qsizetype &resto)
@@ -420,14 +320,8 @@ QCoro::Task<> PainelRemoto::atualizar()
         co_return;
     if (estado && estado->isObject()) {
         const QJsonObject o = estado->toObject();
-        QList<PontaDoPainel> pontas;
-        for (const QJsonValue &v : o.value(QLatin1String("pontas")).toArray()) {
-            if (!v.isObject())
-                continue;   // an entry that is not an object is no entry
-            const QJsonObject p = v.toObject();
-            pontas.append({idOuNovo(p), ler(p).texto("nome"), ler(p).textoOpcional("versao")});
-        }
-        const std::optional<QString> codigo = ler(o).textoOpcional("codigo");
+        QList<PontaDoPainel> pontas = RegistrosDoPainel::pontasDe(o);
+        const std::optional<QString> codigo = RegistrosDoPainel::codigoDe(o);
         if (codigo != m_codigo || pontas != m_pontas) {
             m_codigo = codigo;
             m_pontas = std::move(pontas);
@@ -439,20 +333,7 @@ QCoro::Task<> PainelRemoto::atualizar()
         if (!eu)
             co_return;
         if (p && p->isObject()) {
-            QList<PendenciaDoPainel> minhas, outras;
-            for (const QJsonValue &v : p->toObject().value(QLatin1String("itens")).toArray()) {
-                if (!v.isObject())
-                    continue;
-                const QJsonObject i = v.toObject();
-                const QJsonObject acao = i.value(QLatin1String("acao")).toObject();
-                PendenciaDoPainel d{idOuNovo(i),       ler(i).texto("quem"),
-                                    ler(i).texto("titulo"), ler(i).texto("porque"),
-                                    ler(i).texto("peso", QStringLiteral("medio")), ler(acao).textoOpcional("abrir")};
-                (d.quem == QLatin1String("voce") ? minhas : outras).append(std::move(d));
-            }
-            std::stable_sort(minhas.begin(), minhas.end(), [](const auto &a, const auto &b) {
-                return ordemDoPeso(a.peso) < ordemDoPeso(b.peso);
-            });
+            auto [minhas, outras] = RegistrosDoPainel::pendenciasDe(p->toObject());
             if (minhas != m_pendencias || outras != m_andando) {
                 m_pendencias = std::move(minhas);
                 m_andando = std::move(outras);
@@ -464,95 +345,7 @@ QCoro::Task<> PainelRemoto::atualizar()
     emit conferidoEmMudou();
 }
 
-int PainelRemoto::ordemDoPeso(const QString &peso)
-{
-    if (peso == QLatin1String("alto"))
-        return 0;
-    if (peso == QLatin1String("baixo"))
-        return 2;
-    return 1;
-}
-
 // ------------------------------------------------------------------ terminal
-
-namespace {
-// Internet date-time with fractional seconds ("2025-03-01T14:05:09.120Z",
-// "...09.5+02:00"), read by hand: it is parsed for every terminal line.
-std::optional<QDateTime> lerIso(QStringView s)
-{
-    const auto dig = [&](qsizetype i, int n, int &v) {
-        if (i + n > s.size())
-            return false;
-        v = 0;
-        for (int k = 0; k < n; ++k) {
-            const char16_t c = s[i + k].unicode();
-            if (c < u'0' || c > u'9')
-                return false;
-            v = v * 10 + (c - u'0');
-        }
-        return true;
-    };
-    int a, me, d, h, mi, se;
-    if (s.size() < 21 || !dig(0, 4, a) || s[4] != u'-' || !dig(5, 2, me) || s[7] != u'-' || !dig(8, 2, d)
-        || (s[10] != u'T' && s[10] != u't') || !dig(11, 2, h) || s[13] != u':' || !dig(14, 2, mi) || s[16] != u':'
-        || !dig(17, 2, se) || s[19] != u'.')
-        return std::nullopt;
-    qsizetype i = 20;
-    int ms = 0, casas = 0;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
-        if (casas < 3) {
-            ms = ms * 10 + (s[i].unicode() - u'0');
-            ++casas;
-        }
-        ++i;
-    }
-    if (i == 20)
-        return std::nullopt;
-    while (casas < 3) {
-        ms *= 10;
-        ++casas;
-    }
-    int desvio = 0;
-    if (i < s.size() && (s[i] == u'Z' || s[i] == u'z') && i + 1 == s.size()) {
-        desvio = 0;
-    } else if (i + 6 == s.size() && (s[i] == u'+' || s[i] == u'-') && s[i + 3] == u':') {
-        int dh, dm;
-        if (!dig(i + 1, 2, dh) || !dig(i + 4, 2, dm) || dh > 23 || dm > 59)
-            return std::nullopt;
-        desvio = (dh * 60 + dm) * 60 * (s[i] == u'-' ? -1 : 1);
-    } else {
-        return std::nullopt;
-    }
-    const QDate data(a, me, d);
-    const QTime hora(h, mi, se, ms);
-    if (!data.isValid() || !hora.isValid())
-        return std::nullopt;
-    return QDateTime(data, hora, Qt::UTC).addSecs(-desvio);
-}
-} // namespace
-
-QDateTime PainelRemoto::data(const QJsonValue &v)
-{
-    if (v.isString())
-        if (const auto d = lerIso(v.toString()))
-            return *d;
-    return Relogio::agora();
-}
-
-std::optional<LinhaDoTerminal> PainelRemoto::linha(const QJsonValue &v)
-{
-    if (!v.isObject())
-        return std::nullopt;
-    const QJsonObject o = v.toObject();
-    const QJsonValue id = o.value(QLatin1String("id"));
-    if (!id.isDouble())
-        return std::nullopt;
-    const double d = id.toDouble();
-    if (d != std::floor(d) || std::abs(d) > 9007199254740992.0)
-        return std::nullopt;
-    return LinhaDoTerminal{qint64(d), data(o.value(QLatin1String("em"))), ler(o).texto("tipo"), ler(o).texto("texto"),
-                           ler(o).logico("erro")};
-}
 
 void PainelRemoto::acrescentar(const QList<LinhaDoTerminal> &novas)
 {
@@ -586,33 +379,10 @@ void PainelRemoto::acrescentar(const QList<LinhaDoTerminal> &novas)
     recalcularAgora();
 }
 
-std::optional<Agora> PainelRemoto::agoraDe(const QList<LinhaDoTerminal> &linhas, const QDateTime &momento, int vivoMs)
-{
-    static const QStringList tipos{QStringLiteral("cmd"), QStringLiteral("edita"), QStringLiteral("ia"),
-                                   QStringLiteral("le"), QStringLiteral("voce")};
-    for (auto it = linhas.crbegin(); it != linhas.crend(); ++it) {
-        if (!tipos.contains(it->tipo))
-            continue;
-        const QStringList partes = it->texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QString t = partes.isEmpty() ? it->texto : partes.first();
-        if (it->tipo == QLatin1String("cmd")) {
-            if (t.startsWith(QLatin1String("$ ")))
-                t = t.mid(2);
-        } else if (it->tipo == QLatin1String("ia")) {
-            t = QStringLiteral("escrevendo: ") + QString(it->texto).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        } else if (it->tipo == QLatin1String("voce")) {
-            t = QStringLiteral("lendo o seu pedido");
-        }
-        const bool vivo = it->em.msecsTo(momento) < vivoMs;
-        return Agora{nomeDaAssistente() + QString::fromUtf8(" · ") + t, vivo};
-    }
-    return std::nullopt;
-}
-
 void PainelRemoto::recalcularAgora()
 {
     const QDateTime momento = Relogio::agora();
-    std::optional<Agora> novo = agoraDe(m_linhas, momento, m_ritmo.vivoMs);
+    std::optional<Agora> novo = RegistrosDoPainel::agoraDe(m_linhas, momento, m_ritmo.vivoMs);
     m_apagarAgora.stop();
     if (novo && novo->vivo) {
         // Find the line again for its time: grey the text once it is old.
@@ -657,14 +427,14 @@ QCoro::Task<> PainelRemoto::fioDoTerminal(QPointer<PainelRemoto> eu, std::shared
         if (v && v->isObject()) {
             QList<LinhaDoTerminal> lote;
             for (const QJsonValue &l : v->toObject().value(QLatin1String("linhas")).toArray())
-                if (auto x = linha(l))
+                if (auto x = RegistrosDoPainel::linha(l))
                     lote.append(std::move(*x));
             eu->acrescentar(lote);
         }
     }
     while (eu && !t->cancelada()) {
         const int pausa = eu->m_ritmo.religarMs;
-        Resposta r = co_await abrirAoVivo(eu->urlAnexada(QStringLiteral("api/terminal/ao-vivo")), t);
+        Resposta r = co_await LeitorDeLinhas::abrir(eu->urlAnexada(QStringLiteral("api/terminal/ao-vivo")), t);
         if (r) {
             LeitorDeLinhas leitor(r.get());
             for (;;) {
@@ -682,7 +452,7 @@ QCoro::Task<> PainelRemoto::fioDoTerminal(QPointer<PainelRemoto> eu, std::shared
                 const QJsonArray a = doc.array();
                 lote.reserve(a.size());
                 for (const QJsonValue &v : a)
-                    if (auto x = linha(v))
+                    if (auto x = RegistrosDoPainel::linha(v))
                         lote.append(std::move(*x));
                 eu->acrescentar(lote);
             }
@@ -699,7 +469,7 @@ QCoro::Task<> PainelRemoto::fioDoPainel(QPointer<PainelRemoto> eu, std::shared_p
 {
     while (eu && !t->cancelada()) {
         const int pausa = eu->m_ritmo.religarMs;
-        Resposta r = co_await abrirAoVivo(eu->urlAnexada(QStringLiteral("api/ao-vivo")), t);
+        Resposta r = co_await LeitorDeLinhas::abrir(eu->urlAnexada(QStringLiteral("api/ao-vivo")), t);
         if (r) {
             LeitorDeLinhas leitor(r.get());
             QByteArray evento;
@@ -735,38 +505,6 @@ QCoro::Task<> PainelRemoto::fioDoPainel(QPointer<PainelRemoto> eu, std::shared_p
 
 // ------------------------------------------------------------------ conversation
 
-QList<FalaDaConversa> PainelRemoto::falasDe(const QJsonObject &conversa)
-{
-    QList<FalaDaConversa> r;
-    const QJsonArray falas = conversa.value(QLatin1String("falas")).toArray();
-    for (const QJsonValue &v : falas) {
-        // An entry that is not an object is skipped; the id stays the
-        // message's position in what is shown.
-        if (!v.isObject())
-            continue;
-        const QJsonObject o = v.toObject();
-        FalaDaConversa f;
-        f.id = int(r.size());
-        f.de = ler(o).texto("de", chaveDaAssistente());
-        f.texto = ler(o).texto("texto");
-        for (const QJsonValue &p : o.value(QLatin1String("passos")).toArray())
-            if (p.isString())
-                f.passos.append(p.toString());
-        f.em = data(o.value(QLatin1String("em")));
-        const QJsonValue custo = o.value(QLatin1String("custo"));
-        f.custo = custo.isDouble() ? custo.toDouble() : 0;
-        f.erro = ler(o).logico("erro");
-        const QJsonValue p = o.value(QLatin1String("proposta"));
-        if (p.isObject()) {
-            const QJsonObject po = p.toObject();
-            f.proposta = PropostaDaIA{ler(po).texto("tipo", QStringLiteral("nota")), ler(po).texto("titulo"), ler(po).texto("texto"),
-                                      ler(po).textoOpcional("sigla")};
-        }
-        r.append(std::move(f));
-    }
-    return r;
-}
-
 QCoro::Task<> PainelRemoto::carregarConversa(std::optional<QString> id)
 {
     QPointer<PainelRemoto> eu(this);
@@ -796,7 +534,7 @@ QCoro::Task<> PainelRemoto::carregarConversa(std::optional<QString> id)
     const QJsonValue resp = o.value(QLatin1String("respondendo"));
     if (resp.isBool())
         setRespondendo(resp.toBool());
-    QList<FalaDaConversa> novas = falasDe(o);
+    QList<FalaDaConversa> novas = RegistrosDoPainel::falasDe(o);
     for (FalaDaConversa &f : novas)
         if (f.id < m_falas.size())
             f.guardada = m_falas.at(f.id).guardada;

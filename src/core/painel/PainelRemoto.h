@@ -11,6 +11,8 @@
 // this object weakly and a cancellable handle; starting one cancels the one it
 // replaces, so at most one of each kind runs.
 #include "core/comum/TarefaCancelavel.h"
+#include "core/painel/LeitorDeLinhas.h"
+#include "core/painel/RegistrosDoPainel.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -34,60 +36,6 @@ struct Situacao {
     bool operator==(const Situacao &o) const { return caso == o.caso && (caso != Caso::erro || texto == o.texto); }
 };
 
-struct PontaDoPainel {
-    QString id;
-    QString nome;
-    std::optional<QString> versao;
-    bool operator==(const PontaDoPainel &) const = default;
-};
-
-struct PendenciaDoPainel {
-    QString id;
-    QString quem;
-    QString titulo;
-    QString porque;
-    QString peso;
-    std::optional<QString> abrir;
-    bool operator==(const PendenciaDoPainel &) const = default;
-};
-
-struct LinhaDoTerminal {
-    qint64 id = 0;
-    QDateTime em;
-    QString tipo;
-    QString texto;
-    bool erro = false;
-    bool operator==(const LinhaDoTerminal &) const = default;
-};
-
-struct PropostaDaIA {
-    QString tipo = QStringLiteral("nota");
-    QString titulo;
-    QString texto;
-    std::optional<QString> sigla;
-    bool operator==(const PropostaDaIA &) const = default;
-};
-
-struct FalaDaConversa {
-    int id = 0;          // position in the conversation, from 0
-    QString de;          // "voce": the person; anything else: the AI
-    QString texto;
-    QStringList passos;
-    QDateTime em;
-    double custo = 0;
-    bool erro = false;
-    std::optional<PropostaDaIA> proposta;
-    std::optional<QString> guardada;   // the note saved from it, on this client only
-    bool operator==(const FalaDaConversa &) const = default;
-};
-
-// What the AI is doing now, from the newest telling terminal line.
-struct Agora {
-    QString texto;
-    bool vivo = false;
-    bool operator==(const Agora &) const = default;
-};
-
 class PainelRemoto : public QObject {
     Q_OBJECT
 public:
@@ -100,10 +48,7 @@ public:
     static constexpr int maximoDeLinhas = 400;
     // A live-stream line longer than this is skipped as it arrives (memory
     // stays flat whatever the service sends).
-    static constexpr qsizetype maximoPorLinha = 1024 * 1024;
-    // The display name that opens `agora`, and the speaker key of the AI.
-    static QString nomeDaAssistente() { return QStringLiteral("Iara"); }
-    static QString chaveDaAssistente() { return QStringLiteral("ia"); }
+    static constexpr qsizetype maximoPorLinha = LeitorDeLinhas::maximoPorLinha;
 
     explicit PainelRemoto(QUrl endereco, Ritmo ritmo, QObject *pai = nullptr);
     explicit PainelRemoto(QUrl endereco, QObject *pai = nullptr) : PainelRemoto(std::move(endereco), Ritmo{}, pai) {}
@@ -162,16 +107,6 @@ public:
 
     // Merges a batch of terminal lines (new ids appended, at most 400 kept).
     void acrescentar(const QList<LinhaDoTerminal> &novas);
-    // A terminal line object, or nothing without an integer `id`.
-    static std::optional<LinhaDoTerminal> linha(const QJsonValue &v);
-    // A protocol time-stamp (ISO 8601 with fractional seconds), else now.
-    static QDateTime data(const QJsonValue &v);
-    // The conversation's messages from a conversation object.
-    static QList<FalaDaConversa> falasDe(const QJsonObject &conversa);
-    // `agora` for these lines at `momento`.
-    static std::optional<Agora> agoraDe(const QList<LinhaDoTerminal> &linhas, const QDateTime &momento, int vivoMs = 90000);
-    // Weight order of pending items: "alto" 0, "medio" 1, "baixo" 2, else 1.
-    static int ordemDoPeso(const QString &peso);
 
 signals:
     void situacaoMudou();
