@@ -240,12 +240,12 @@ void AtualizadorApp::prontaOuSemPermissao(const QString &nome)
 
 void AtualizadorApp::iniciar()
 {
-    // 1. A staged app survives only when it is a complete, newer build.
+    // A staged app survives only when it is a complete, newer build.
     const auto v = versaoDoApp(appEmEspera());
     if (!v || *v <= versaoInstalada() || !AssinaturaDoApp::pastaConfere(appEmEspera()))
         QDir(espera()).removeRecursively();
 
-    // 2.-4.
+    // The first check comes after a pause, then one every interval.
     if (timer_)
         timer_->deleteLater();
     QPointer<AtualizadorApp> self(this);
@@ -273,7 +273,7 @@ void AtualizadorApp::agendarVerificacao()
 
 QCoro::Task<> AtualizadorApp::verificar()
 {
-    // 1.
+    // One check at a time, and none while an update waits or installs.
     if (trabalhando_)
         co_return;
     if (etapa_.caso == Etapa::Caso::pronta || etapa_.caso == Etapa::Caso::instalando)
@@ -290,7 +290,7 @@ QCoro::Task<> AtualizadorApp::verificar()
         }
     } fim{self};
 
-    // 3.-5.
+    // The published manifest; no manifest (an HTTP refusal) means up to date.
     const QUrl urlManifesto = urlNuvem(kDaNuvemManifesto);
     const Rede::Recebido c = co_await buscar(urlManifesto, std::chrono::seconds(10));
     if (!self)
@@ -306,7 +306,7 @@ QCoro::Task<> AtualizadorApp::verificar()
         co_return;
     }
 
-    // 6. All keys required, with their types.
+    // Every key is required, with its type.
     const Resultado<QJsonObject> m = LeitorJson::objetoDoCorpo(c.corpo);
     if (!m) {
         falhar(QStringLiteral("o manifesto publicado não é JSON válido: %1").arg(m.falha().descricao()));
@@ -332,19 +332,19 @@ QCoro::Task<> AtualizadorApp::verificar()
         }
     }
 
-    // 7.
+    // The coming build is announced beside the check.
     co_await conferirPorVir(publicada);
     if (!self)
         co_return;
 
-    // 8.-9.
+    // Nothing newer for this processor.
     if (versaoInstalada() >= publicada || !variantes.contains(kArquitetura)) {
         mudarEtapa({Etapa::Caso::emDia, {}});
         co_return;
     }
     const QJsonObject variante = variantes.value(kArquitetura).toObject();
 
-    // 10. A previous check already finished the work (and it still verifies).
+    // A previous check already finished the work (and it still verifies).
     if (versaoDoApp(appEmEspera()) == publicada && AssinaturaDoApp::pastaConfere(appEmEspera())) {
         if (QFileInfo::exists(arquivoEmEspera()))
             pacoteBaixado_ = arquivoEmEspera();
@@ -352,7 +352,7 @@ QCoro::Task<> AtualizadorApp::verificar()
         co_return;
     }
 
-    // 11. Download next to the staging folder (same file system for the rename).
+    // Download next to the staging folder (same file system for the rename).
     mudarEtapa({Etapa::Caso::baixando, {}});
     const QString pai = QFileInfo(QDir::cleanPath(espera())).absolutePath();
     if (!QDir().mkpath(pai)) {
@@ -374,7 +374,7 @@ QCoro::Task<> AtualizadorApp::verificar()
     }
     temporario->close();
 
-    // 12.
+    // The whole download takes its place in the staging folder by a rename.
     if (!QDir().mkpath(espera())) {
         falhar(QStringLiteral("não consegui criar a pasta %1").arg(espera()));
         co_return;
@@ -386,7 +386,7 @@ QCoro::Task<> AtualizadorApp::verificar()
     }
     temporario->setAutoRemove(false);
 
-    // 13.
+    // The digest the manifest names must match before anything is unpacked.
     const auto resumo = AssinaturaDoApp::sha256(arquivoEmEspera());
     if (!resumo) {
         falhar(QStringLiteral("não consegui ler %1").arg(arquivoEmEspera()));
@@ -398,7 +398,7 @@ QCoro::Task<> AtualizadorApp::verificar()
         co_return;
     }
 
-    // 14.-15.
+    // Unpack the archive into the staging folder.
     pacoteBaixado_ = arquivoEmEspera();
     emit mudou();
     const std::optional<QString> erroDeExtracao = co_await extrairApp(arquivoEmEspera());
@@ -409,19 +409,19 @@ QCoro::Task<> AtualizadorApp::verificar()
         co_return;
     }
 
-    // 16.
+    // The unpacked app must be the build the manifest announced…
     if (versaoDoApp(appEmEspera()) != publicada) {
         falhar(kTextoVersao);
         co_return;
     }
 
-    // 17.
+    // …and carry a valid signature.
     if (!AssinaturaDoApp::pastaConfere(appEmEspera())) {
         falhar(kTextoAssinatura);
         co_return;
     }
 
-    // 18.
+    // Ready: it waits for an idle set or the person's button.
     prontaOuSemPermissao(nome);
 }
 
