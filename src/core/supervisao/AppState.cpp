@@ -3,15 +3,11 @@
 
 #include "core/rede/APIClient.h"
 #include "core/atualizacao/AtualizadorServidor.h"
-#include "plataforma/Plataforma.h"
 #include "core/rede/Rede.h"
 #include "core/comum/Relogio.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -56,10 +52,11 @@ AppState::AppState(QObject *parent)
 {
     // Plain initial values; construction writes no setting.
     ultimaAtualizacao_ = Relogio::agora();
-    processo_ = new ServerProcess(this);
+    ajustes_ = new AjustesDaPessoa(this);
+    // The supervision asks "netinfo" through the probe below.
+    supervisao_ = new Supervisao(ajustes_, [](QUrl base) { return sondarNetinfo(comNetinfo(base)); }, this);
     atualizadorApp_ = new AtualizadorApp(this);
     temaEscolhidoEm_ = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    ajustes_ = new AjustesDaPessoa(this);
     const auto &b = bancada();
 
     // The settings' changes are announced as ours.
@@ -77,6 +74,9 @@ AppState::AppState(QObject *parent)
     connect(ajustes_, &AjustesDaPessoa::tokenProtegidoChanged, this, &AppState::tokenProtegidoChanged);
     connect(ajustes_, &AjustesDaPessoa::chaveiroChanged, this, &AppState::chaveiroChanged);
     connect(ajustes_, &AjustesDaPessoa::paradoPelaPessoaChanged, this, &AppState::paradoPelaPessoaChanged);
+    // So are the supervision's; what it has to say shows as the error.
+    connect(supervisao_, &Supervisao::servidorAdotadoChanged, this, &AppState::servidorAdotadoChanged);
+    connect(supervisao_, &Supervisao::aviso, this, [this](const QString &texto) { setErro(texto); });
 
     // The first contact is only scheduled: construction goes on at once.
     if (!token().isEmpty()) {
@@ -96,7 +96,7 @@ AppState::AppState(QObject *parent)
     for (auto sinal : {&AppState::statusChanged, &AppState::erroChanged, &AppState::atualizandoAgoraChanged,
                        &AppState::atualizadorMudou, &AppState::paradoPelaPessoaChanged})
         connect(this, sinal, this, &AppState::reavaliarDerivados);
-    connect(processo_, &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
+    connect(processo(), &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
 
     // A bench run polls at once and never updates; a real run brings the
     // installed Varkelo up to date and starts the self-updater's checks.
@@ -122,13 +122,6 @@ void AppState::setToken(const QString &v)
         return;
     ++geracaoDoPoll_;
     ajustes_->setToken(v);
-}
-
-void AppState::definirMotivoSemServidor(const std::optional<QString> &v)
-{
-    motivoSemServidor_ = v;
-    if (v)
-        setErro(v);
 }
 
 std::optional<qint64> AppState::statusAtrasadoHaSegundos() const
@@ -179,14 +172,6 @@ void AppState::setUltimaAtualizacao(const QDateTime &v)
     emit ultimaAtualizacaoChanged();
 }
 
-void AppState::setServidorAdotado(bool v)
-{
-    if (servidorAdotado_ == v)
-        return;
-    servidorAdotado_ = v;
-    emit servidorAdotadoChanged();
-}
-
 void AppState::setAtualizandoAgora(bool v)
 {
     if (atualizandoAgora_ == v)
@@ -208,22 +193,12 @@ int AppState::portaDoServidor() const { return baseURL().port(1440); }
 
 bool AppState::etapaPronta() const { return atualizadorApp_->etapa().caso == Etapa::Caso::pronta; }
 
-bool AppState::instalacaoGerenciada() const
-{
-    // Asked on every poll; the answer changes only with the folder.
-    if (!gerenciadaPara_ || *gerenciadaPara_ != pastaRepo()) {
-        gerenciadaPara_ = pastaRepo();
-        gerenciada_ = AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo());
-    }
-    return gerenciada_;
-}
-
 EstadoIcone AppState::estadoIcone() const
 {
     if (atualizandoAgora_)
         return EstadoIcone::atualizando;
     if (!status_)
-        return processo_->rodando() && !paradoPelaPessoa() ? EstadoIcone::conectando : EstadoIcone::parado;
+        return processo()->rodando() && !paradoPelaPessoa() ? EstadoIcone::conectando : EstadoIcone::parado;
     const Etapa::Caso c = atualizadorApp_->etapa().caso;
     if (c == Etapa::Caso::pronta || c == Etapa::Caso::semPermissao)
         return EstadoIcone::atualizacaoPendente;
@@ -301,7 +276,7 @@ void AppState::atualizarStatus()
     // server from a silent one, and the views learn how old their status is.
     if (pollEmVoo_) {
         sondarVida();
-        verificarFilhoTravado();
+        supervisao_->verificarFilhoTravado();
         emit statusAtrasadoChanged();
         return;
     }
@@ -309,8 +284,6 @@ void AppState::atualizarStatus()
     pollIniciadoEm_ = Relogio::agora();
     pollar(geracaoDoPoll_);
 }
-
-void AppState::sinalDeVida() { ultimoSinalDeVida_ = Relogio::agora(); }
 
 QCoro::Task<> AppState::sondarVida()
 {
@@ -336,45 +309,25 @@ QCoro::Task<> AppState::sondarVida()
     if (!self)
         co_return;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        sinalDeVida();
-}
-
-void AppState::verificarFilhoTravado()
-{
-    if (!processo_->rodando() || !iniciarServidorAutomaticamente() || token().isEmpty() || paradoPelaPessoa()
-        || religando_ || subindo_)
-        return;
-    const QDateTime agora = Relogio::agora();
-    if (!ultimoSinalDeVida_) {
-        ultimoSinalDeVida_ = agora;
-        return;
-    }
-    // A slow answer, an error status, a probe's answer: all keep the child.
-    // Only a full minute of nothing at all counts as hung.
-    if (ultimoSinalDeVida_->msecsTo(agora) < esperaPorFilhoTravadoMs)
-        return;
-    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
-        return;
-    ultimaSubidaAutomatica_ = agora;
-    falhasSeguidasDeStatus_ = 0;
-    religar();
+        supervisao_->sinalDeVida();
 }
 
 std::optional<QString> AppState::descreverFalha(const Falha &f) const
 {
     const ErroAPI *e = f.api();
     const bool semResposta = e && e->caso == ErroAPI::Caso::semServidor;
-    if (semResposta && !processo_->rodando() && !subindo_ && !religando_) {
+    if (semResposta && !processo()->rodando() && !supervisao_->subindo() && !supervisao_->religando()) {
         // What keeps the server from running says more than "no answer".
-        if (motivoSemServidor_)
-            return motivoSemServidor_;
+        if (supervisao_->motivoSemServidor())
+            return supervisao_->motivoSemServidor();
         // The person stopped it: it is simply stopped, nothing went wrong.
         if (paradoPelaPessoa())
             return std::nullopt;
     }
     // The status request ran out of time while the server answered other
     // requests: slow, not gone.
-    if (semResposta && ultimoSinalDeVida_ && pollIniciadoEm_.isValid() && *ultimoSinalDeVida_ >= pollIniciadoEm_)
+    const std::optional<QDateTime> &vida = supervisao_->ultimoSinalDeVida();
+    if (semResposta && vida && pollIniciadoEm_.isValid() && *vida >= pollIniciadoEm_)
         return QStringLiteral("O servidor local está demorando para responder.");
     return f.descricao();
 }
@@ -412,12 +365,12 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
     const ErroAPI *falhaApi = r.ok() ? nullptr : r.falha().api();
     const bool semResposta = falhaApi && falhaApi->caso == ErroAPI::Caso::semServidor;
     if (!semResposta)
-        sinalDeVida();
+        supervisao_->sinalDeVida();
 
     if (r.ok()) {
         // The person stopped the server: a late answer of the one going down
         // does not bring its status back.
-        if (paradoPelaPessoa() && processo_->rodando())
+        if (paradoPelaPessoa() && processo()->rodando())
             co_return;
         ok = true;
         const StatusResposta s = r.valor();
@@ -438,16 +391,13 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
         if (etapaPronta() && s.ocioso.value_or(false))
             instalarAtualizacaoDoApp();
 
-        motivoSemServidor_.reset();
-        falhasDeSubida_ = 0;
-        subidaDeNovoEm_.reset();
+        supervisao_->servidorRespondeu();
         setErro(std::nullopt);
-        falhasSeguidasDeStatus_ = 0;
         setUltimaAtualizacao(Relogio::agora());
 
         // The cloud is asked beside the poll, never in its way. A folder
         // picked by hand is never touched.
-        if (instalacaoGerenciada()) {
+        if (supervisao_->instalacaoGerenciada()) {
             verificarNuvemEmSegundoPlano(s);
             AtualizadorServidor::sincronizarEditorEmSegundoPlano();
         }
@@ -459,9 +409,9 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
     } else {
         setStatus(std::nullopt);
         setErro(descreverFalha(r.falha()));
-        if (!processo_->rodando() && etapaPronta())
+        if (!processo()->rodando() && etapaPronta())
             instalarAtualizacaoDoApp();
-        religarServidorSePrecisar(semResposta);
+        supervisao_->religarServidorSePrecisar(semResposta);
     }
 
     APIClient presencas{baseURL()};
@@ -470,7 +420,7 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
     if (!self || self->geracaoDoPoll_ != geracao)
         co_return;
     if (p.ok() || (p.falha().api() && p.falha().api()->caso != ErroAPI::Caso::semServidor))
-        sinalDeVida();
+        supervisao_->sinalDeVida();
     if (p.ok())
         setSessoes(p.valor().sessoes);
 }
@@ -524,8 +474,7 @@ QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::option
         co_return;
     if (!remoto) {
         ++falhasDaNuvem_;
-        const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDaNuvem_ - 1, 10));
-        nuvemDeNovoEm_ = Relogio::agora().addMSecs(pausa);
+        nuvemDeNovoEm_ = Relogio::agora().addMSecs(Supervisao::pausaAposFalhas(falhasDaNuvem_));
         verificandoNuvem_ = false;
         co_return;
     }
@@ -555,88 +504,10 @@ QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
     reiniciandoParaBuildNova_ = true;
     setErro(mensagem);
     pararServidor();
-    co_await esperarFilhoEPorta(30);
+    co_await supervisao_->esperarFilhoEPorta(30);
     if (!self)
         co_return;
     reiniciandoParaBuildNova_ = false;
-    iniciarServidor();
-}
-
-void AppState::religarServidorSePrecisar(bool semResposta)
-{
-    if (!iniciarServidorAutomaticamente() || token().isEmpty() || paradoPelaPessoa())
-        return;
-    if (processo_->rodando()) {
-        // Our child runs: only a minute of complete silence restarts it.
-        verificarFilhoTravado();
-        return;
-    }
-    ++falhasSeguidasDeStatus_;
-    if (falhasSeguidasDeStatus_ < 2)
-        return;
-    if (religando_ || subindo_)
-        return;
-    const QDateTime agora = Relogio::agora();
-    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
-        return;
-    // A start that could not happen waits for its pause.
-    if (subidaDeNovoEm_ && agora < *subidaDeNovoEm_)
-        return;
-    ultimaSubidaAutomatica_ = agora;
-    falhasSeguidasDeStatus_ = 0;
-    religar();
-}
-
-QCoro::Task<> AppState::religar()
-{
-    QPointer<AppState> self(this);
-    religando_ = true;
-    auto fim = qScopeGuard([self] {
-        if (self)
-            self->religando_ = false;
-    });
-    const QString religando = QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…");
-    if (processo_->rodando()) {
-        // A hung child of ours: polite stop, forced after 3 s; then the port.
-        setErro(religando);
-        processo_->parar();
-        co_await esperarFilhoEPorta((ServerProcess::esperaAntesDeForcar + 2) * 10);
-        if (!self)
-            co_return;
-    }
-    std::optional<QString> aoSubir = religando;
-    if (instalacaoGerenciada() && QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo())).filePath(QStringLiteral("server.js")))) {
-        const bool trouxe = co_await AtualizadorServidor::resgatarSeHouverVersaoNova();
-        if (!self)
-            co_return;
-        if (trouxe)
-            aoSubir = QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…");
-    }
-    if (subindo_ || processo_->rodando() || bancada())
-        co_return;
-    subindo_ = true;
-    fim.dismiss();
-    religando_ = false;
-    co_await subirOuAdotar(aoSubir);
-}
-
-void AppState::iniciarServidor()
-{
-    if (bancada() || subindo_ || processo_->rodando())
-        return;
-    subindo_ = true;
-    subirOuAdotar(std::nullopt);
-}
-
-void AppState::iniciarServidorAPedido()
-{
-    if (bancada())
-        return;
-    ajustes_->setParadoPelaPessoa(false);
-    // The person asks now: no pause left over from failed starts.
-    falhasDeSubida_ = 0;
-    subidaDeNovoEm_.reset();
-    falhasSeguidasDeStatus_ = 0;
     iniciarServidor();
 }
 
@@ -647,7 +518,7 @@ void AppState::pararServidorAPedido()
     ajustes_->setParadoPelaPessoa(true);
     // A poll in flight speaks for the server that is going away.
     ++geracaoDoPoll_;
-    motivoSemServidor_.reset();
+    supervisao_->esquecerMotivoSemServidor();
     pararServidor();
     setStatus(std::nullopt);
     setSessoes({});
@@ -657,123 +528,11 @@ void AppState::pararServidorAPedido()
 void AppState::instalarAtualizacaoDoApp()
 {
     QPointer<AppState> self(this);
-    atualizadorApp_->instalar({[self] { return self && self->processo_->rodando(); },
+    atualizadorApp_->instalar({[self] { return self && self->processo()->rodando(); },
                                [self] {
                                    if (self)
                                        self->pararServidor();
                                }});
-}
-
-void AppState::registrarFalhaDeSubida(const QString &motivo)
-{
-    ++falhasDeSubida_;
-    const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDeSubida_ - 1, 10));
-    subidaDeNovoEm_ = Relogio::agora().addMSecs(pausa);
-    definirMotivoSemServidor(motivo);
-}
-
-QString AppState::textoPrimeiraExecucao(const QString &motivo)
-{
-    return QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (") + motivo
-           + QStringLiteral(")");
-}
-
-QCoro::Task<> AppState::subirOuAdotar(std::optional<QString> aoSubir)
-{
-    QPointer<AppState> self(this);
-    auto fim = qScopeGuard([self] {
-        if (self)
-            self->subindo_ = false;
-    });
-    const bool responde = co_await algumServidorResponde();
-    if (!self)
-        co_return;
-    if (responde) {
-        if (!servidorAdotado_)
-            processo_->adicionarLog(QStringLiteral("— já havia um servidor no ar nesta porta: adotado, não subo outro —"));
-        setServidorAdotado(true);
-        motivoSemServidor_.reset();
-        sinalDeVida();
-        co_return;
-    }
-    setServidorAdotado(false);
-    if (instalacaoGerenciada()) {
-        AtualizadorServidor::instalarSeNecessario();
-        // A managed folder without its server (the first download failed):
-        // fetch it before starting anything.
-        if (!QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo())).filePath(QStringLiteral("server.js")))) {
-            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
-            if (!self)
-                co_return;
-            if (!baixado.ok()) {
-                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
-                co_return;
-            }
-            const QString tok = token();
-            co_await AtualizadorServidor::semearPessoaSeNecessario(tok);
-            if (!self)
-                co_return;
-        }
-    }
-    if (processo_->rodando())
-        co_return;
-    const std::optional<QString> falha = processo_->iniciar(pastaRepo());
-    if (falha) {
-        registrarFalhaDeSubida(QStringLiteral("O servidor local não sobe: ") + *falha + QStringLiteral("."));
-        co_return;
-    }
-    falhasDeSubida_ = 0;
-    subidaDeNovoEm_.reset();
-    motivoSemServidor_.reset();
-    // A fresh child gets its full minute before it can count as hung.
-    sinalDeVida();
-    if (aoSubir)
-        setErro(aoSubir);
-}
-
-QCoro::Task<bool> AppState::algumServidorResponde()
-{
-    const QUrl url = comNetinfo(baseURL());
-    const bool responde = co_await sondarNetinfo(url);
-    co_return responde;
-}
-
-QCoro::Task<> AppState::esperarFilhoEPorta(int esperas)
-{
-    QPointer<AppState> self(this);
-    for (int i = 0; i < esperas && processo_->rodando(); ++i) {
-        co_await QCoro::sleepFor(100ms);
-        if (!self)
-            co_return;
-    }
-    co_await esperarPortaLivre();
-}
-
-QCoro::Task<> AppState::esperarPortaLivre()
-{
-    QPointer<AppState> self(this);
-    const QUrl url = comNetinfo(ajustes_->baseURL());
-    for (int i = 0; i < 30; ++i) {
-        const bool ocupada = co_await sondarNetinfo(url);
-        if (!ocupada || !self)
-            co_return;
-        if (i < 29)
-            co_await QCoro::sleepFor(200ms);
-    }
-}
-
-void AppState::pararServidor()
-{
-    if (bancada())
-        return;
-    if (processo_->rodando()) {
-        processo_->parar();
-        return;
-    }
-    if (!servidorAdotado_ && !status_)
-        return;
-    processo_->pararPelaPorta(portaDoServidor());
-    setServidorAdotado(false);
 }
 
 void AppState::carregarEscopo(int tentativasRestantes)
@@ -786,8 +545,8 @@ void AppState::carregarEscopo(int tentativasRestantes)
 QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
 {
     QPointer<AppState> self(this);
-    if (iniciarServidorAutomaticamente() && !paradoPelaPessoa() && !processo_->rodando() && !status_) {
-        if (instalacaoGerenciada()) {
+    if (iniciarServidorAutomaticamente() && !paradoPelaPessoa() && !processo()->rodando() && !status_) {
+        if (supervisao_->instalacaoGerenciada()) {
             AtualizadorServidor::instalarSeNecessario();
             const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
             if (!self)
@@ -795,7 +554,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
             if (!baixado.ok()) {
                 // The reason stays until the situation changes: polls keep
                 // it, and the download is tried again after a pause.
-                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
+                supervisao_->registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
                 pollarSeAindaNao();
                 co_return;
             }
@@ -819,7 +578,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
         co_return;
     }
     setEscopo(std::nullopt);
-    if (tentativasRestantes > 0 && (processo_->rodando() || status_)) {
+    if (tentativasRestantes > 0 && (processo()->rodando() || status_)) {
         setErro(QStringLiteral("Conectando ao servidor local…"));
         co_await QCoro::sleepFor(1s);
         if (!self)
@@ -877,7 +636,7 @@ void AppState::deslogar()
     // answered, which the cleared status would no longer say.
     pararServidor();
     setToken(QString());
-    motivoSemServidor_.reset();
+    supervisao_->esquecerMotivoSemServidor();
     setEscopo(std::nullopt);
     setStatus(std::nullopt);
     setSessoes({});

@@ -1,13 +1,16 @@
 #pragma once
 // Quilvo's one observable state object: what is known about the local
-// server, the server's child process and the self-updater, with the person's
-// settings (AjustesDaPessoa) exposed through it. Views observe it and call
-// its operations; everything here runs on the main thread.
+// server (status, scope, sessions, the poll that asks for them, the cloud
+// check and the theme sync) and the self-updater, with the person's settings
+// (AjustesDaPessoa) and the server child's supervision (Supervisao) exposed
+// through it. Views observe it and call its operations; everything here runs
+// on the main thread.
 #include "core/atualizacao/AtualizadorApp.h"
 #include "core/rede/Modelos.h"
 #include "core/janela/Secoes.h"
 #include "core/supervisao/AjustesDaPessoa.h"
 #include "core/supervisao/ServerProcess.h"
+#include "core/supervisao/Supervisao.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -62,6 +65,8 @@ public:
 
     // The person's settings; the getters and setters below hand over to it.
     AjustesDaPessoa *ajustes() const { return ajustes_; }
+    // The server child's supervision: start, adoption, restart rule.
+    Supervisao *supervisao() const { return supervisao_; }
 
     // Fields
     QString pastaRepo() const { return ajustes_->pastaRepo(); }
@@ -87,7 +92,7 @@ public:
     // falhaDoChaveiro, until the person switches again.
     bool esperandoChaveiro() const { return ajustes_->esperandoChaveiro(); }
     const std::optional<QString> &falhaDoChaveiro() const { return ajustes_->falhaDoChaveiro(); }
-    bool servidorAdotado() const { return servidorAdotado_; }
+    bool servidorAdotado() const { return supervisao_->servidorAdotado(); }
     bool atualizandoAgora() const { return atualizandoAgora_; }
     // The person stopped the server ("Parar"): nothing starts it again until
     // the person does, across restarts of Quilvo (kept in the settings).
@@ -98,12 +103,12 @@ public:
     // Seconds since the last status answer, while the one asked for is
     // overdue by more than two intervals; none otherwise.
     std::optional<qint64> statusAtrasadoHaSegundos() const;
-    bool subindo() const { return subindo_; }
+    bool subindo() const { return supervisao_->subindo(); }
     const std::optional<QString> &buildAnterior() const { return buildAnterior_; }
-    qint64 falhasSeguidasDeStatus() const { return falhasSeguidasDeStatus_; }
-    const std::optional<QDateTime> &ultimaSubidaAutomatica() const { return ultimaSubidaAutomatica_; }
+    qint64 falhasSeguidasDeStatus() const { return supervisao_->falhasSeguidasDeStatus(); }
+    const std::optional<QDateTime> &ultimaSubidaAutomatica() const { return supervisao_->ultimaSubidaAutomatica(); }
     QDateTime temaEscolhidoEm() const { return temaEscolhidoEm_; }
-    ServerProcess *processo() const { return processo_; }
+    ServerProcess *processo() const { return supervisao_->processo(); }
     AtualizadorApp *atualizadorApp() const { return atualizadorApp_; }
     QTimer *timerStatus() const { return timerStatus_; }
 
@@ -130,11 +135,15 @@ public:
     std::optional<QString> textoAtividade() const;
 
     // Operations
-    void iniciarServidor();
-    void pararServidor();
+    void iniciarServidor() { supervisao_->iniciarServidor(); }
+    void pararServidor() { supervisao_->pararServidor(status_.has_value()); }
     // The person's own "Iniciar" and "Parar": the stop holds until the
     // person starts the server again (the restart rule leaves it alone).
-    void iniciarServidorAPedido();
+    void iniciarServidorAPedido()
+    {
+        if (!bancada())
+            supervisao_->iniciarServidorAPedido();
+    }
     void pararServidorAPedido();
     // Swaps in the app update that is ready (nothing happens otherwise); the
     // server stops first and comes back with the new app if it ran.
@@ -157,7 +166,7 @@ public:
     void definirCatalogoDeTemas(std::function<bool(const QString &)> contem);
 
     // "Primeira execução precisa de internet…" with its reason.
-    static QString textoPrimeiraExecucao(const QString &motivo);
+    static QString textoPrimeiraExecucao(const QString &motivo) { return Supervisao::textoPrimeiraExecucao(motivo); }
 
     // The port the server answers on: that of baseURL, else 1440.
     int portaDoServidor() const;
@@ -200,39 +209,22 @@ private:
     void setEscopo(const std::optional<EscopoDisponivel> &v);
     void setSessoes(const QList<SessaoPresenca> &v);
     void setUltimaAtualizacao(const QDateTime &v);
-    void setServidorAdotado(bool v);
     void setAtualizandoAgora(bool v);
     bool etapaPronta() const;
     void reavaliarDerivados();
-    bool instalacaoGerenciada() const;
 
     QCoro::Task<> pollar(quint64 geracao);
-    // Anything heard from the server (an HTTP answer of any kind) counts as
-    // a sign of life; a child of ours silent for a minute is hung.
-    void sinalDeVida();
-    void verificarFilhoTravado();
+    // A cheap probe while a status answer is overdue: any answer is a sign
+    // of life for the supervision.
     QCoro::Task<> sondarVida();
-    // A cause that keeps the server from running (no package, no folder);
-    // failing polls do not replace it with their generic description.
-    void definirMotivoSemServidor(const std::optional<QString> &v);
-    void registrarFalhaDeSubida(const QString &motivo);
     void agendarPolling(double intervaloSegundos);
     void pollarSeAindaNao();
     QCoro::Task<> carregarEscopoDoPoll();
     void verificarNuvemEmSegundoPlano(const StatusResposta &s);
     QCoro::Task<> verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal);
     QCoro::Task<> reiniciarComBuildNova(QString mensagem);
-    // semResposta: the failed poll got no HTTP answer at all.
-    void religarServidorSePrecisar(bool semResposta);
-    QCoro::Task<> religar();
-    // aoSubir: what to say once our child really starts (a restart's reason).
-    QCoro::Task<> subirOuAdotar(std::optional<QString> aoSubir);
     std::optional<QString> descreverFalha(const Falha &f) const;
     QCoro::Task<> primeiroContato(int tentativasRestantes);
-    QCoro::Task<bool> algumServidorResponde();
-    // Our stopping child gets `esperas` tenths of a second to go, then the port to free.
-    QCoro::Task<> esperarFilhoEPorta(int esperas);
-    QCoro::Task<> esperarPortaLivre();
 
     AjustesDaPessoa *ajustes_ = nullptr;
     std::optional<StatusResposta> status_;
@@ -240,13 +232,9 @@ private:
     QList<SessaoPresenca> sessoes_;
     std::optional<QString> erro_;
     QDateTime ultimaAtualizacao_;
-    bool servidorAdotado_ = false;
-    bool subindo_ = false;
     std::optional<QString> buildAnterior_;
     bool atualizandoAgora_ = false;
-    qint64 falhasSeguidasDeStatus_ = 0;
-    std::optional<QDateTime> ultimaSubidaAutomatica_;
-    ServerProcess *processo_ = nullptr;
+    Supervisao *supervisao_ = nullptr;
     QPointer<QTimer> timerStatus_;
     AtualizadorApp *atualizadorApp_ = nullptr;
     QList<QMetaObject::Connection> repasses_;
@@ -263,13 +251,7 @@ private:
     // Bumped when the token changes or the person stops the server: a poll
     // of an older generation is dropped when it returns.
     quint64 geracaoDoPoll_ = 0;
-    std::optional<QDateTime> ultimoSinalDeVida_;
     bool sondandoVida_ = false;
-    std::optional<QString> motivoSemServidor_;
-    // A start that could not happen (no folder, no server.js) is tried
-    // again only after a pause that doubles, like a failing cloud.
-    int falhasDeSubida_ = 0;
-    std::optional<QDateTime> subidaDeNovoEm_;
     int intervaloPollingMs_ = 10000;
     // A scope load started by a poll (the first contact gave none).
     bool carregandoEscopo_ = false;
@@ -281,21 +263,18 @@ private:
     // A new server build is on disk; the restart waits for an idle set.
     std::optional<QString> buildNovaEsperando_;
     bool reiniciandoParaBuildNova_ = false;
-    bool religando_ = false;
-    mutable std::optional<QString> gerenciadaPara_;
-    mutable bool gerenciada_ = false;
 
 public:
     // How long our running child may go without answering anything (status,
     // presence or a probe) before it counts as hung and is restarted.
-    static constexpr qint64 esperaPorFilhoTravadoMs = 60000;
+    static constexpr qint64 esperaPorFilhoTravadoMs = Supervisao::esperaPorFilhoTravadoMs;
     // Pause before asking a failing cloud again: doubles per failure, capped.
-    static constexpr qint64 pausaNuvemInicialMs = 30000;
-    static constexpr qint64 pausaNuvemMaximaMs = 600000;
+    static constexpr qint64 pausaNuvemInicialMs = Supervisao::pausaInicialMs;
+    static constexpr qint64 pausaNuvemMaximaMs = Supervisao::pausaMaximaMs;
     bool pollEmVoo() const { return pollEmVoo_; }
     // The status request's deadline (60 s); tests and benchmarks shorten it.
     void definirPrazoDoStatus(std::chrono::milliseconds prazo) { prazoDoStatus_ = prazo; }
     bool verificandoNuvem() const { return verificandoNuvem_; }
-    const std::optional<QDateTime> &ultimoSinalDeVida() const { return ultimoSinalDeVida_; }
+    const std::optional<QDateTime> &ultimoSinalDeVida() const { return supervisao_->ultimoSinalDeVida(); }
     quint64 geracaoDoPoll() const { return geracaoDoPoll_; }
 };
