@@ -1,5 +1,7 @@
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/atualizacao/InstaladorVarkelo.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include "core/rede/APIClient.h"
 #include "core/atualizacao/AtualizadorServidor.h"

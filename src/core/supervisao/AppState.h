@@ -5,11 +5,9 @@
 // (AjustesDaPessoa) and the server child's supervision (Supervisao) exposed
 // through it. Views observe it and call its operations; everything here runs
 // on the main thread.
-#include "core/atualizacao/AtualizadorApp.h"
 #include "core/rede/Modelos.h"
 #include "core/janela/Secoes.h"
 #include "core/supervisao/AjustesDaPessoa.h"
-#include "core/supervisao/ServerProcess.h"
 #include "core/supervisao/Supervisao.h"
 
 #include <QCoroTask>
@@ -21,6 +19,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+
+class AtualizadorApp;
+class ServerProcess;
 
 enum class EstadoIcone { funcionando = 0, parado, conectando, atualizando, atualizacaoPendente, versaoAnunciada };
 

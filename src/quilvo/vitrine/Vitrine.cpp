@@ -13,6 +13,7 @@
 #include "core/admin/AcoesDoEscopo.h"
 #include "quilvo/ui/componentes/CampoDeTexto.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/admin/EmissaoDeToken.h"
 #include "quilvo/ui/secoes/SecaoPessoas.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"
