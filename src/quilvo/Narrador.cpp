@@ -1,6 +1,8 @@
 #include "quilvo/Narrador.h"
 
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 
 #include <QDateTime>
 #include <QTextStream>

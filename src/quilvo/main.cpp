@@ -1,6 +1,7 @@
 #include "quilvo/AplicativoQuilvo.h"
 
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "core/atualizacao/AssinaturaDoApp.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "quilvo/ui/bandeja/Bandeja.h"

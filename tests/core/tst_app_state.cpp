@@ -3,6 +3,7 @@
 #include "Ambiente.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "plataforma/ItemDeLogin.h"
 #include "plataforma/Plataforma.h"
 #include "core/janela/Secoes.h"

@@ -5,6 +5,7 @@
 #include "Ambiente.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "core/atualizacao/AtualizadorServidor.h"
 #include "NuvemDeTeste.h"
 #include "ParadaGarantida.h"

@@ -5,6 +5,8 @@
 #include "EstadoDeTeste.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 #include "core/atualizacao/AtualizadorServidor.h"
 #include "Esperar.h"
 #include "NuvemDeTeste.h"

@@ -4,6 +4,8 @@
 #include "EstadoDeTeste.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 #include "Esperar.h"
 #include "plataforma/Plataforma.h"
 #include "ServidorLocal.h"

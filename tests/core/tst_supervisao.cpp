@@ -4,6 +4,7 @@
 #include "Ambiente.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "Esperar.h"
 #include "EstadoDeTeste.h"
 #include "ParadaGarantida.h"

@@ -7,6 +7,8 @@
 #include "core/supervisao/AjustesQuilvo.h"
 #include "quilvo/ui/secoes/AmostraDeTema.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
 #include "ondrel/EfeitoOndrel.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"

@@ -4,6 +4,8 @@
 #include "Ambiente.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 #include "core/supervisao/EtiquetaDoServidor.h"
 #include "core/sessoes/LinkDireto.h"
 #include "plataforma/NomeLocal.h"

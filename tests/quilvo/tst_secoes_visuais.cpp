@@ -5,6 +5,7 @@
 #include "Ambiente.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/secoes/CartaoLinkDireto.h"
 #include "quilvo/ui/janela/CartaoServidor.h"

@@ -7,6 +7,7 @@
 #include "Ambiente.h"
 #include "core/admin/AcoesDosProjetos.h"
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"
 #include "EstadoDeTeste.h"
 #include "quilvo/ui/secoes/FluxoDeChips.h"

@@ -1,23 +1,15 @@
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/atualizacao/InstaladorVarkelo.h"
+#include "core/supervisao/ServerProcess.h"
 
-#include "core/supervisao/AjustesQuilvo.h"
-#include "plataforma/Ajustes.h"
 #include "core/rede/APIClient.h"
 #include "core/atualizacao/AtualizadorServidor.h"
-#include "plataforma/ItemDeLogin.h"
-#include "core/supervisao/KeychainStore.h"
-#include "plataforma/Plataforma.h"
 #include "core/rede/Rede.h"
 #include "core/comum/Relogio.h"
-#include "core/supervisao/TokenStore.h"
 
-#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,45 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString urlPadrao = QStringLiteral("http://localhost:1440");
-const QString temaPadrao = QStringLiteral("theme-apple-dark");
-const QString nomeItemDeLogin = QStringLiteral("quilvo");
-
-namespace chave = ChaveDeAjuste;
-
-std::optional<AppState::Bancada> lerBancada()
-{
-    const QByteArray token = qgetenv("QUILVO_BANCADA_TOKEN");
-    if (token.isEmpty())
-        return std::nullopt;
-    AppState::Bancada b;
-    b.token = QString::fromUtf8(token);
-    b.url = qEnvironmentVariableIsSet("QUILVO_BANCADA_URL") ? qEnvironmentVariable("QUILVO_BANCADA_URL")
-                                                             : QStringLiteral("http://localhost:1442");
-    return b;
-}
-
-std::optional<AppState::Bancada> &bancadaGuardada()
-{
-    static std::optional<AppState::Bancada> b = lerBancada();
-    return b;
-}
-
-// A text that parses as an absolute address, or none.
-std::optional<QUrl> endereco(const QString &texto)
-{
-    const QUrl u(texto, QUrl::StrictMode);
-    if (!u.isValid() || u.scheme().isEmpty() || u.host().isEmpty())
-        return std::nullopt;
-    return u;
-}
-
-void gravar(const QString &k, const QVariant &v)
-{
-    AjustesQuilvo s;
-    s.setValue(k, v);
-}
 
 QUrl comNetinfo(QUrl base)
 {
@@ -87,10 +40,6 @@ QCoro::Task<bool> sondarNetinfo(QUrl url)
 
 } // namespace
 
-const std::optional<AppState::Bancada> &AppState::bancada() { return bancadaGuardada(); }
-
-void AppState::recalcularBancadaParaTestes() { bancadaGuardada() = lerBancada(); }
-
 AppState *AppState::compartilhado()
 {
     static AppState *unico = new AppState();
@@ -102,39 +51,34 @@ AppState::AppState(QObject *parent)
 {
     // Plain initial values; construction writes no setting.
     ultimaAtualizacao_ = Relogio::agora();
-    processo_ = new ServerProcess(this);
+    ajustes_ = new AjustesDaPessoa(this);
+    // The supervision asks "netinfo" through the probe below.
+    supervisao_ = new Supervisao(ajustes_, [](QUrl base) { return sondarNetinfo(comNetinfo(base)); }, this);
     atualizadorApp_ = new AtualizadorApp(this);
     temaEscolhidoEm_ = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-
-    AjustesQuilvo s;
     const auto &b = bancada();
 
-    // Where the server lives, how to reach it and with which token (a bench
-    // run brings its own address and token).
-    pastaRepo_ = Ajustes::texto(s, chave::pastaRepo).value_or(Plataforma::pastaServidorGerenciada());
-    baseURLTexto_ = Ajustes::texto(s, chave::baseURL).value_or(urlPadrao);
-    if (b) {
-        token_ = b->token;
-        baseURLTexto_ = b->url;
-    } else {
-        token_ = TokenStore::ler();
-    }
-
-    // The person's choices as stored.
-    iniciarServidorAutomaticamente_ = b ? false : Ajustes::booleano(s, chave::iniciarServidorAutomaticamente).value_or(true);
-    abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
-    mostrarLuzAtividade_ = Ajustes::booleano(s, chave::mostrarLuzAtividade).value_or(true);
-    temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
-    perfil_ = Secoes::perfilDeTexto(Ajustes::texto(s, chave::perfil).value_or(QString()));
-    tokenProtegido_ = Ajustes::booleano(s, chave::tokenNoKeychain).value_or(false);
-    paradoPelaPessoa_ = !b && Ajustes::booleano(s, chave::servidorParadoPelaPessoa).value_or(false);
-    // The main window opens on the last section used; an unknown name opens
-    // the overview.
-    secaoPainel_ = Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString()))
-                       .value_or(SecaoPainel::geral);
+    // The settings' changes are announced as ours.
+    connect(ajustes_, &AjustesDaPessoa::pastaRepoChanged, this, &AppState::pastaRepoChanged);
+    connect(ajustes_, &AjustesDaPessoa::baseURLTextoChanged, this, &AppState::baseURLTextoChanged);
+    connect(ajustes_, &AjustesDaPessoa::tokenChanged, this, &AppState::tokenChanged);
+    connect(ajustes_, &AjustesDaPessoa::iniciarServidorAutomaticamenteChanged, this,
+            &AppState::iniciarServidorAutomaticamenteChanged);
+    connect(ajustes_, &AjustesDaPessoa::abrirComSistemaChanged, this, &AppState::abrirComSistemaChanged);
+    connect(ajustes_, &AjustesDaPessoa::erroItemDeLoginChanged, this, &AppState::erroItemDeLoginChanged);
+    connect(ajustes_, &AjustesDaPessoa::mostrarLuzAtividadeChanged, this, &AppState::mostrarLuzAtividadeChanged);
+    connect(ajustes_, &AjustesDaPessoa::temaIdChanged, this, &AppState::temaIdChanged);
+    connect(ajustes_, &AjustesDaPessoa::secaoPainelChanged, this, &AppState::secaoPainelChanged);
+    connect(ajustes_, &AjustesDaPessoa::perfilChanged, this, &AppState::perfilChanged);
+    connect(ajustes_, &AjustesDaPessoa::tokenProtegidoChanged, this, &AppState::tokenProtegidoChanged);
+    connect(ajustes_, &AjustesDaPessoa::chaveiroChanged, this, &AppState::chaveiroChanged);
+    connect(ajustes_, &AjustesDaPessoa::paradoPelaPessoaChanged, this, &AppState::paradoPelaPessoaChanged);
+    // So are the supervision's; what it has to say shows as the error.
+    connect(supervisao_, &Supervisao::servidorAdotadoChanged, this, &AppState::servidorAdotadoChanged);
+    connect(supervisao_, &Supervisao::aviso, this, [this](const QString &texto) { setErro(texto); });
 
     // The first contact is only scheduled: construction goes on at once.
-    if (!token_.isEmpty()) {
+    if (!token().isEmpty()) {
         QPointer<AppState> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self)
@@ -151,13 +95,11 @@ AppState::AppState(QObject *parent)
     for (auto sinal : {&AppState::statusChanged, &AppState::erroChanged, &AppState::atualizandoAgoraChanged,
                        &AppState::atualizadorMudou, &AppState::paradoPelaPessoaChanged})
         connect(this, sinal, this, &AppState::reavaliarDerivados);
-    connect(processo_, &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
+    connect(processo(), &ServerProcess::rodandoChanged, this, &AppState::reavaliarDerivados);
 
     // A bench run polls at once and never updates; a real run brings the
     // installed Varkelo up to date and starts the self-updater's checks.
     if (b) {
-        if (qEnvironmentVariableIsSet("QUILVO_BANCADA_TEMA"))
-            temaId_ = qEnvironmentVariable("QUILVO_BANCADA_TEMA");
         iniciarPolling(10);
     } else {
         InstaladorVarkelo::sincronizar(false);
@@ -165,242 +107,20 @@ AppState::AppState(QObject *parent)
     }
 
     // A server that ran before a self-update comes back with the new app.
-    if (Ajustes::booleano(s, chave::subirServidorAposAtualizar).value_or(false)) {
-        s.remove(chave::subirServidorAposAtualizar);
-        if (!iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !token_.isEmpty())
+    if (ajustes_->retirarSubidaAposAtualizar()) {
+        if (!iniciarServidorAutomaticamente() && !paradoPelaPessoa() && !token().isEmpty())
             iniciarServidor();
     }
 }
 
 AppState::~AppState() = default;
 
-// ---- setters with their persistence rules ----
-
-void AppState::setPastaRepo(const QString &v)
-{
-    if (pastaRepo_ == v)
-        return;
-    pastaRepo_ = v;
-    if (!bancada())
-        gravar(chave::pastaRepo, v);
-    emit pastaRepoChanged();
-}
-
-void AppState::setBaseURLTexto(const QString &v)
-{
-    if (baseURLTexto_ == v)
-        return;
-    baseURLTexto_ = v;
-    if (!bancada())
-        gravar(chave::baseURL, v);
-    emit baseURLTextoChanged();
-}
-
 void AppState::setToken(const QString &v)
 {
-    if (token_ == v)
+    if (token() == v)
         return;
-    token_ = v;
     ++geracaoDoPoll_;
-    if (!bancada())
-        TokenStore::salvar(v);
-    emit tokenChanged();
-}
-
-void AppState::setIniciarServidorAutomaticamente(bool v)
-{
-    if (iniciarServidorAutomaticamente_ == v)
-        return;
-    iniciarServidorAutomaticamente_ = v;
-    gravar(chave::iniciarServidorAutomaticamente, v);
-    emit iniciarServidorAutomaticamenteChanged();
-}
-
-void AppState::setAbrirComSistema(bool v)
-{
-    // A new try by the person clears the reason of the last refusal.
-    if (erroItemDeLogin_) {
-        erroItemDeLogin_.reset();
-        emit erroItemDeLoginChanged();
-    }
-    if (abrirComSistema_ == v)
-        return;
-    abrirComSistema_ = v;
-    emit abrirComSistemaChanged();
-
-    const bool habilitado = ItemDeLogin::habilitado(nomeItemDeLogin);
-    if (v == habilitado)
-        return;
-    const std::optional<QString> falha =
-        v ? ItemDeLogin::registrar(nomeItemDeLogin, QStringLiteral("Quilvo"), QCoreApplication::applicationFilePath())
-          : ItemDeLogin::desregistrar(nomeItemDeLogin);
-    if (!falha)
-        return;
-    // The switch goes back to what the desktop really has; the reason stays
-    // beside it (a poll never clears it).
-    abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
-    erroItemDeLogin_ = QStringLiteral("Não consegui mudar abertura automática: ") + *falha;
-    emit abrirComSistemaChanged();
-    emit erroItemDeLoginChanged();
-}
-
-void AppState::setMostrarLuzAtividade(bool v)
-{
-    if (mostrarLuzAtividade_ == v)
-        return;
-    mostrarLuzAtividade_ = v;
-    gravar(chave::mostrarLuzAtividade, v);
-    emit mostrarLuzAtividadeChanged();
-}
-
-void AppState::setTemaId(const QString &v)
-{
-    if (temaId_ == v)
-        return;
-    temaId_ = v;
-    if (!bancada())
-        gravar(chave::tema, v);
-    emit temaIdChanged();
-}
-
-void AppState::setSecaoPainel(SecaoPainel v)
-{
-    if (secaoPainel_ == v)
-        return;
-    secaoPainel_ = v;
-    if (!bancada())
-        gravar(chave::secaoPainel, Secoes::textoDaSecao(v));
-    emit secaoPainelChanged();
-}
-
-void AppState::setPerfil(Perfil v)
-{
-    if (perfil_ == v)
-        return;
-    perfil_ = v;
-    if (!bancada())
-        gravar(chave::perfil, Secoes::textoDoPerfil(v));
-    emit perfilChanged();
-}
-
-void AppState::setTokenProtegido(bool v)
-{
-    if (bancada()) {
-        // The workbench's token is pinned and never stored.
-        if (tokenProtegido_ == v)
-            return;
-        tokenProtegido_ = v;
-        emit tokenProtegidoChanged();
-        return;
-    }
-    if (!v && esperandoChaveiro_) {
-        desistirDoChaveiro();
-        return;
-    }
-    if (tokenProtegido_ == v || esperandoChaveiro_)
-        return;
-    if (!v) {
-        const std::optional<QString> falha = TokenStore::voltarAoArquivo(token_);
-        if (!falha)
-            tokenProtegido_ = false;
-        setChaveiro(false, falha);
-        // Also on a failure, so a switch already moved by the person goes back.
-        emit tokenProtegidoChanged();
-        return;
-    }
-    if (token_.isEmpty()) {
-        // Nothing to move: no item is written and no file is left.
-        TokenStore::concluirProtecao();
-        tokenProtegido_ = true;
-        setChaveiro(false, std::nullopt);
-        emit tokenProtegidoChanged();
-        return;
-    }
-    setChaveiro(true, std::nullopt);
-    protegerNoChaveiro(++tentativaDoChaveiro_);
-}
-
-void AppState::desistirDoChaveiro()
-{
-    // The keyring's write cannot be called off; it ends on its own, and a
-    // copy it leaves there is removed then (protegerNoChaveiro).
-    if (esperandoChaveiro_)
-        setChaveiro(false, QString::fromUtf8("Você desistiu de esperar o chaveiro. O token continua no arquivo."));
-}
-
-void AppState::setChaveiro(bool esperando, const std::optional<QString> &falha)
-{
-    if (esperandoChaveiro_ == esperando && falhaDoChaveiro_ == falha)
-        return;
-    esperandoChaveiro_ = esperando;
-    falhaDoChaveiro_ = falha;
-    emit chaveiroChanged();
-}
-
-QCoro::Task<> AppState::protegerNoChaveiro(quint64 tentativa)
-{
-    QPointer<AppState> self(this);
-    const auto atual = [&self, tentativa] {
-        return self && self->esperandoChaveiro_ && self->tentativaDoChaveiro_ == tentativa;
-    };
-    std::optional<QString> falha;
-    // Whatever way this attempt ends, it stops waiting.
-    const auto fim = qScopeGuard([&] {
-        if (atual())
-            self->setChaveiro(false, falha);
-    });
-
-    QString escrito = self->token_;
-    for (;;) {
-        auto gravacao = KeychainStore::gravar(escrito);
-        falha = co_await gravacao;
-        if (!atual()) {
-            // Given up (or the state is gone) while the keyring asked: a copy
-            // written since then does not stay there while the token lives in
-            // the file. An attempt that waits now writes its own.
-            if (!falha && !TokenStore::modoProtegido() && !(self && self->esperandoChaveiro_))
-                KeychainStore::apagarEmSegundoPlano();
-            co_return;
-        }
-        if (falha || self->token_ == escrito)
-            break;
-        // The token was switched or forgotten meanwhile: the current one moves.
-        if (self->token_.isEmpty()) {
-            KeychainStore::apagarEmSegundoPlano();
-            break;
-        }
-        escrito = self->token_;
-    }
-    if (falha) {
-        falha = *falha + QString::fromUtf8(" O token continua no arquivo.");
-        co_return;
-    }
-    TokenStore::concluirProtecao();
-    self->tokenProtegido_ = true;
-    self->setChaveiro(false, std::nullopt);
-    emit self->tokenProtegidoChanged();
-}
-
-void AppState::setParadoPelaPessoa(bool v)
-{
-    if (paradoPelaPessoa_ == v)
-        return;
-    paradoPelaPessoa_ = v;
-    if (!bancada()) {
-        AjustesQuilvo s;
-        if (v)
-            s.setValue(chave::servidorParadoPelaPessoa, true);
-        else
-            s.remove(chave::servidorParadoPelaPessoa);
-    }
-    emit paradoPelaPessoaChanged();
-}
-
-void AppState::definirMotivoSemServidor(const std::optional<QString> &v)
-{
-    motivoSemServidor_ = v;
-    if (v)
-        setErro(v);
+    ajustes_->setToken(v);
 }
 
 std::optional<qint64> AppState::statusAtrasadoHaSegundos() const
@@ -451,14 +171,6 @@ void AppState::setUltimaAtualizacao(const QDateTime &v)
     emit ultimaAtualizacaoChanged();
 }
 
-void AppState::setServidorAdotado(bool v)
-{
-    if (servidorAdotado_ == v)
-        return;
-    servidorAdotado_ = v;
-    emit servidorAdotadoChanged();
-}
-
 void AppState::setAtualizandoAgora(bool v)
 {
     if (atualizandoAgora_ == v)
@@ -474,28 +186,18 @@ void AppState::definirCatalogoDeTemas(std::function<bool(const QString &)> conte
 
 // ---- derived values ----
 
-QUrl AppState::baseURL() const { return endereco(baseURLTexto_).value_or(QUrl(urlPadrao)); }
+QUrl AppState::baseURL() const { return ajustes_->baseURL(); }
 
 int AppState::portaDoServidor() const { return baseURL().port(1440); }
 
 bool AppState::etapaPronta() const { return atualizadorApp_->etapa().caso == Etapa::Caso::pronta; }
-
-bool AppState::instalacaoGerenciada() const
-{
-    // Asked on every poll; the answer changes only with the folder.
-    if (!gerenciadaPara_ || *gerenciadaPara_ != pastaRepo_) {
-        gerenciadaPara_ = pastaRepo_;
-        gerenciada_ = AtualizadorServidor::ehInstalacaoGerenciada(pastaRepo_);
-    }
-    return gerenciada_;
-}
 
 EstadoIcone AppState::estadoIcone() const
 {
     if (atualizandoAgora_)
         return EstadoIcone::atualizando;
     if (!status_)
-        return processo_->rodando() && !paradoPelaPessoa_ ? EstadoIcone::conectando : EstadoIcone::parado;
+        return processo()->rodando() && !paradoPelaPessoa() ? EstadoIcone::conectando : EstadoIcone::parado;
     const Etapa::Caso c = atualizadorApp_->etapa().caso;
     if (c == Etapa::Caso::pronta || c == Etapa::Caso::semPermissao)
         return EstadoIcone::atualizacaoPendente;
@@ -563,7 +265,7 @@ void AppState::agendarPolling(double intervaloSegundos)
 
 void AppState::atualizarStatus()
 {
-    if (token_.isEmpty()) {
+    if (token().isEmpty()) {
         setStatus(std::nullopt);
         return;
     }
@@ -573,7 +275,7 @@ void AppState::atualizarStatus()
     // server from a silent one, and the views learn how old their status is.
     if (pollEmVoo_) {
         sondarVida();
-        verificarFilhoTravado();
+        supervisao_->verificarFilhoTravado();
         emit statusAtrasadoChanged();
         return;
     }
@@ -581,8 +283,6 @@ void AppState::atualizarStatus()
     pollIniciadoEm_ = Relogio::agora();
     pollar(geracaoDoPoll_);
 }
-
-void AppState::sinalDeVida() { ultimoSinalDeVida_ = Relogio::agora(); }
 
 QCoro::Task<> AppState::sondarVida()
 {
@@ -605,45 +305,25 @@ QCoro::Task<> AppState::sondarVida()
     if (!self)
         co_return;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        sinalDeVida();
-}
-
-void AppState::verificarFilhoTravado()
-{
-    if (!processo_->rodando() || !iniciarServidorAutomaticamente_ || token_.isEmpty() || paradoPelaPessoa_
-        || religando_ || subindo_)
-        return;
-    const QDateTime agora = Relogio::agora();
-    if (!ultimoSinalDeVida_) {
-        ultimoSinalDeVida_ = agora;
-        return;
-    }
-    // A slow answer, an error status, a probe's answer: all keep the child.
-    // Only a full minute of nothing at all counts as hung.
-    if (ultimoSinalDeVida_->msecsTo(agora) < esperaPorFilhoTravadoMs)
-        return;
-    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
-        return;
-    ultimaSubidaAutomatica_ = agora;
-    falhasSeguidasDeStatus_ = 0;
-    religar();
+        supervisao_->sinalDeVida();
 }
 
 std::optional<QString> AppState::descreverFalha(const Falha &f) const
 {
     const ErroAPI *e = f.api();
     const bool semResposta = e && e->caso == ErroAPI::Caso::semServidor;
-    if (semResposta && !processo_->rodando() && !subindo_ && !religando_) {
+    if (semResposta && !processo()->rodando() && !supervisao_->subindo() && !supervisao_->religando()) {
         // What keeps the server from running says more than "no answer".
-        if (motivoSemServidor_)
-            return motivoSemServidor_;
+        if (supervisao_->motivoSemServidor())
+            return supervisao_->motivoSemServidor();
         // The person stopped it: it is simply stopped, nothing went wrong.
-        if (paradoPelaPessoa_)
+        if (paradoPelaPessoa())
             return std::nullopt;
     }
     // The status request ran out of time while the server answered other
     // requests: slow, not gone.
-    if (semResposta && ultimoSinalDeVida_ && pollIniciadoEm_.isValid() && *ultimoSinalDeVida_ >= pollIniciadoEm_)
+    const std::optional<QDateTime> &vida = supervisao_->ultimoSinalDeVida();
+    if (semResposta && vida && pollIniciadoEm_.isValid() && *vida >= pollIniciadoEm_)
         return QStringLiteral("O servidor local está demorando para responder.");
     return f.descricao();
 }
@@ -651,7 +331,7 @@ std::optional<QString> AppState::descreverFalha(const Falha &f) const
 QCoro::Task<> AppState::pollar(quint64 geracao)
 {
     QPointer<AppState> self(this);
-    const QString tok = token_;
+    const QString tok = token();
     bool ok = false;
     // Every way out of this poll ends it. A poll made stale by a new token
     // hands over at once to one with the token now in force.
@@ -660,8 +340,8 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
             return;
         self->pollEmVoo_ = false;
         emit self->statusAtrasadoChanged();
-        if (self->token_ != tok) {
-            if (!self->token_.isEmpty())
+        if (self->token() != tok) {
+            if (!self->token().isEmpty())
                 QTimer::singleShot(0, self.data(), [self] {
                     if (self)
                         self->atualizarStatus();
@@ -681,12 +361,12 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
     const ErroAPI *falhaApi = r.ok() ? nullptr : r.falha().api();
     const bool semResposta = falhaApi && falhaApi->caso == ErroAPI::Caso::semServidor;
     if (!semResposta)
-        sinalDeVida();
+        supervisao_->sinalDeVida();
 
     if (r.ok()) {
         // The person stopped the server: a late answer of the one going down
         // does not bring its status back.
-        if (paradoPelaPessoa_ && processo_->rodando())
+        if (paradoPelaPessoa() && processo()->rodando())
             co_return;
         ok = true;
         const StatusResposta s = r.valor();
@@ -700,23 +380,20 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
         buildAnterior_ = s.build;
         setStatus(s);
 
-        if (s.tema && *s.tema != temaId_ && catalogoContem_ && catalogoContem_(*s.tema)
+        if (s.tema && *s.tema != temaId() && catalogoContem_ && catalogoContem_(*s.tema)
             && temaEscolhidoEm_.msecsTo(Relogio::agora()) > 5000)
             setTemaId(*s.tema);
 
         if (etapaPronta() && s.ocioso.value_or(false))
             instalarAtualizacaoDoApp();
 
-        motivoSemServidor_.reset();
-        falhasDeSubida_ = 0;
-        subidaDeNovoEm_.reset();
+        supervisao_->servidorRespondeu();
         setErro(std::nullopt);
-        falhasSeguidasDeStatus_ = 0;
         setUltimaAtualizacao(Relogio::agora());
 
         // The cloud is asked beside the poll, never in its way. A folder
         // picked by hand is never touched.
-        if (instalacaoGerenciada()) {
+        if (supervisao_->instalacaoGerenciada()) {
             verificarNuvemEmSegundoPlano(s);
             AtualizadorServidor::sincronizarEditorEmSegundoPlano();
         }
@@ -728,9 +405,9 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
     } else {
         setStatus(std::nullopt);
         setErro(descreverFalha(r.falha()));
-        if (!processo_->rodando() && etapaPronta())
+        if (!processo()->rodando() && etapaPronta())
             instalarAtualizacaoDoApp();
-        religarServidorSePrecisar(semResposta);
+        supervisao_->religarServidorSePrecisar(semResposta);
     }
 
     APIClient presencas{baseURL()};
@@ -739,7 +416,7 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
     if (!self || self->geracaoDoPoll_ != geracao)
         co_return;
     if (p.ok() || (p.falha().api() && p.falha().api()->caso != ErroAPI::Caso::semServidor))
-        sinalDeVida();
+        supervisao_->sinalDeVida();
     if (p.ok())
         setSessoes(p.valor().sessoes);
 }
@@ -749,12 +426,12 @@ QCoro::Task<> AppState::carregarEscopoDoPoll()
     QPointer<AppState> self(this);
     carregandoEscopo_ = true;
     APIClient api{baseURL()};
-    const QString tok = token_;
+    const QString tok = token();
     const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(tok);
     if (!self)
         co_return;
     carregandoEscopo_ = false;
-    if (r.ok() && tok == token_)
+    if (r.ok() && tok == token())
         setEscopo(r.valor());
 }
 
@@ -793,8 +470,7 @@ QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::option
         co_return;
     if (!remoto) {
         ++falhasDaNuvem_;
-        const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDaNuvem_ - 1, 10));
-        nuvemDeNovoEm_ = Relogio::agora().addMSecs(pausa);
+        nuvemDeNovoEm_ = Relogio::agora().addMSecs(Supervisao::pausaAposFalhas(falhasDaNuvem_));
         verificandoNuvem_ = false;
         co_return;
     }
@@ -824,88 +500,10 @@ QCoro::Task<> AppState::reiniciarComBuildNova(QString mensagem)
     reiniciandoParaBuildNova_ = true;
     setErro(mensagem);
     pararServidor();
-    co_await esperarFilhoEPorta(30);
+    co_await supervisao_->esperarFilhoEPorta(30);
     if (!self)
         co_return;
     reiniciandoParaBuildNova_ = false;
-    iniciarServidor();
-}
-
-void AppState::religarServidorSePrecisar(bool semResposta)
-{
-    if (!iniciarServidorAutomaticamente_ || token_.isEmpty() || paradoPelaPessoa_)
-        return;
-    if (processo_->rodando()) {
-        // Our child runs: only a minute of complete silence restarts it.
-        verificarFilhoTravado();
-        return;
-    }
-    ++falhasSeguidasDeStatus_;
-    if (falhasSeguidasDeStatus_ < 2)
-        return;
-    if (religando_ || subindo_)
-        return;
-    const QDateTime agora = Relogio::agora();
-    if (ultimaSubidaAutomatica_ && ultimaSubidaAutomatica_->msecsTo(agora) < 30000)
-        return;
-    // A start that could not happen waits for its pause.
-    if (subidaDeNovoEm_ && agora < *subidaDeNovoEm_)
-        return;
-    ultimaSubidaAutomatica_ = agora;
-    falhasSeguidasDeStatus_ = 0;
-    religar();
-}
-
-QCoro::Task<> AppState::religar()
-{
-    QPointer<AppState> self(this);
-    religando_ = true;
-    auto fim = qScopeGuard([self] {
-        if (self)
-            self->religando_ = false;
-    });
-    const QString religando = QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…");
-    if (processo_->rodando()) {
-        // A hung child of ours: polite stop, forced after 3 s; then the port.
-        setErro(religando);
-        processo_->parar();
-        co_await esperarFilhoEPorta((ServerProcess::esperaAntesDeForcar + 2) * 10);
-        if (!self)
-            co_return;
-    }
-    std::optional<QString> aoSubir = religando;
-    if (instalacaoGerenciada() && QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo_)).filePath(QStringLiteral("server.js")))) {
-        const bool trouxe = co_await AtualizadorServidor::resgatarSeHouverVersaoNova();
-        if (!self)
-            co_return;
-        if (trouxe)
-            aoSubir = QString::fromUtf8("O servidor não subia: trouxe a versão da nuvem e estou subindo de novo…");
-    }
-    if (subindo_ || processo_->rodando() || bancada())
-        co_return;
-    subindo_ = true;
-    fim.dismiss();
-    religando_ = false;
-    co_await subirOuAdotar(aoSubir);
-}
-
-void AppState::iniciarServidor()
-{
-    if (bancada() || subindo_ || processo_->rodando())
-        return;
-    subindo_ = true;
-    subirOuAdotar(std::nullopt);
-}
-
-void AppState::iniciarServidorAPedido()
-{
-    if (bancada())
-        return;
-    setParadoPelaPessoa(false);
-    // The person asks now: no pause left over from failed starts.
-    falhasDeSubida_ = 0;
-    subidaDeNovoEm_.reset();
-    falhasSeguidasDeStatus_ = 0;
     iniciarServidor();
 }
 
@@ -913,10 +511,10 @@ void AppState::pararServidorAPedido()
 {
     if (bancada())
         return;
-    setParadoPelaPessoa(true);
+    ajustes_->setParadoPelaPessoa(true);
     // A poll in flight speaks for the server that is going away.
     ++geracaoDoPoll_;
-    motivoSemServidor_.reset();
+    supervisao_->esquecerMotivoSemServidor();
     pararServidor();
     setStatus(std::nullopt);
     setSessoes({});
@@ -926,128 +524,16 @@ void AppState::pararServidorAPedido()
 void AppState::instalarAtualizacaoDoApp()
 {
     QPointer<AppState> self(this);
-    atualizadorApp_->instalar({[self] { return self && self->processo_->rodando(); },
+    atualizadorApp_->instalar({[self] { return self && self->processo()->rodando(); },
                                [self] {
                                    if (self)
                                        self->pararServidor();
                                }});
 }
 
-void AppState::registrarFalhaDeSubida(const QString &motivo)
-{
-    ++falhasDeSubida_;
-    const qint64 pausa = std::min(pausaNuvemMaximaMs, pausaNuvemInicialMs << std::min(falhasDeSubida_ - 1, 10));
-    subidaDeNovoEm_ = Relogio::agora().addMSecs(pausa);
-    definirMotivoSemServidor(motivo);
-}
-
-QString AppState::textoPrimeiraExecucao(const QString &motivo)
-{
-    return QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (") + motivo
-           + QStringLiteral(")");
-}
-
-QCoro::Task<> AppState::subirOuAdotar(std::optional<QString> aoSubir)
-{
-    QPointer<AppState> self(this);
-    auto fim = qScopeGuard([self] {
-        if (self)
-            self->subindo_ = false;
-    });
-    const bool responde = co_await algumServidorResponde();
-    if (!self)
-        co_return;
-    if (responde) {
-        if (!servidorAdotado_)
-            processo_->adicionarLog(QStringLiteral("— já havia um servidor no ar nesta porta: adotado, não subo outro —"));
-        setServidorAdotado(true);
-        motivoSemServidor_.reset();
-        sinalDeVida();
-        co_return;
-    }
-    setServidorAdotado(false);
-    if (instalacaoGerenciada()) {
-        AtualizadorServidor::instalarSeNecessario();
-        // A managed folder without its server (the first download failed):
-        // fetch it before starting anything.
-        if (!QFileInfo::exists(QDir(Plataforma::expandirTil(pastaRepo_)).filePath(QStringLiteral("server.js")))) {
-            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
-            if (!self)
-                co_return;
-            if (!baixado.ok()) {
-                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
-                co_return;
-            }
-            const QString tok = token_;
-            co_await AtualizadorServidor::semearPessoaSeNecessario(tok);
-            if (!self)
-                co_return;
-        }
-    }
-    if (processo_->rodando())
-        co_return;
-    const std::optional<QString> falha = processo_->iniciar(pastaRepo_);
-    if (falha) {
-        registrarFalhaDeSubida(QStringLiteral("O servidor local não sobe: ") + *falha + QStringLiteral("."));
-        co_return;
-    }
-    falhasDeSubida_ = 0;
-    subidaDeNovoEm_.reset();
-    motivoSemServidor_.reset();
-    // A fresh child gets its full minute before it can count as hung.
-    sinalDeVida();
-    if (aoSubir)
-        setErro(aoSubir);
-}
-
-QCoro::Task<bool> AppState::algumServidorResponde()
-{
-    const QUrl url = comNetinfo(baseURL());
-    const bool responde = co_await sondarNetinfo(url);
-    co_return responde;
-}
-
-QCoro::Task<> AppState::esperarFilhoEPorta(int esperas)
-{
-    QPointer<AppState> self(this);
-    for (int i = 0; i < esperas && processo_->rodando(); ++i) {
-        co_await QCoro::sleepFor(100ms);
-        if (!self)
-            co_return;
-    }
-    co_await esperarPortaLivre();
-}
-
-QCoro::Task<> AppState::esperarPortaLivre()
-{
-    QPointer<AppState> self(this);
-    const QUrl url = comNetinfo(endereco(baseURLTexto_).value_or(QUrl(urlPadrao)));
-    for (int i = 0; i < 30; ++i) {
-        const bool ocupada = co_await sondarNetinfo(url);
-        if (!ocupada || !self)
-            co_return;
-        if (i < 29)
-            co_await QCoro::sleepFor(200ms);
-    }
-}
-
-void AppState::pararServidor()
-{
-    if (bancada())
-        return;
-    if (processo_->rodando()) {
-        processo_->parar();
-        return;
-    }
-    if (!servidorAdotado_ && !status_)
-        return;
-    processo_->pararPelaPorta(portaDoServidor());
-    setServidorAdotado(false);
-}
-
 void AppState::carregarEscopo(int tentativasRestantes)
 {
-    if (token_.isEmpty())
+    if (token().isEmpty())
         return;
     primeiroContato(tentativasRestantes);
 }
@@ -1055,8 +541,8 @@ void AppState::carregarEscopo(int tentativasRestantes)
 QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
 {
     QPointer<AppState> self(this);
-    if (iniciarServidorAutomaticamente_ && !paradoPelaPessoa_ && !processo_->rodando() && !status_) {
-        if (instalacaoGerenciada()) {
+    if (iniciarServidorAutomaticamente() && !paradoPelaPessoa() && !processo()->rodando() && !status_) {
+        if (supervisao_->instalacaoGerenciada()) {
             AtualizadorServidor::instalarSeNecessario();
             const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
             if (!self)
@@ -1064,11 +550,11 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
             if (!baixado.ok()) {
                 // The reason stays until the situation changes: polls keep
                 // it, and the download is tried again after a pause.
-                registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
+                supervisao_->registrarFalhaDeSubida(textoPrimeiraExecucao(baixado.falha().descricao()));
                 pollarSeAindaNao();
                 co_return;
             }
-            const QString tok = token_;
+            const QString tok = token();
             co_await AtualizadorServidor::semearPessoaSeNecessario(tok);
             if (!self)
                 co_return;
@@ -1077,7 +563,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
     }
 
     const APIClient api{baseURL()};
-    const QString tok = token_;
+    const QString tok = token();
     const Resultado<EscopoDisponivel> r = co_await api.escopoDisponivel(tok);
     if (!self)
         co_return;
@@ -1088,7 +574,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
         co_return;
     }
     setEscopo(std::nullopt);
-    if (tentativasRestantes > 0 && (processo_->rodando() || status_)) {
+    if (tentativasRestantes > 0 && (processo()->rodando() || status_)) {
         setErro(QStringLiteral("Conectando ao servidor local…"));
         co_await QCoro::sleepFor(1s);
         if (!self)
@@ -1113,7 +599,7 @@ void AppState::escolherTema(const QString &id)
 {
     temaEscolhidoEm_ = Relogio::agora();
     setTemaId(id);
-    if (bancada() || token_.isEmpty())
+    if (bancada() || token().isEmpty())
         return;
     [](QUrl base, QString tok, QString tema) -> QCoro::Task<> {
         QJsonObject corpo;
@@ -1121,7 +607,7 @@ void AppState::escolherTema(const QString &id)
         const APIClient api{base};
         const QString caminho = QString::fromLatin1("/api/local/tema");
         co_await api.postar(caminho, tok, corpo);
-    }(baseURL(), token_, id);
+    }(baseURL(), token(), id);
 }
 
 QCoro::Task<std::optional<Falha>> AppState::tentarNovoToken(QString novo)
@@ -1146,7 +632,7 @@ void AppState::deslogar()
     // answered, which the cleared status would no longer say.
     pararServidor();
     setToken(QString());
-    motivoSemServidor_.reset();
+    supervisao_->esquecerMotivoSemServidor();
     setEscopo(std::nullopt);
     setStatus(std::nullopt);
     setSessoes({});

@@ -1,12 +1,14 @@
 #pragma once
-// Quilvo's one observable state object: the person's settings, the token,
-// what is known about the local server, the server's child process and the
-// self-updater. Views observe it and call its operations; everything here
-// runs on the main thread.
-#include "core/atualizacao/AtualizadorApp.h"
+// Quilvo's one observable state object: what is known about the local
+// server (status, scope, sessions, the poll that asks for them, the cloud
+// check and the theme sync) and the self-updater, with the person's settings
+// (AjustesDaPessoa) and the server child's supervision (Supervisao) exposed
+// through it. Views observe it and call its operations; everything here runs
+// on the main thread.
 #include "core/rede/Modelos.h"
 #include "core/janela/Secoes.h"
-#include "core/supervisao/ServerProcess.h"
+#include "core/supervisao/AjustesDaPessoa.h"
+#include "core/supervisao/Supervisao.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,6 +19,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+
+class AtualizadorApp;
+class ServerProcess;
 
 enum class EstadoIcone { funcionando = 0, parado, conectando, atualizando, atualizacaoPendente, versaoAnunciada };
 
@@ -48,13 +53,10 @@ class AppState : public QObject {
 
 public:
     // Token and address pinned by the environment for automated runs.
-    struct Bancada {
-        QString token;
-        QString url;
-    };
+    using Bancada = AjustesDaPessoa::Bancada;
     // Computed once per process from QUILVO_BANCADA_TOKEN / QUILVO_BANCADA_URL.
-    static const std::optional<Bancada> &bancada();
-    static void recalcularBancadaParaTestes();
+    static const std::optional<Bancada> &bancada() { return AjustesDaPessoa::bancada(); }
+    static void recalcularBancadaParaTestes() { AjustesDaPessoa::recalcularBancadaParaTestes(); }
 
     // The process's one instance, created on first use.
     static AppState *compartilhado();
@@ -62,62 +64,68 @@ public:
     explicit AppState(QObject *parent = nullptr);
     ~AppState() override;
 
+    // The person's settings; the getters and setters below hand over to it.
+    AjustesDaPessoa *ajustes() const { return ajustes_; }
+    // The server child's supervision: start, adoption, restart rule.
+    Supervisao *supervisao() const { return supervisao_; }
+
     // Fields
-    QString pastaRepo() const { return pastaRepo_; }
-    QString baseURLTexto() const { return baseURLTexto_; }
-    QString token() const { return token_; }
+    QString pastaRepo() const { return ajustes_->pastaRepo(); }
+    QString baseURLTexto() const { return ajustes_->baseURLTexto(); }
+    QString token() const { return ajustes_->token(); }
     const std::optional<StatusResposta> &status() const { return status_; }
     const std::optional<EscopoDisponivel> &escopo() const { return escopo_; }
     const QList<SessaoPresenca> &sessoes() const { return sessoes_; }
     const std::optional<QString> &erro() const { return erro_; }
     QDateTime ultimaAtualizacao() const { return ultimaAtualizacao_; }
-    bool iniciarServidorAutomaticamente() const { return iniciarServidorAutomaticamente_; }
-    bool abrirComSistema() const { return abrirComSistema_; }
-    bool mostrarLuzAtividade() const { return mostrarLuzAtividade_; }
-    QString temaId() const { return temaId_; }
-    SecaoPainel secaoPainel() const { return secaoPainel_; }
-    Perfil perfil() const { return perfil_; }
+    bool iniciarServidorAutomaticamente() const { return ajustes_->iniciarServidorAutomaticamente(); }
+    bool abrirComSistema() const { return ajustes_->abrirComSistema(); }
+    bool mostrarLuzAtividade() const { return ajustes_->mostrarLuzAtividade(); }
+    QString temaId() const { return ajustes_->temaId(); }
+    SecaoPainel secaoPainel() const { return ajustes_->secaoPainel(); }
+    Perfil perfil() const { return ajustes_->perfil(); }
     // The stored token mode: true only once the token is in the keyring.
-    bool tokenProtegido() const { return tokenProtegido_; }
+    bool tokenProtegido() const { return ajustes_->tokenProtegido(); }
     // Turning protected mode on moves the token into the keyring first, and
     // a locked keyring makes the desktop ask for its password, for as long
     // as the person takes: meanwhile esperandoChaveiro is true. A failure, a
     // cancelled prompt or giving up leaves the mode off with the reason in
     // falhaDoChaveiro, until the person switches again.
-    bool esperandoChaveiro() const { return esperandoChaveiro_; }
-    const std::optional<QString> &falhaDoChaveiro() const { return falhaDoChaveiro_; }
-    bool servidorAdotado() const { return servidorAdotado_; }
+    bool esperandoChaveiro() const { return ajustes_->esperandoChaveiro(); }
+    const std::optional<QString> &falhaDoChaveiro() const { return ajustes_->falhaDoChaveiro(); }
+    bool servidorAdotado() const { return supervisao_->servidorAdotado(); }
     bool atualizandoAgora() const { return atualizandoAgora_; }
     // The person stopped the server ("Parar"): nothing starts it again until
     // the person does, across restarts of Quilvo (kept in the settings).
-    bool paradoPelaPessoa() const { return paradoPelaPessoa_; }
+    bool paradoPelaPessoa() const { return ajustes_->paradoPelaPessoa(); }
     // Why turning the login item on or off failed; stays until the person
     // touches the switch again.
-    const std::optional<QString> &erroItemDeLogin() const { return erroItemDeLogin_; }
+    const std::optional<QString> &erroItemDeLogin() const { return ajustes_->erroItemDeLogin(); }
     // Seconds since the last status answer, while the one asked for is
     // overdue by more than two intervals; none otherwise.
     std::optional<qint64> statusAtrasadoHaSegundos() const;
-    bool subindo() const { return subindo_; }
+    bool subindo() const { return supervisao_->subindo(); }
     const std::optional<QString> &buildAnterior() const { return buildAnterior_; }
-    qint64 falhasSeguidasDeStatus() const { return falhasSeguidasDeStatus_; }
-    const std::optional<QDateTime> &ultimaSubidaAutomatica() const { return ultimaSubidaAutomatica_; }
+    qint64 falhasSeguidasDeStatus() const { return supervisao_->falhasSeguidasDeStatus(); }
+    const std::optional<QDateTime> &ultimaSubidaAutomatica() const { return supervisao_->ultimaSubidaAutomatica(); }
     QDateTime temaEscolhidoEm() const { return temaEscolhidoEm_; }
-    ServerProcess *processo() const { return processo_; }
+    ServerProcess *processo() const { return supervisao_->processo(); }
     AtualizadorApp *atualizadorApp() const { return atualizadorApp_; }
     QTimer *timerStatus() const { return timerStatus_; }
 
-    void setPastaRepo(const QString &v);
-    void setBaseURLTexto(const QString &v);
+    void setPastaRepo(const QString &v) { ajustes_->setPastaRepo(v); }
+    void setBaseURLTexto(const QString &v) { ajustes_->setBaseURLTexto(v); }
+    // A new token also drops the answer of any poll still in flight.
     void setToken(const QString &v);
-    void setIniciarServidorAutomaticamente(bool v);
-    void setAbrirComSistema(bool v);
-    void setMostrarLuzAtividade(bool v);
-    void setTemaId(const QString &v);
-    void setSecaoPainel(SecaoPainel v);
-    void setPerfil(Perfil v);
-    void setTokenProtegido(bool v);
+    void setIniciarServidorAutomaticamente(bool v) { ajustes_->setIniciarServidorAutomaticamente(v); }
+    void setAbrirComSistema(bool v) { ajustes_->setAbrirComSistema(v); }
+    void setMostrarLuzAtividade(bool v) { ajustes_->setMostrarLuzAtividade(v); }
+    void setTemaId(const QString &v) { ajustes_->setTemaId(v); }
+    void setSecaoPainel(SecaoPainel v) { ajustes_->setSecaoPainel(v); }
+    void setPerfil(Perfil v) { ajustes_->setPerfil(v); }
+    void setTokenProtegido(bool v) { ajustes_->setTokenProtegido(v); }
     // Stops waiting for the keyring; the token stays in the file.
-    void desistirDoChaveiro();
+    void desistirDoChaveiro() { ajustes_->desistirDoChaveiro(); }
     void setErro(const std::optional<QString> &v);
 
     // Derived values. estadoIcone and textoAtividade announce their own
@@ -128,11 +136,15 @@ public:
     std::optional<QString> textoAtividade() const;
 
     // Operations
-    void iniciarServidor();
-    void pararServidor();
+    void iniciarServidor() { supervisao_->iniciarServidor(); }
+    void pararServidor() { supervisao_->pararServidor(status_.has_value()); }
     // The person's own "Iniciar" and "Parar": the stop holds until the
     // person starts the server again (the restart rule leaves it alone).
-    void iniciarServidorAPedido();
+    void iniciarServidorAPedido()
+    {
+        if (!bancada())
+            supervisao_->iniciarServidorAPedido();
+    }
     void pararServidorAPedido();
     // Swaps in the app update that is ready (nothing happens otherwise); the
     // server stops first and comes back with the new app if it ran.
@@ -155,7 +167,7 @@ public:
     void definirCatalogoDeTemas(std::function<bool(const QString &)> contem);
 
     // "Primeira execução precisa de internet…" with its reason.
-    static QString textoPrimeiraExecucao(const QString &motivo);
+    static QString textoPrimeiraExecucao(const QString &motivo) { return Supervisao::textoPrimeiraExecucao(motivo); }
 
     // The port the server answers on: that of baseURL, else 1440.
     int portaDoServidor() const;
@@ -198,71 +210,32 @@ private:
     void setEscopo(const std::optional<EscopoDisponivel> &v);
     void setSessoes(const QList<SessaoPresenca> &v);
     void setUltimaAtualizacao(const QDateTime &v);
-    void setServidorAdotado(bool v);
     void setAtualizandoAgora(bool v);
     bool etapaPronta() const;
     void reavaliarDerivados();
-    bool instalacaoGerenciada() const;
-
-    void setChaveiro(bool esperando, const std::optional<QString> &falha);
-    // One attempt at moving the token into the keyring; `tentativa` tells it
-    // from a later one after the person gave up.
-    QCoro::Task<> protegerNoChaveiro(quint64 tentativa);
 
     QCoro::Task<> pollar(quint64 geracao);
-    // Anything heard from the server (an HTTP answer of any kind) counts as
-    // a sign of life; a child of ours silent for a minute is hung.
-    void sinalDeVida();
-    void verificarFilhoTravado();
+    // A cheap probe while a status answer is overdue: any answer is a sign
+    // of life for the supervision.
     QCoro::Task<> sondarVida();
-    void setParadoPelaPessoa(bool v);
-    // A cause that keeps the server from running (no package, no folder);
-    // failing polls do not replace it with their generic description.
-    void definirMotivoSemServidor(const std::optional<QString> &v);
-    void registrarFalhaDeSubida(const QString &motivo);
     void agendarPolling(double intervaloSegundos);
     void pollarSeAindaNao();
     QCoro::Task<> carregarEscopoDoPoll();
     void verificarNuvemEmSegundoPlano(const StatusResposta &s);
     QCoro::Task<> verificarNuvem(std::optional<QString> build, std::optional<QString> buildReal);
     QCoro::Task<> reiniciarComBuildNova(QString mensagem);
-    // semResposta: the failed poll got no HTTP answer at all.
-    void religarServidorSePrecisar(bool semResposta);
-    QCoro::Task<> religar();
-    // aoSubir: what to say once our child really starts (a restart's reason).
-    QCoro::Task<> subirOuAdotar(std::optional<QString> aoSubir);
     std::optional<QString> descreverFalha(const Falha &f) const;
     QCoro::Task<> primeiroContato(int tentativasRestantes);
-    QCoro::Task<bool> algumServidorResponde();
-    // Our stopping child gets `esperas` tenths of a second to go, then the port to free.
-    QCoro::Task<> esperarFilhoEPorta(int esperas);
-    QCoro::Task<> esperarPortaLivre();
 
-    QString pastaRepo_;
-    QString baseURLTexto_;
-    QString token_;
+    AjustesDaPessoa *ajustes_ = nullptr;
     std::optional<StatusResposta> status_;
     std::optional<EscopoDisponivel> escopo_;
     QList<SessaoPresenca> sessoes_;
     std::optional<QString> erro_;
     QDateTime ultimaAtualizacao_;
-    bool iniciarServidorAutomaticamente_ = true;
-    bool abrirComSistema_ = false;
-    bool mostrarLuzAtividade_ = true;
-    QString temaId_;
-    SecaoPainel secaoPainel_ = SecaoPainel::geral;
-    Perfil perfil_ = Perfil::set;
-    bool tokenProtegido_ = false;
-    bool esperandoChaveiro_ = false;
-    std::optional<QString> falhaDoChaveiro_;
-    quint64 tentativaDoChaveiro_ = 0;
-    bool servidorAdotado_ = false;
-    bool subindo_ = false;
     std::optional<QString> buildAnterior_;
     bool atualizandoAgora_ = false;
-    qint64 falhasSeguidasDeStatus_ = 0;
-    std::optional<QDateTime> ultimaSubidaAutomatica_;
-    ServerProcess *processo_ = nullptr;
+    Supervisao *supervisao_ = nullptr;
     QPointer<QTimer> timerStatus_;
     AtualizadorApp *atualizadorApp_ = nullptr;
     QList<QMetaObject::Connection> repasses_;
@@ -279,15 +252,7 @@ private:
     // Bumped when the token changes or the person stops the server: a poll
     // of an older generation is dropped when it returns.
     quint64 geracaoDoPoll_ = 0;
-    std::optional<QDateTime> ultimoSinalDeVida_;
     bool sondandoVida_ = false;
-    bool paradoPelaPessoa_ = false;
-    std::optional<QString> erroItemDeLogin_;
-    std::optional<QString> motivoSemServidor_;
-    // A start that could not happen (no folder, no server.js) is tried
-    // again only after a pause that doubles, like a failing cloud.
-    int falhasDeSubida_ = 0;
-    std::optional<QDateTime> subidaDeNovoEm_;
     int intervaloPollingMs_ = 10000;
     // A scope load started by a poll (the first contact gave none).
     bool carregandoEscopo_ = false;
@@ -299,21 +264,18 @@ private:
     // A new server build is on disk; the restart waits for an idle set.
     std::optional<QString> buildNovaEsperando_;
     bool reiniciandoParaBuildNova_ = false;
-    bool religando_ = false;
-    mutable std::optional<QString> gerenciadaPara_;
-    mutable bool gerenciada_ = false;
 
 public:
     // How long our running child may go without answering anything (status,
     // presence or a probe) before it counts as hung and is restarted.
-    static constexpr qint64 esperaPorFilhoTravadoMs = 60000;
+    static constexpr qint64 esperaPorFilhoTravadoMs = Supervisao::esperaPorFilhoTravadoMs;
     // Pause before asking a failing cloud again: doubles per failure, capped.
-    static constexpr qint64 pausaNuvemInicialMs = 30000;
-    static constexpr qint64 pausaNuvemMaximaMs = 600000;
+    static constexpr qint64 pausaNuvemInicialMs = Supervisao::pausaInicialMs;
+    static constexpr qint64 pausaNuvemMaximaMs = Supervisao::pausaMaximaMs;
     bool pollEmVoo() const { return pollEmVoo_; }
     // The status request's deadline (60 s); tests and benchmarks shorten it.
     void definirPrazoDoStatus(std::chrono::milliseconds prazo) { prazoDoStatus_ = prazo; }
     bool verificandoNuvem() const { return verificandoNuvem_; }
-    const std::optional<QDateTime> &ultimoSinalDeVida() const { return ultimoSinalDeVida_; }
+    const std::optional<QDateTime> &ultimoSinalDeVida() const { return supervisao_->ultimoSinalDeVida(); }
     quint64 geracaoDoPoll() const { return geracaoDoPoll_; }
 };

@@ -1,6 +1,8 @@
 #include "core/supervisao/EtiquetaDoServidor.h"
 
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 
 Etiqueta etiquetaDoServidor(const AppState &estado)
 {

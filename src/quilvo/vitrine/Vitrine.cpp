@@ -13,6 +13,7 @@
 #include "core/admin/AcoesDosProjetos.h"
 #include "quilvo/ui/componentes/CampoDeTexto.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/admin/AcoesDasPessoas.h"
 #include "quilvo/ui/secoes/SecaoPessoas.h"
 #include "quilvo/ui/secoes/SecaoProjetos.h"

@@ -14,6 +14,7 @@
 #include <QTextStream>
 
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "ondrel/OndrelFontes.h"
 #include "ondrel/TemasCatalogo.h"
 #include "quilvo/vitrine/Vitrine.h"

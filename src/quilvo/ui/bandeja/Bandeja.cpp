@@ -1,6 +1,7 @@
 #include "quilvo/ui/bandeja/Bandeja.h"
 
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
 #include "quilvo/ui/bandeja/IconeDaBandeja.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"

@@ -1,6 +1,7 @@
 #include "quilvo/ui/janela/CartaoServidor.h"
 
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/ContagemGrande.h"
 #include "quilvo/ui/componentes/Estilos.h"

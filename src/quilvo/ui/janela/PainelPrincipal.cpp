@@ -13,6 +13,7 @@
 #include "ondrel/Aparecer.h"
 #include "ondrel/Esmaecer.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/Ligar.h"
 #include "quilvo/ui/secoes/SecaoDiario.h"

@@ -2,6 +2,8 @@
 
 #include "ondrel/Aparecer.h"
 #include "core/supervisao/AppState.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/CantoComEtiqueta.h"
 #include "quilvo/ui/secoes/CartaoLinkDireto.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
 #include "ondrel/Ligar.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
