@@ -63,12 +63,15 @@ int main(int argc, char **argv)
     QJsonArray produtoras, nucleos, projetos;
     for (int i = 0; i < 50; ++i)
         produtoras << QJsonObject{{"id", QStringLiteral("prod-%1").arg(i)},
-                                  {"nome", QStringLiteral("Produtora %1").arg(i)}, {"ativo", i % 9 != 0}};
+                                  {"nome", QStringLiteral("Produtora %1").arg(i)},
+                                  {"ativo", i % 9 != 0}};
     for (int i = 0; i < 100; ++i)
-        nucleos << QJsonObject{{"id", QStringLiteral("nuc-%1").arg(i)}, {"nome", QStringLiteral("Núcleo %1").arg(i)},
+        nucleos << QJsonObject{{"id", QStringLiteral("nuc-%1").arg(i)},
+                               {"nome", QStringLiteral("Núcleo %1").arg(i)},
                                {"ativo", i % 7 != 0}};
     for (int i = 0; i < n; ++i) {
-        QJsonObject p{{"id", QStringLiteral("proj-%1").arg(i)}, {"nome", QStringLiteral("Projeto número %1").arg(i)},
+        QJsonObject p{{"id", QStringLiteral("proj-%1").arg(i)},
+                      {"nome", QStringLiteral("Projeto número %1").arg(i)},
                       {"arquivado", i % 10 == 0}};
         if (i % 13)
             p["produtoraId"] = QStringLiteral("prod-%1").arg(i % 50);

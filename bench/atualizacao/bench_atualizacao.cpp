@@ -76,7 +76,8 @@ int main(int argc, char **argv)
         if (!r)
             return 1;
     }
-    std::printf("sha256 de 256 MB: nosso %.3f s (%.0f MB/s), sha256sum %.3f s (%.0f MB/s): %.0f %% da velocidade do sha256sum\n",
+    std::printf("sha256 de 256 MB: nosso %.3f s (%.0f MB/s), sha256sum %.3f s (%.0f MB/s): %.0f %% da velocidade do "
+                "sha256sum\n",
                 melhorNosso, 256 / melhorNosso, melhorSistema, 256 / melhorSistema, 100 * melhorSistema / melhorNosso);
     std::printf("pico de RSS durante o hash: +%lld KiB (antes %lld KiB)\n", picoDepois - picoAntes, picoAntes);
     QFile::remove(grande);
@@ -89,7 +90,8 @@ int main(int argc, char **argv)
     arquivoAleatorio(modelo + "/recursos/runtime/node", 40);
     QFile::setPermissions(modelo + "/recursos/runtime/node", QFile::Permissions(0x7555));
     for (int i = 0; i < 400; ++i) {
-        const QString f = modelo + QString("/recursos/servidor/node_modules/pacote%1/index.js").arg(i % 40, 2, 10, QChar('0'));
+        const QString f =
+            modelo + QString("/recursos/servidor/node_modules/pacote%1/index.js").arg(i % 40, 2, 10, QChar('0'));
         QDir().mkpath(QFileInfo(f).absolutePath());
         QFile arq(QFileInfo(f).absolutePath() + QString("/m%1.js").arg(i));
         arq.open(QIODevice::WriteOnly);
@@ -133,7 +135,8 @@ int main(int argc, char **argv)
     }
     std::printf("app de %d arquivos, %.1f MB (arquivo publicado %.1f MB)\n", arquivos, bytes / 1048576.0,
                 tamanhoArquivo / 1048576.0);
-    std::printf("checagem completa (baixar, digest, desempacotar, copiar, versão, assinatura e manifesto): %.3f s (meta < 2 s)\n",
+    std::printf("checagem completa (baixar, digest, desempacotar, copiar, versão, assinatura e manifesto): %.3f s "
+                "(meta < 2 s)\n",
                 melhorCompleta);
     std::printf("só assinatura e manifesto: %.0f ms (meta < 300 ms)\n", melhorAssinatura * 1000);
     return 0;

@@ -83,9 +83,8 @@ void brilho()
         passos << i / 8.0;
     for (int i = 7; i >= 0; --i)
         passos << i / 8.0;
-    for (const auto &[nome, tamanhos] :
-         std::initializer_list<std::pair<const char *, QList<int>>>{{"XEmbed (22)", {22}},
-                                                                    {"SNI (16,22,24,32,48)", {16, 22, 24, 32, 48}}}) {
+    for (const auto &[nome, tamanhos] : std::initializer_list<std::pair<const char *, QList<int>>>{
+             {"XEmbed (22)", {22}}, {"SNI (16,22,24,32,48)", {16, 22, 24, 32, 48}}}) {
         QElapsedTimer t;
         double melhor = 1e9;
         for (int vez = 0; vez < 20; ++vez) {
@@ -133,12 +132,11 @@ void abertura(AppState *estado)
         while (b->painel()->isVisible() && f.elapsed() < 2000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    std::printf("panel open to first frame: first %.1f ms, then median %.1f ms\n", tempos.first(),
-                [&] {
-                    QList<double> r = tempos.mid(1);
-                    std::sort(r.begin(), r.end());
-                    return r.value(r.size() / 2);
-                }());
+    std::printf("panel open to first frame: first %.1f ms, then median %.1f ms\n", tempos.first(), [&] {
+        QList<double> r = tempos.mid(1);
+        std::sort(r.begin(), r.end());
+        return r.value(r.size() / 2);
+    }());
 }
 
 #ifdef QV_QUILVO
@@ -214,8 +212,8 @@ int ocioso(int segundos)
         const double q1 = cpuSegundos(q), n1 = cpuSegundos(*node);
         std::printf("%s, %d s: quilvo CPU %.3f %% of a core, RSS now %.1f MB (highest %.1f MB); "
                     "node CPU %.3f %%, RSS %.1f MB\n",
-                    oque, s, 100 * (q1 - q0) / s, statusKiB("VmRSS", q) / 1024.0, picoRss / 1024.0,
-                    100 * (n1 - n0) / s, statusKiB("VmRSS", *node) / 1024.0);
+                    oque, s, 100 * (q1 - q0) / s, statusKiB("VmRSS", q) / 1024.0, picoRss / 1024.0, 100 * (n1 - n0) / s,
+                    statusKiB("VmRSS", *node) / 1024.0);
     };
     medir("idle, icon installed, panel closed", segundos);
     // A bare second launch opens the running one's panel.

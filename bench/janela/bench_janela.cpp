@@ -70,7 +70,8 @@ int main(int argc, char **argv)
     args.process(app);
 
     qputenv("QUILVO_BANCADA_TOKEN", args.value("token").isEmpty() ? QByteArray("bench") : args.value("token").toUtf8());
-    qputenv("QUILVO_BANCADA_URL", args.value("url").isEmpty() ? QByteArray("http://127.0.0.1:9") : args.value("url").toUtf8());
+    qputenv("QUILVO_BANCADA_URL",
+            args.value("url").isEmpty() ? QByteArray("http://127.0.0.1:9") : args.value("url").toUtf8());
     qputenv("QUILVO_BANCADA_TEMA", args.value("tema").toUtf8());
     AppState::recalcularBancadaParaTestes();
     AppState *estado = AppState::compartilhado();
@@ -99,8 +100,7 @@ int main(int argc, char **argv)
     const double abrir = t.nsecsElapsed() / 1e6;
     app.removeEventFilter(&espia);
     printf("platform %s, theme %s, window %dx%d, server %s\n", qPrintable(QGuiApplication::platformName()),
-           qPrintable(args.value("tema")), j->width(), j->height(),
-           estado->status() ? "answering" : "none");
+           qPrintable(args.value("tema")), j->width(), j->height(), estado->status() ? "answering" : "none");
     printf("first abrirConfiguracoes to first frame painted: %.1f ms (target < 200 ms)\n", abrir);
 
     // 2. section switches: the new content built and the window repainted

@@ -44,7 +44,9 @@ int main(int argc, char **argv)
     script.open(QIODevice::WriteOnly);
     script.write(QStringLiteral("#!/bin/sh\n"
                                 "yes 'GET /api/admin/status 200 3ms — sessão ação çãõ 0123456789' | head -c %1\n"
-                                "echo\necho FIM-DO-FLUXO\n").arg(bytes).toUtf8());
+                                "echo\necho FIM-DO-FLUXO\n")
+                     .arg(bytes)
+                     .toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     qputenv("QUILVO_RECURSOS", tmp.filePath(QStringLiteral("recursos")).toUtf8());

@@ -54,7 +54,10 @@ void esperarAte(const std::function<bool()> &pronto, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void ocioso(int ms) { esperarAte([] { return false; }, ms); }
+void ocioso(int ms)
+{
+    esperarAte([] { return false; }, ms);
+}
 
 class ContaPinturas : public QObject {
 public:
@@ -76,8 +79,9 @@ SecaoDesenvolvimento *mostrarSecao(PainelDeTeste &servico, AppState *estado, Pai
     area.setWidgetResizable(true);
     area.resize(1040, 900);
     area.show();
-    esperarAte([&] { return servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1; },
-               15000);
+    esperarAte(
+        [&] { return servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1; },
+        15000);
     if (painel.situacao().caso != Situacao::Caso::dentro) {
         std::fprintf(stderr, "bench_painel: the panel was not entered\n");
         return nullptr;
@@ -107,9 +111,10 @@ int terminal(PainelDeTeste &servico, int total, int lote)
     const double cpu0 = cpuMs();
     QElapsedTimer relogio;
     relogio.start();
-    servico.controlar(QStringLiteral("gerar"), {{QStringLiteral("intervaloMs"), 2}, {QStringLiteral("lote"), lote},
-                                                {QStringLiteral("total"), total}});
-    const qint64 ultimo = total;   // the stand-in numbers lines from 1
+    servico.controlar(
+        QStringLiteral("gerar"),
+        {{QStringLiteral("intervaloMs"), 2}, {QStringLiteral("lote"), lote}, {QStringLiteral("total"), total}});
+    const qint64 ultimo = total; // the stand-in numbers lines from 1
     QTimer amostra;
     QObject::connect(&amostra, &QTimer::timeout, [&] {
         if (rss10 < 0 && !painel.linhas().isEmpty() && painel.linhas().last().id >= total / 10)
@@ -122,14 +127,14 @@ int terminal(PainelDeTeste &servico, int total, int lote)
     const double cpu = cpuMs() - cpu0;
     const double duracao = relogio.elapsed();
     ocioso(300);
-    std::printf("terminal: %d lines in batches of %d, %d batches received, %lld lines kept, %d rows listed\n", total, lote,
-                lotes, qlonglong(painel.linhas().size()), lista->model()->rowCount());
+    std::printf("terminal: %d lines in batches of %d, %d batches received, %lld lines kept, %d rows listed\n", total,
+                lote, lotes, qlonglong(painel.linhas().size()), lista->model()->rowCount());
     std::printf("terminal: %.0f ms wall, %.0f ms CPU of this process: %.3f ms CPU per batch\n", duracao, cpu,
                 lotes ? cpu / lotes : 0.0);
     std::printf("terminal: list repainted %d times in %.0f ms (%.1f per second; frames at 60 Hz: %.0f)\n", pinturas.n,
                 duracao, pinturas.n * 1000.0 / duracao, duracao / (1000.0 / 60));
-    std::printf("terminal: RSS before %lld KiB, after 10%% %lld KiB, peak %lld KiB, end %lld KiB\n", qlonglong(rssAntes),
-                qlonglong(rss10), qlonglong(rssMax), qlonglong(statusKiB("VmRSS")));
+    std::printf("terminal: RSS before %lld KiB, after 10%% %lld KiB, peak %lld KiB, end %lld KiB\n",
+                qlonglong(rssAntes), qlonglong(rss10), qlonglong(rssMax), qlonglong(statusKiB("VmRSS")));
     // The client's own work per batch, without the transport: parse a
     // "data: " payload of `lote` lines, convert and merge them, the shown
     // list following (its layout and painting run as the event loop turns).
@@ -139,7 +144,9 @@ int terminal(PainelDeTeste &servico, int total, int lote)
         for (int b = 0; b < 2000; ++b) {
             QJsonArray a;
             for (int i = 0; i < lote; ++i, ++id)
-                a.append(QJsonObject{{"id", id}, {"em", "2026-03-01T14:05:09.120Z"}, {"tipo", i % 3 ? "saida" : "cmd"},
+                a.append(QJsonObject{{"id", id},
+                                     {"em", "2026-03-01T14:05:09.120Z"},
+                                     {"tipo", i % 3 ? "saida" : "cmd"},
                                      {"texto", QStringLiteral("ok %1 - contador do ensaio para no zero").arg(id)}});
             cargas.append(QJsonDocument(a).toJson(QJsonDocument::Compact));
         }
@@ -220,16 +227,20 @@ int hostil(PainelDeTeste &servico, int segundos)
     while (t.elapsed() < segundos * 1000) {
         servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("data: [")}});
         if (grandes)
-            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("x")}, {QStringLiteral("repetir"), 1100000}});
-        servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("\n\ndata: {nada\n\ndata: [{\"id\":\"1\"},3]\n\n")}});
+            servico.controlar(QStringLiteral("bruto"),
+                              {{QStringLiteral("texto"), QStringLiteral("x")}, {QStringLiteral("repetir"), 1100000}});
+        servico.controlar(
+            QStringLiteral("bruto"),
+            {{QStringLiteral("texto"), QStringLiteral("\n\ndata: {nada\n\ndata: [{\"id\":\"1\"},3]\n\n")}});
         if (grandes) {
             const QString cabeca = QStringLiteral("data: [{\"id\":%1,\"tipo\":\"%2\",\"texto\":\"")
                                        .arg(id++)
                                        .arg(boas % 2 ? QStringLiteral("ia") : QStringLiteral("saida"));
             const QString cauda = QStringLiteral("\"}]\n\n");
             servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), cabeca}});
-            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), QStringLiteral("y ")},
-                                                        {QStringLiteral("repetir"), (quaseMiB - int(cabeca.size()) - 4) / 2}});
+            servico.controlar(QStringLiteral("bruto"),
+                              {{QStringLiteral("texto"), QStringLiteral("y ")},
+                               {QStringLiteral("repetir"), (quaseMiB - int(cabeca.size()) - 4) / 2}});
             servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), cauda}});
         }
         servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("n"), 5}});
@@ -244,13 +255,14 @@ int hostil(PainelDeTeste &servico, int segundos)
     qsizetype quaseNoTeto = 0;
     for (const LinhaDoTerminal &l : painel.linhas())
         quaseNoTeto += l.texto.size() > 500000;
-    std::printf("hostil: %d s of 1.1 MB lines, bad JSON, a line just under 1 MiB and a drop every second, section shown: "
-                "%d rounds, %lld lines kept (%lld near the cap; last id %lld), stream opened %d times\n",
-                segundos, boas, qlonglong(painel.linhas().size()), qlonglong(quaseNoTeto),
-                qlonglong(painel.linhas().isEmpty() ? 0 : painel.linhas().last().id),
-                servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo")));
-    std::printf("hostil: event loop late by p50 %.1f ms, p99 %.1f ms, max %.1f ms over %zu ticks of 5 ms\n", quantil(0.5),
-                quantil(0.99), atrasos.empty() ? 0.0 : atrasos.back(), atrasos.size());
+    std::printf(
+        "hostil: %d s of 1.1 MB lines, bad JSON, a line just under 1 MiB and a drop every second, section shown: "
+        "%d rounds, %lld lines kept (%lld near the cap; last id %lld), stream opened %d times\n",
+        segundos, boas, qlonglong(painel.linhas().size()), qlonglong(quaseNoTeto),
+        qlonglong(painel.linhas().isEmpty() ? 0 : painel.linhas().last().id),
+        servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo")));
+    std::printf("hostil: event loop late by p50 %.1f ms, p99 %.1f ms, max %.1f ms over %zu ticks of 5 ms\n",
+                quantil(0.5), quantil(0.99), atrasos.empty() ? 0.0 : atrasos.back(), atrasos.size());
     std::printf("hostil: RSS before %lld KiB, peak %lld KiB, end %lld KiB\n", qlonglong(antes),
                 qlonglong(statusKiB("VmHWM")), qlonglong(statusKiB("VmRSS")));
     painel.sair();
@@ -270,10 +282,12 @@ int memoria(PainelDeTeste &servico)
     const qint64 sem = statusKiB("VmRSS");
     PainelRemoto *painel = PainelRemoto::compartilhado();
     esperar(painel->entrar(PainelDeTeste::tokenAdmin()));
-    esperarAte([&] {
-        const QJsonObject e = servico.controlar(QStringLiteral("estado"));
-        return e.value(QStringLiteral("terminais")).toInt() == 1 && e.value(QStringLiteral("paineis")).toInt() == 1;
-    }, 15000);
+    esperarAte(
+        [&] {
+            const QJsonObject e = servico.controlar(QStringLiteral("estado"));
+            return e.value(QStringLiteral("terminais")).toInt() == 1 && e.value(QStringLiteral("paineis")).toInt() == 1;
+        },
+        15000);
     servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("n"), 400}});
     ocioso(4000);
     const qint64 com = statusKiB("VmRSS");
@@ -300,8 +314,12 @@ int janela(PainelDeTeste &servico, int vezes)
             while (relatos.count() == antes && t.elapsed() < 60000)
                 relatos.wait(100);
             const bool entrou = relatos.count() > antes
-                                && relatos.last().at(0).toJsonObject().value(QStringLiteral("texto")).toString().contains(
-                                    QStringLiteral("Ana Demo"));
+                && relatos.last()
+                       .at(0)
+                       .toJsonObject()
+                       .value(QStringLiteral("texto"))
+                       .toString()
+                       .contains(QStringLiteral("Ana Demo"));
             return entrou ? double(t.elapsed()) : -1.0;
         };
         frias.push_back(medir(std::nullopt));

@@ -50,8 +50,8 @@ int main(int argc, char **argv)
     int botoes = tela->findChildren<BotaoOndrel *>().size();
     const QList<PontoVivo *> pontos = tela->findChildren<PontoVivo *>();
     printf("platform %s, theme %s, %dx%d: %d surfaces, %d captions, %d buttons, %d live dots\n",
-           qPrintable(QGuiApplication::platformName()), qPrintable(args.value("tema")), tela->width(),
-           tela->height(), superficies, rotulos, botoes, int(pontos.size()));
+           qPrintable(QGuiApplication::platformName()), qPrintable(args.value("tema")), tela->width(), tela->height(),
+           superficies, rotulos, botoes, int(pontos.size()));
 
     // Full repaints, dots frozen: every paint event of the screen, into an
     // image (the same drawing as a window repaint, on any platform).
@@ -79,9 +79,12 @@ int main(int argc, char **argv)
     printf("by piece (median of 30, children included):");
     const auto superficies2 = tela->findChildren<ModificadorSuperficie *>();
     const std::pair<QWidget *, const char *> pecas[] = {
-        {tela->findChild<FundoDoTema *>(), "background"},     {superficies2[0], "raised surface"},
-        {superficies2[1], "plain surface"},                   {superficies2[2], "sunken surface"},
-        {tela->findChildren<Rotulo *>().first(), "caption"}, {tela->findChildren<BotaoOndrel *>().first(), "button"},
+        {tela->findChild<FundoDoTema *>(), "background"},
+        {superficies2[0], "raised surface"},
+        {superficies2[1], "plain surface"},
+        {superficies2[2], "sunken surface"},
+        {tela->findChildren<Rotulo *>().first(), "caption"},
+        {tela->findChildren<BotaoOndrel *>().first(), "button"},
     };
     for (const auto &[w, nome] : pecas)
         printf(" %s %.3f ms;", nome, mediana(medir(w, 30)));

@@ -22,8 +22,7 @@
 namespace {
 
 // Static files of the web app on 127.0.0.1.
-class Servidor : public QTcpServer
-{
+class Servidor : public QTcpServer {
 public:
     Servidor()
     {
@@ -41,10 +40,13 @@ public:
                         corpo = f.readAll();
                         status = 200;
                         tipo = caminho.endsWith(".html") ? "text/html; charset=utf-8"
-                               : caminho.endsWith(".js") ? "text/javascript" : caminho.endsWith(".css") ? "text/css" : tipo;
+                            : caminho.endsWith(".js")    ? "text/javascript"
+                            : caminho.endsWith(".css")   ? "text/css"
+                                                         : tipo;
                     }
                     s->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + tipo
-                             + "\r\nContent-Length: " + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+                             + "\r\nContent-Length: " + QByteArray::number(corpo.size())
+                             + "\r\nConnection: close\r\n\r\n" + corpo);
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -259,10 +261,12 @@ int main(int argc, char **argv)
         if (b >= 0)
             pagina << b;
     }
-    std::printf("varkelo: abertura pintada mediana %.0f ms (%lld rodadas)\n", mediana(abrindo), (long long)abrindo.size());
+    std::printf("varkelo: abertura pintada mediana %.0f ms (%lld rodadas)\n", mediana(abrindo),
+                (long long)abrindo.size());
     std::printf("varkelo: pagina carregada mediana %.0f ms\n", mediana(pagina));
-    std::printf("varkelo: CPU com o anel aceso 10 s: %.1f%% de um nucleo\n",
-                cpu(s.serverPort(), QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({rec:true}); 1")));
+    std::printf(
+        "varkelo: CPU com o anel aceso 10 s: %.1f%% de um nucleo\n",
+        cpu(s.serverPort(), QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({rec:true}); 1")));
     std::printf("varkelo: CPU parado 10 s: %.1f%% de um nucleo\n", cpu(s.serverPort(), {}));
     ponte(s.serverPort());
     return 0;

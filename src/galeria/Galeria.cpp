@@ -63,9 +63,9 @@ QWidget *montarQuadro()
     coluna->setContentsMargins(32, 28, 32, 36);
     coluna->setSpacing(10);
 
-    auto *titulo = new TituloDeSecao(QStringLiteral("Galeria"),
-                                     QStringLiteral("Tema “%1” (%2) — cada componente em todos os seus estados.")
-                                         .arg(t.nome, t.id));
+    auto *titulo = new TituloDeSecao(
+        QStringLiteral("Galeria"),
+        QStringLiteral("Tema “%1” (%2) — cada componente em todos os seus estados.").arg(t.nome, t.id));
     titulo->setObjectName(QStringLiteral("titulo"));
     coluna->addWidget(titulo);
     coluna->addSpacing(6);
@@ -230,8 +230,8 @@ QWidget *montarVisaoGeral()
     auto *coluna = new QVBoxLayout(janela);
     coluna->setContentsMargins(24, 18, 24, 20);
     coluna->setSpacing(12);
-    coluna->addWidget(new TituloDeSecao(QStringLiteral("Visão geral"),
-                                        QStringLiteral("Servidor, pessoas e rede do set.")));
+    coluna->addWidget(
+        new TituloDeSecao(QStringLiteral("Visão geral"), QStringLiteral("Servidor, pessoas e rede do set.")));
     auto *grade = new QGridLayout;
     grade->setHorizontalSpacing(12);
     grade->setVerticalSpacing(12);
@@ -309,8 +309,8 @@ QString salvar(const QString &temaId, const QString &pasta)
     }
     {
         std::unique_ptr<QWidget> visao(montarVisaoGeral());
-        if (!gravar(renderizar(visao.get()), QDir(pasta).filePath(QStringLiteral("visao-geral-") + temaId +
-                                                                  QStringLiteral(".png"))))
+        if (!gravar(renderizar(visao.get()),
+                    QDir(pasta).filePath(QStringLiteral("visao-geral-") + temaId + QStringLiteral(".png"))))
             return {};
     }
     return caminho;

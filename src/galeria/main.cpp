@@ -41,8 +41,8 @@ int main(int argc, char **argv)
             return 2;
         }
 
-    const bool comTela = QGuiApplication::platformName() != QLatin1String("offscreen") &&
-                         QGuiApplication::platformName() != QLatin1String("minimal");
+    const bool comTela = QGuiApplication::platformName() != QLatin1String("offscreen")
+        && QGuiApplication::platformName() != QLatin1String("minimal");
     const bool janela = args.isSet(QStringLiteral("janela")) || (comTela && !args.isSet(QStringLiteral("saida")));
 
     if (args.isSet(QStringLiteral("saida"))) {

@@ -19,7 +19,7 @@ public:
     bool visto() const { return m_visto; }
     // 0 before the entrance, 1 when it has finished.
     qreal progresso() const { return m_progresso; }
-    int atrasoMs() const;          // ordem × 55 ms, 0 with reduced motion
+    int atrasoMs() const;              // ordem × 55 ms, 0 with reduced motion
     qreal deslocamentoInicial() const; // 8, 0 with reduced motion
 
     static constexpr qreal deslocamento = 8;

@@ -23,8 +23,7 @@ QSizeF EstiloBotaoOndrel::tamanhoDaCapsula(const QString &rotulo, qreal icone) c
 }
 
 void EstiloBotaoOndrel::pintar(QPainter &p, const QRectF &capsula, const Tema &t, const QString &rotulo,
-                               const QIcon &icone, bool habilitado, bool pressionado, qreal escala,
-                               qreal descida) const
+                               const QIcon &icone, bool habilitado, bool pressionado, qreal escala, qreal descida) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

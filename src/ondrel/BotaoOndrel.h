@@ -21,10 +21,7 @@ struct EstiloBotaoOndrel {
     QColor fundo(const Tema &t) const { return forte ? t.azul : Material::ultraFinoDeControle(t); }
     static qreal opacidadeDoBrilho(bool pressionado) { return pressionado ? 0.05 : 0.28; }
     static qreal opacidade(bool habilitado) { return habilitado ? 1.0 : 0.42; }
-    static qreal escala(bool pressionado, bool sobre)
-    {
-        return pressionado ? 0.97 : (sobre ? 1.02 : 1.0);
-    }
+    static qreal escala(bool pressionado, bool sobre) { return pressionado ? 0.97 : (sobre ? 1.02 : 1.0); }
     static Mola molaDoToque() { return Molas::toque; }
     static Mola molaDoPonteiro() { return Molas::imediata; }
 

@@ -21,7 +21,8 @@ void caixa(QImage &img, int r, bool horizontal)
     const int janela = 2 * r + 1;
     for (int l = 0; l < linhas; ++l) {
         for (int i = 0; i < n; ++i) {
-            const QRgb *px = reinterpret_cast<const QRgb *>(img.constScanLine(horizontal ? l : i)) + (horizontal ? i : l);
+            const QRgb *px =
+                reinterpret_cast<const QRgb *>(img.constScanLine(horizontal ? l : i)) + (horizontal ? i : l);
             entrada[i] = qAlpha(*px);
         }
         int soma = 0;

@@ -15,10 +15,10 @@ public:
     static EfeitoOndrel *de(QWidget *w);
 
     struct Sombra {
-        QColor cor;          // with its opacity
-        qreal raio = 0;      // blur radius
+        QColor cor;     // with its opacity
+        qreal raio = 0; // blur radius
         QPointF deslocamento;
-        qreal canto = 16;    // corner radius of the shape
+        qreal canto = 16; // corner radius of the shape
         // Where the shape sits inside the widget carrying the effect (a
         // wrapper that leaves room around a card carries the card's shadow,
         // so the card's own parent never cuts it).

@@ -11,14 +11,30 @@ constexpr qreal margemH = 8, margemV = 3;
 }
 
 EtiquetaDeEstado::EtiquetaDeEstado(const QString &texto, std::optional<QColor> cor, bool tracejada, QWidget *parent)
-    : ComponenteOndrel(parent), m_texto(texto), m_cor(cor), m_tracejada(tracejada)
+    : ComponenteOndrel(parent),
+      m_texto(texto),
+      m_cor(cor),
+      m_tracejada(tracejada)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void EtiquetaDeEstado::setTexto(const QString &t) { m_texto = t; updateGeometry(); update(); }
-void EtiquetaDeEstado::setCor(std::optional<QColor> c) { m_cor = c; update(); }
-void EtiquetaDeEstado::setTracejada(bool t) { m_tracejada = t; update(); }
+void EtiquetaDeEstado::setTexto(const QString &t)
+{
+    m_texto = t;
+    updateGeometry();
+    update();
+}
+void EtiquetaDeEstado::setCor(std::optional<QColor> c)
+{
+    m_cor = c;
+    update();
+}
+void EtiquetaDeEstado::setTracejada(bool t)
+{
+    m_tracejada = t;
+    update();
+}
 
 QFont EtiquetaDeEstado::fonte(qreal escala)
 {

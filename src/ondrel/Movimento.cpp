@@ -30,7 +30,9 @@ int Mola::duracaoMs() const
 }
 
 AnimacaoMola::AnimacaoMola(Mola mola, QObject *parent, SemMovimento sem)
-    : QVariantAnimation(parent), m_mola(mola), m_semMovimento(sem)
+    : QVariantAnimation(parent),
+      m_mola(mola),
+      m_semMovimento(sem)
 {
     setDuration(m_mola.duracaoMs());
     setEasingCurve(QEasingCurve::Linear);
@@ -70,8 +72,9 @@ std::optional<bool> lerDaAreaDeTrabalho()
     if (gsettings.isEmpty())
         return std::nullopt;
     QProcess p;
-    p.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                        QStringLiteral("enable-animations")});
+    p.start(
+        gsettings,
+        {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")});
     if (!p.waitForFinished(600)) {
         p.kill();
         p.waitForFinished(100);

@@ -52,7 +52,10 @@ private:
 };
 
 PontoVivo::PontoVivo(const QColor &cor, qreal tamanho, bool aceso, QWidget *parent)
-    : ComponenteOndrel(parent), m_cor(cor), m_tamanho(tamanho), m_aceso(aceso)
+    : ComponenteOndrel(parent),
+      m_cor(cor),
+      m_tamanho(tamanho),
+      m_aceso(aceso)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -60,8 +63,17 @@ PontoVivo::PontoVivo(const QColor &cor, qreal tamanho, bool aceso, QWidget *pare
 
 PontoVivo::~PontoVivo() { parar(); }
 
-void PontoVivo::setCor(const QColor &c) { m_cor = c; update(); }
-void PontoVivo::setTamanho(qreal t) { m_tamanho = t; updateGeometry(); update(); }
+void PontoVivo::setCor(const QColor &c)
+{
+    m_cor = c;
+    update();
+}
+void PontoVivo::setTamanho(qreal t)
+{
+    m_tamanho = t;
+    updateGeometry();
+    update();
+}
 
 void PontoVivo::setAceso(bool a)
 {
@@ -156,14 +168,30 @@ void PontoVivo::showEvent(QShowEvent *) { reiniciar(); }
 void PontoVivo::hideEvent(QHideEvent *) { parar(); }
 
 Ponto::Ponto(const QColor &cor, qreal tamanho, bool aceso, QWidget *parent)
-    : ComponenteOndrel(parent), m_cor(cor), m_tamanho(tamanho), m_aceso(aceso)
+    : ComponenteOndrel(parent),
+      m_cor(cor),
+      m_tamanho(tamanho),
+      m_aceso(aceso)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void Ponto::setCor(const QColor &c) { m_cor = c; update(); }
-void Ponto::setTamanho(qreal t) { m_tamanho = t; updateGeometry(); update(); }
-void Ponto::setAceso(bool a) { m_aceso = a; update(); }
+void Ponto::setCor(const QColor &c)
+{
+    m_cor = c;
+    update();
+}
+void Ponto::setTamanho(qreal t)
+{
+    m_tamanho = t;
+    updateGeometry();
+    update();
+}
+void Ponto::setAceso(bool a)
+{
+    m_aceso = a;
+    update();
+}
 
 QSize Ponto::sizeHint() const
 {

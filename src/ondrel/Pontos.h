@@ -10,8 +10,7 @@ class PulsoDosPontos;
 class PontoVivo : public ComponenteOndrel {
     Q_OBJECT
 public:
-    explicit PontoVivo(const QColor &cor = Qt::green, qreal tamanho = 8, bool aceso = true,
-                       QWidget *parent = nullptr);
+    explicit PontoVivo(const QColor &cor = Qt::green, qreal tamanho = 8, bool aceso = true, QWidget *parent = nullptr);
     ~PontoVivo() override;
 
     QColor cor() const { return m_cor; }

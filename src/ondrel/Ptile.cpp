@@ -11,16 +11,36 @@
 
 Ptile::Ptile(const QString &sigla, std::optional<QString> nome, qreal tamanho, std::optional<QString> categoria,
              QWidget *parent)
-    : ComponenteOndrel(parent), m_sigla(sigla), m_nome(std::move(nome)), m_tamanho(tamanho),
+    : ComponenteOndrel(parent),
+      m_sigla(sigla),
+      m_nome(std::move(nome)),
+      m_tamanho(tamanho),
       m_categoria(std::move(categoria))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void Ptile::setSigla(const QString &s) { m_sigla = s; update(); }
-void Ptile::setNome(std::optional<QString> n) { m_nome = std::move(n); update(); }
-void Ptile::setTamanho(qreal t) { m_tamanho = t; updateGeometry(); update(); }
-void Ptile::setCategoria(std::optional<QString> c) { m_categoria = std::move(c); update(); }
+void Ptile::setSigla(const QString &s)
+{
+    m_sigla = s;
+    update();
+}
+void Ptile::setNome(std::optional<QString> n)
+{
+    m_nome = std::move(n);
+    update();
+}
+void Ptile::setTamanho(qreal t)
+{
+    m_tamanho = t;
+    updateGeometry();
+    update();
+}
+void Ptile::setCategoria(std::optional<QString> c)
+{
+    m_categoria = std::move(c);
+    update();
+}
 
 Elementos::Categoria Ptile::categoria() const
 {
@@ -46,18 +66,14 @@ QSize Ptile::sizeHint() const
 
 namespace {
 // The sigla's glow: its text in `cor`, blurred by `raio`; cached.
-QPixmap brilhoDoTexto(const QString &texto, const QFont &f, const QColor &cor, qreal raio, qreal dpr,
-                      QPointF *origem)
+QPixmap brilhoDoTexto(const QString &texto, const QFont &f, const QColor &cor, qreal raio, qreal dpr, QPointF *origem)
 {
     const QFontMetricsF fm(f);
     const qreal m = Desfoque::alcance(raio);
     const QRectF caixa = fm.boundingRect(texto).adjusted(-m, -m, m, m);
     *origem = caixa.topLeft();
-    const QString chave = QStringLiteral("ondrel-brilho:%1:%2:%3:%4:%5")
-                              .arg(texto, f.key())
-                              .arg(cor.rgba(), 0, 16)
-                              .arg(raio)
-                              .arg(dpr);
+    const QString chave =
+        QStringLiteral("ondrel-brilho:%1:%2:%3:%4:%5").arg(texto, f.key()).arg(cor.rgba(), 0, 16).arg(raio).arg(dpr);
     QPixmap px;
     if (QPixmapCache::find(chave, &px))
         return px;

@@ -26,13 +26,13 @@ public:
 
     // Every size of a tile of side t.
     struct Medidas {
-        qreal canto;          // 0.18 t
-        qreal tamanhoSigla;   // 0.42 t
-        qreal elevacaoSigla;  // 0.06 t with a name, else 0
-        qreal tamanhoNome;    // 0.125 t, never under 6.5
-        qreal margemNome;     // 0.08 t below the name
-        QSizeF barra;         // 0.36 t × 2
-        qreal baseBarra;      // 1.5 above the bottom edge
+        qreal canto;         // 0.18 t
+        qreal tamanhoSigla;  // 0.42 t
+        qreal elevacaoSigla; // 0.06 t with a name, else 0
+        qreal tamanhoNome;   // 0.125 t, never under 6.5
+        qreal margemNome;    // 0.08 t below the name
+        QSizeF barra;        // 0.36 t × 2
+        qreal baseBarra;     // 1.5 above the bottom edge
     };
     static Medidas medidas(qreal t, bool comNome);
     static constexpr qreal tamanhoMinimoDoNome = 6.5;

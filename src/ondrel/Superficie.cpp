@@ -7,7 +7,10 @@
 #include "ondrel/EfeitoOndrel.h"
 
 ModificadorSuperficie::ModificadorSuperficie(Superficie tipo, qreal preenchimento, QWidget *parent)
-    : ComponenteOndrel(parent), m_tipo(tipo), m_preenchimento(preenchimento), m_layout(new QVBoxLayout(this))
+    : ComponenteOndrel(parent),
+      m_tipo(tipo),
+      m_preenchimento(preenchimento),
+      m_layout(new QVBoxLayout(this))
 {
     const int m = qRound(preenchimento);
     m_layout->setContentsMargins(m, m, m, m);

@@ -34,8 +34,8 @@ public:
 
     // What each kind draws, from the theme.
     struct Aparencia {
-        QColor fundo;        // painel (raised/plain) or black (sunken), with opacity
-        QColor material;     // the stand-in for the system material; clear when none
+        QColor fundo;    // painel (raised/plain) or black (sunken), with opacity
+        QColor material; // the stand-in for the system material; clear when none
         QColor borda;
         QColor sombraInterna; // sunken only
         QColor sombra;        // drop shadow; clear when none

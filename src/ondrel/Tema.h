@@ -26,16 +26,16 @@ struct Tema {
     QString nome;
     bool escuro = true;
 
-    QColor pagina;    // window/page background
-    QColor painel;    // cards and panels (usually translucent)
-    QColor texto;     // primary text
-    QColor textoSec;  // secondary text
-    QColor borda;     // hairlines and borders (usually translucent)
-    QColor azul;      // accent, links, primary action
-    QColor verde;     // success, "on"
-    QColor amarelo;   // warnings
-    QColor vermelho;  // errors, recording
-    QColor laranja;   // secondary warnings
+    QColor pagina;   // window/page background
+    QColor painel;   // cards and panels (usually translucent)
+    QColor texto;    // primary text
+    QColor textoSec; // secondary text
+    QColor borda;    // hairlines and borders (usually translucent)
+    QColor azul;     // accent, links, primary action
+    QColor verde;    // success, "on"
+    QColor amarelo;  // warnings
+    QColor vermelho; // errors, recording
+    QColor laranja;  // secondary warnings
 
     CoresExatas exatas;
 

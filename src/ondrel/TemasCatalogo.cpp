@@ -10,4 +10,4 @@ bool contem(const QString &id)
             return true;
     return false;
 }
-}
+} // namespace TemasCatalogo

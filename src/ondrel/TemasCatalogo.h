@@ -4,4 +4,4 @@
 namespace TemasCatalogo {
 // Whether the catalogue knows this theme identifier.
 bool contem(const QString &id);
-}
+} // namespace TemasCatalogo

@@ -46,20 +46,29 @@ void Rotulo::paintEvent(QPaintEvent *)
 }
 
 TituloDeSecao::TituloDeSecao(const QString &titulo, std::optional<QString> subtitulo, QWidget *parent)
-    : ComponenteOndrel(parent), m_titulo(titulo), m_subtitulo(std::move(subtitulo))
+    : ComponenteOndrel(parent),
+      m_titulo(titulo),
+      m_subtitulo(std::move(subtitulo))
 {
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Minimum);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
 }
 
-void TituloDeSecao::setTitulo(const QString &t) { m_titulo = t; updateGeometry(); update(); }
-void TituloDeSecao::setSubtitulo(std::optional<QString> s) { m_subtitulo = std::move(s); updateGeometry(); update(); }
-
-QFont TituloDeSecao::fonteDoTitulo()
+void TituloDeSecao::setTitulo(const QString &t)
 {
-    return OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, 30, 0.5);
+    m_titulo = t;
+    updateGeometry();
+    update();
 }
+void TituloDeSecao::setSubtitulo(std::optional<QString> s)
+{
+    m_subtitulo = std::move(s);
+    updateGeometry();
+    update();
+}
+
+QFont TituloDeSecao::fonteDoTitulo() { return OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, 30, 0.5); }
 
 QFont TituloDeSecao::fonteDoSubtitulo() { return OndrelFontes::fonte(OndrelFontes::inter(), QFont::Normal, 12.5); }
 

@@ -11,4 +11,4 @@ namespace Ajustes {
 std::optional<bool> booleano(const QSettings &s, const QString &chave);
 // A text setting; absent when the key holds no text.
 std::optional<QString> texto(const QSettings &s, const QString &chave);
-}
+} // namespace Ajustes

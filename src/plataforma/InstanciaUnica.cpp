@@ -73,7 +73,8 @@ bool InstanciaUnica::entregar(const QStringList &argumentos, int esperaMs)
 {
     if (m_pasta.isEmpty())
         return false;
-    const QByteArray mensagem = QJsonDocument(QJsonArray::fromStringList(argumentos)).toJson(QJsonDocument::Compact) + '\n';
+    const QByteArray mensagem =
+        QJsonDocument(QJsonArray::fromStringList(argumentos)).toJson(QJsonDocument::Compact) + '\n';
     QDeadlineTimer prazo(esperaMs);
     while (!prazo.hasExpired()) {
         QLocalSocket s;

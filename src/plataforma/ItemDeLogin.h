@@ -11,4 +11,4 @@ bool habilitado(const QString &nome);
 // Both return the system's reason on failure, none on success.
 std::optional<QString> registrar(const QString &nome, const QString &titulo, const QString &executavel);
 std::optional<QString> desregistrar(const QString &nome);
-}
+} // namespace ItemDeLogin

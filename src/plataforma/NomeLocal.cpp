@@ -12,7 +12,7 @@ namespace {
 // One answer per few seconds: a D-Bus round trip per paint would show.
 constexpr int validadeMs = 5000;
 constexpr int esperaMs = 300;
-}
+} // namespace
 
 std::optional<QString> deNomeDoHost(const QString &host)
 {
@@ -38,9 +38,8 @@ std::optional<QString> nomeDoAvahi()
     // Only a running daemon is asked: a call would otherwise try to start it.
     if (!sistema.interface() || !sistema.interface()->isServiceRegistered(servico).value())
         return lembrado;
-    const QDBusMessage pedido = QDBusMessage::createMethodCall(servico, QStringLiteral("/"),
-                                                               QStringLiteral("org.freedesktop.Avahi.Server"),
-                                                               QStringLiteral("GetHostName"));
+    const QDBusMessage pedido = QDBusMessage::createMethodCall(
+        servico, QStringLiteral("/"), QStringLiteral("org.freedesktop.Avahi.Server"), QStringLiteral("GetHostName"));
     const QDBusMessage resposta = sistema.call(pedido, QDBus::Block, esperaMs);
     if (resposta.type() == QDBusMessage::ReplyMessage && !resposta.arguments().isEmpty()) {
         const QString nome = resposta.arguments().constFirst().toString().trimmed();

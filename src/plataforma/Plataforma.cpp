@@ -58,10 +58,7 @@ std::optional<QByteArray> lerArquivoPequeno(const QString &caminho, qint64 limit
     return dados;
 }
 
-QString pastaServidorGerenciada()
-{
-    return QDir(pastaVarkeloLocal()).filePath(QStringLiteral("servidor"));
-}
+QString pastaServidorGerenciada() { return QDir(pastaVarkeloLocal()).filePath(QStringLiteral("servidor")); }
 
 QString pastaRecursos()
 {

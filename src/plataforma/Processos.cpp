@@ -210,13 +210,12 @@ QProcess *iniciarGuarda(qint64 pgid, int esperaSegundos, QObject *pai)
         return nullptr;
     // `read` returns only at end of file: when the last writer of our stdin
     // (this process) is gone. A group already gone is left alone.
-    static const QString roteiro = QStringLiteral(
-        "read _linha\n"
-        "kill -s TERM -- \"-$1\" 2>/dev/null || exit 0\n"
-        "kill -s CONT -- \"-$1\" 2>/dev/null\n"
-        "sleep \"$2\"\n"
-        "kill -s KILL -- \"-$1\" 2>/dev/null\n"
-        "exit 0\n");
+    static const QString roteiro = QStringLiteral("read _linha\n"
+                                                  "kill -s TERM -- \"-$1\" 2>/dev/null || exit 0\n"
+                                                  "kill -s CONT -- \"-$1\" 2>/dev/null\n"
+                                                  "sleep \"$2\"\n"
+                                                  "kill -s KILL -- \"-$1\" 2>/dev/null\n"
+                                                  "exit 0\n");
     auto *guarda = new QProcess(pai);
     guarda->setProgram(QStringLiteral("/bin/sh"));
     guarda->setArguments({QStringLiteral("-c"), roteiro, QStringLiteral("quilvo-guarda"), QString::number(pgid),

@@ -19,4 +19,4 @@ QString deArquivo(QFileDevice::FileError erro, int erroDoSistema = 0);
 // A child process that failed to start, crashed, timed out, ...
 QString deProcesso(QProcess::ProcessError erro);
 
-}
+} // namespace Razoes

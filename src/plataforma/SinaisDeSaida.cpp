@@ -33,8 +33,7 @@ void instalar(std::function<void()> aoPedirSaida)
     auto *aviso = new QSocketNotifier(canal[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(aviso, &QSocketNotifier::activated, aviso, [] {
         char buf[16];
-        while (::read(canal[0], buf, sizeof buf) > 0) {
-        }
+        while (::read(canal[0], buf, sizeof buf) > 0) {}
         if (acao)
             acao();
     });

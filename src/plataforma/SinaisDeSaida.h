@@ -7,4 +7,4 @@
 namespace SinaisDeSaida {
 // Installs the handlers once; `aoPedirSaida` runs on the main thread.
 void instalar(std::function<void()> aoPedirSaida);
-}
+} // namespace SinaisDeSaida

@@ -70,11 +70,11 @@ void acompanhar(AppState *e)
                       .arg(e->escopo()->produtoras.size())
                       .arg(e->escopo()->nucleos.size()));
     });
-    QObject::connect(e, &AppState::sessoesChanged, e, [e] {
-        dizer(QStringLiteral("[presença] %1 sessões").arg(e->sessoes().size()));
-    });
+    QObject::connect(e, &AppState::sessoesChanged, e,
+                     [e] { dizer(QStringLiteral("[presença] %1 sessões").arg(e->sessoes().size())); });
     QObject::connect(e, &AppState::servidorAdotadoChanged, e, [e] {
-        dizer(e->servidorAdotado() ? QStringLiteral("[quilvo] servidor adotado") : QStringLiteral("[quilvo] servidor próprio"));
+        dizer(e->servidorAdotado() ? QStringLiteral("[quilvo] servidor adotado")
+                                   : QStringLiteral("[quilvo] servidor próprio"));
     });
     // The self-updater's stage, once per change.
     auto etapaVista = std::make_shared<std::optional<Etapa>>();
@@ -83,7 +83,8 @@ void acompanhar(AppState *e)
         if (*etapaVista == et)
             return;
         *etapaVista = et;
-        static const char *nomes[] = {"emDia", "verificando", "baixando", "pronta", "instalando", "semPermissao", "falhou"};
+        static const char *nomes[] = {"emDia",      "verificando",  "baixando", "pronta",
+                                      "instalando", "semPermissao", "falhou"};
         dizer(QStringLiteral("[atualização] ") + QLatin1String(nomes[int(et.caso)])
               + (et.texto.isEmpty() ? QString() : QStringLiteral(": ") + et.texto));
     });

@@ -133,7 +133,9 @@ int main(int argc, char **argv)
     // own (tests, the demo) is another person's Quilvo.
     const QByteArray config =
         QCryptographicHash::hash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8(),
-                                 QCryptographicHash::Sha1).toHex().left(12);
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
     InstanciaUnica instancia(QStringLiteral("Quilvo-") + QString::fromLatin1(config));
     if (instancia.reivindicar() == InstanciaUnica::Papel::outraRodando) {
         if (instancia.entregar(app.arguments().mid(1)))

@@ -7,8 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-class Casa
-{
+class Casa {
 public:
     // `origem` is the address the page host opened; `dominio` the cloud's
     // domain, which counts as inside (EstadoVarkelo::dominioDaNuvem() when

@@ -43,10 +43,7 @@ QUrl comCaminho(const QUrl &base, const QString &caminho)
 
 namespace Fontes {
 
-QList<FonteEscolhida> todas()
-{
-    return {FonteEscolhida::automatica, FonteEscolhida::nuvem, FonteEscolhida::dev};
-}
+QList<FonteEscolhida> todas() { return {FonteEscolhida::automatica, FonteEscolhida::nuvem, FonteEscolhida::dev}; }
 
 QString valorBruto(FonteEscolhida f)
 {
@@ -77,7 +74,6 @@ QString rotulo(FonteEscolhida f)
 }
 
 } // namespace Fontes
-
 
 // ---------------------------------------------------------------------------
 
@@ -121,9 +117,9 @@ std::optional<Bancada> EstadoVarkelo::lerBancada(const QString &url, bool temUrl
 
 const std::optional<Bancada> &EstadoVarkelo::bancadaDoProcesso()
 {
-    static const std::optional<Bancada> b = lerBancada(qEnvironmentVariable("VARKELO_BANCADA_URL"),
-                                                       qEnvironmentVariableIsSet("VARKELO_BANCADA_URL"),
-                                                       qEnvironmentVariable("VARKELO_BANCADA_TOKEN"));
+    static const std::optional<Bancada> b =
+        lerBancada(qEnvironmentVariable("VARKELO_BANCADA_URL"), qEnvironmentVariableIsSet("VARKELO_BANCADA_URL"),
+                   qEnvironmentVariable("VARKELO_BANCADA_TOKEN"));
     return b;
 }
 
@@ -144,13 +140,12 @@ QString EstadoVarkelo::arquivoDoDiario()
 
 // ---------------------------------------------------------------------------
 
-EstadoVarkelo::EstadoVarkelo(QObject *parent)
-    : EstadoVarkelo(Enderecos{}, bancadaDoProcesso(), parent)
-{
-}
+EstadoVarkelo::EstadoVarkelo(QObject *parent) : EstadoVarkelo(Enderecos{}, bancadaDoProcesso(), parent) {}
 
 EstadoVarkelo::EstadoVarkelo(Enderecos enderecos, std::optional<Bancada> bancada, QObject *parent)
-    : QObject(parent), enderecos_(std::move(enderecos)), bancada_(std::move(bancada))
+    : QObject(parent),
+      enderecos_(std::move(enderecos)),
+      bancada_(std::move(bancada))
 {
     const QSettings s = ajustes();
     fonte_ = Fontes::deValorBruto(Ajustes::texto(s, QStringLiteral("fonte")).value_or(QString()))
@@ -213,7 +208,7 @@ QCoro::Task<bool> EstadoVarkelo::responde(QUrl base)
     if (!guarda)
         co_return false;
     const bool ok = r->isFinished() && r->error() == QNetworkReply::NoError
-                    && r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        && r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
     if (!r->isFinished())
         r->abort();
     r->deleteLater();
@@ -278,8 +273,7 @@ QCoro::Task<void> EstadoVarkelo::buscarTemaDaPessoa()
     if (!token)
         co_return;
     QUrl url = comCaminho(enderecos_.local, QStringLiteral("api/admin/status"));
-    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token)),
-                 QUrl::StrictMode);
+    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token)), QUrl::StrictMode);
     if (!url.isValid())
         co_return;
     QNetworkRequest req(url);
@@ -334,8 +328,7 @@ void EstadoVarkelo::anotar(const QString &linha)
 void EstadoVarkelo::gravarNoDiario(const QString &linha)
 {
     const QString caminho = arquivoDoDiario();
-    const QByteArray registro = Relogio::agora().toUTC().toString(Qt::ISODate).toUtf8() + ' '
-                                + linha.toUtf8() + '\n';
+    const QByteArray registro = Relogio::agora().toUTC().toString(Qt::ISODate).toUtf8() + ' ' + linha.toUtf8() + '\n';
     const QFileInfo info(caminho);
     if (info.exists() && info.size() > maxBytesDoDiario)
         QFile::remove(caminho);

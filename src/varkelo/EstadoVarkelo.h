@@ -23,7 +23,7 @@ QString valorBruto(FonteEscolhida f);
 std::optional<FonteEscolhida> deValorBruto(const QString &v);
 // The label of the "Origem" menu for each source.
 QString rotulo(FonteEscolhida f);
-}
+} // namespace Fontes
 
 enum class TipoOrigem { quilvo, nuvem, dev };
 
@@ -42,15 +42,14 @@ namespace LinkDiretoNome {
 inline std::optional<QString> nome() { return NomeLocal::nome(); }
 // The rule itself, for a given host name.
 inline std::optional<QString> deNomeDoHost(const QString &host) { return NomeLocal::deNomeDoHost(host); }
-}
+} // namespace LinkDiretoNome
 
 struct Bancada {
     QUrl url;
     QString token;
 };
 
-class EstadoVarkelo : public QObject
-{
+class EstadoVarkelo : public QObject {
     Q_OBJECT
 public:
     // The three candidate addresses. The defaults are the real ones; tests

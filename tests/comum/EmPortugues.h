@@ -19,10 +19,10 @@ inline QString palavraInglesa(const QString &texto)
 }
 
 // QVERIFY2-ready: a text with something to say and no English word in it.
-#define QV_EM_PORTUGUES(texto)                                                                       \
-    do {                                                                                             \
-        const QString t_ = (texto);                                                                  \
-        QVERIFY2(!t_.trimmed().isEmpty(), "texto vazio");                                            \
-        QVERIFY2(palavraInglesa(t_).isEmpty(),                                                       \
-                 qPrintable(QStringLiteral("\"%1\" tem a palavra inglesa \"%2\"").arg(t_, palavraInglesa(t_)))); \
+#define QV_EM_PORTUGUES(texto)                                                                                         \
+    do {                                                                                                               \
+        const QString t_ = (texto);                                                                                    \
+        QVERIFY2(!t_.trimmed().isEmpty(), "texto vazio");                                                              \
+        QVERIFY2(palavraInglesa(t_).isEmpty(),                                                                         \
+                 qPrintable(QStringLiteral("\"%1\" tem a palavra inglesa \"%2\"").arg(t_, palavraInglesa(t_))));       \
     } while (0)

@@ -1,9 +1,7 @@
 #include "NuvemDeTeste.h"
 
-NuvemDeTeste::NuvemDeTeste(QString fonte)
-    : ServicoDeTeste(QStringLiteral("nuvem/server.js")), fonte_(std::move(fonte))
-{
-}
+NuvemDeTeste::NuvemDeTeste(QString fonte) : ServicoDeTeste(QStringLiteral("nuvem/server.js")), fonte_(std::move(fonte))
+{}
 
 QStringList NuvemDeTeste::argumentos() const
 {

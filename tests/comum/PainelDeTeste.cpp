@@ -10,7 +10,8 @@ int PainelDeTeste::contagem(const QString &metodo, const QString &caminho)
     int n = 0;
     for (const QJsonValue &v : requisicoes()) {
         const QJsonObject o = v.toObject();
-        if (o.value(QStringLiteral("metodo")).toString() == metodo && o.value(QStringLiteral("caminho")).toString() == caminho)
+        if (o.value(QStringLiteral("metodo")).toString() == metodo
+            && o.value(QStringLiteral("caminho")).toString() == caminho)
             ++n;
     }
     return n;

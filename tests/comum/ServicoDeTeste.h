@@ -23,7 +23,7 @@ public:
     bool rodando() const;
 
     quint16 porta() const { return porta_; }
-    QString url() const;   // http://127.0.0.1:N
+    QString url() const; // http://127.0.0.1:N
 
     // POST /__controle/<nome> with a JSON body; the answer, or an empty
     // object on failure. Steering has a network manager of its own, so it
@@ -31,7 +31,7 @@ public:
     // cookies.
     QJsonObject controlar(const QString &nome, const QJsonObject &corpo = {}, int prazoMs = 20000);
 
-    QString saida() const { return saida_; }   // what node printed (for failures)
+    QString saida() const { return saida_; } // what node printed (for failures)
 
 protected:
     // Arguments the service always gets after the port.

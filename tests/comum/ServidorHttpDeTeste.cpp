@@ -19,10 +19,7 @@ QByteArray ServidorHttpDeTeste::Pedido::query() const
     return q < 0 ? QByteArray() : alvo.mid(q + 1);
 }
 
-QJsonObject ServidorHttpDeTeste::Pedido::json() const
-{
-    return QJsonDocument::fromJson(corpo).object();
-}
+QJsonObject ServidorHttpDeTeste::Pedido::json() const { return QJsonDocument::fromJson(corpo).object(); }
 
 ServidorHttpDeTeste::ServidorHttpDeTeste(QObject *pai) : QObject(pai)
 {
@@ -39,10 +36,7 @@ ServidorHttpDeTeste::ServidorHttpDeTeste(QObject *pai) : QObject(pai)
     });
 }
 
-QUrl ServidorHttpDeTeste::base() const
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(porta()));
-}
+QUrl ServidorHttpDeTeste::base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(porta())); }
 
 void ServidorHttpDeTeste::ler(QTcpSocket *s)
 {
@@ -64,7 +58,7 @@ void ServidorHttpDeTeste::ler(QTcpSocket *s)
     }
     const qsizetype tamanho = p.cabecalhos.value("content-length", "0").toLongLong();
     if (buf.size() < fim + 4 + tamanho)
-        return;   // body still on its way
+        return; // body still on its way
     p.corpo = buf.mid(fim + 4, tamanho);
     buf.clear();
     pedidos_.append(p);

@@ -22,24 +22,24 @@ public:
         QHash<QByteArray, QByteArray> cabecalhos; // names in lower case
         QByteArray corpo;
 
-        QByteArray caminho() const;               // target without the query
-        QByteArray query() const;                 // raw query, without '?'
-        QJsonObject json() const;                 // the body as a JSON object
+        QByteArray caminho() const; // target without the query
+        QByteArray query() const;   // raw query, without '?'
+        QJsonObject json() const;   // the body as a JSON object
     };
     struct Resposta {
         int status = 200;
         QByteArray corpo;
         QByteArray tipo = "application/json";
-        bool silencio = false;   // accept, read, and never answer
-        int gotejarMs = 0;       // > 0: send the head, then one body byte per interval, forever
-        qint64 jorrar = 0;       // > 0: a body of that many bytes, sent as fast as the client takes it
+        bool silencio = false; // accept, read, and never answer
+        int gotejarMs = 0;     // > 0: send the head, then one body byte per interval, forever
+        qint64 jorrar = 0;     // > 0: a body of that many bytes, sent as fast as the client takes it
     };
     using Tratador = std::function<Resposta(const Pedido &)>;
 
     explicit ServidorHttpDeTeste(QObject *pai = nullptr);
 
     quint16 porta() const { return servidor_.serverPort(); }
-    QUrl base() const;                            // http://127.0.0.1:<porta>
+    QUrl base() const; // http://127.0.0.1:<porta>
 
     // Canned answer for a path (target without query). Unknown paths get 404.
     void responder(const QByteArray &caminho, Resposta r) { canned_.insert(caminho, std::move(r)); }

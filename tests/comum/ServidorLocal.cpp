@@ -34,23 +34,16 @@ bool ignorarNaCopia(const QString &relativo)
 
 } // namespace
 
-ServidorLocal::~ServidorLocal()
-{
-    parar(3000);
-}
+ServidorLocal::~ServidorLocal() { parar(3000); }
 
-QString ServidorLocal::pacoteFonte()
-{
-    return Ambiente::servicos(QStringLiteral("servidor-local"));
-}
+QString ServidorLocal::pacoteFonte() { return Ambiente::servicos(QStringLiteral("servidor-local")); }
 
 bool ServidorLocal::copiarPacote(const QString &destino, const QString &origem)
 {
     QDir raiz(origem);
     if (!raiz.exists() || !QDir().mkpath(destino))
         return false;
-    QDirIterator it(origem, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(origem, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString caminho = it.next();
         const QString relativo = raiz.relativeFilePath(caminho);
@@ -72,10 +65,7 @@ bool ServidorLocal::copiarPacote(const QString &destino, const QString &origem)
     return true;
 }
 
-bool ServidorLocal::iniciar()
-{
-    return iniciar(Opcoes{});
-}
+bool ServidorLocal::iniciar() { return iniciar(Opcoes{}); }
 
 bool ServidorLocal::iniciar(const Opcoes &opcoes)
 {
@@ -150,10 +140,13 @@ bool ServidorLocal::esperarOuvindo(int ms)
     QTimer prazo;
     prazo.setSingleShot(true);
     QObject::connect(&prazo, &QTimer::timeout, &laco, &QEventLoop::quit);
-    QObject::connect(m_processo.get(), &QProcess::readyReadStandardOutput, &laco, [&] {
-        if (m_ouvindo)
-            laco.quit();
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        m_processo.get(), &QProcess::readyReadStandardOutput, &laco,
+        [&] {
+            if (m_ouvindo)
+                laco.quit();
+        },
+        Qt::QueuedConnection);
     QObject::connect(m_processo.get(), &QProcess::finished, &laco, &QEventLoop::quit);
     prazo.start(ms);
     if (rodando() && !m_ouvindo)
@@ -196,25 +189,13 @@ int ServidorLocal::parar(int ms)
     return codigo;
 }
 
-bool ServidorLocal::rodando() const
-{
-    return m_processo && m_processo->state() != QProcess::NotRunning;
-}
+bool ServidorLocal::rodando() const { return m_processo && m_processo->state() != QProcess::NotRunning; }
 
-qint64 ServidorLocal::pid() const
-{
-    return m_processo ? m_processo->processId() : 0;
-}
+qint64 ServidorLocal::pid() const { return m_processo ? m_processo->processId() : 0; }
 
-QUrl ServidorLocal::url() const
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_porta));
-}
+QUrl ServidorLocal::url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_porta)); }
 
-QJsonObject ServidorLocal::Resposta::json() const
-{
-    return QJsonDocument::fromJson(corpo).object();
-}
+QJsonObject ServidorLocal::Resposta::json() const { return QJsonDocument::fromJson(corpo).object(); }
 
 ServidorLocal::Resposta ServidorLocal::requisitar(const QByteArray &metodo, const QString &caminhoEQuery,
                                                   const QByteArray &corpo, int ms)

@@ -21,13 +21,12 @@
 
 #include <memory>
 
-class ServidorLocal
-{
+class ServidorLocal {
 public:
     struct Opcoes {
-        QStringList argumentos;          // extra arguments after the defaults
-        quint16 porta = 0;               // 0: a free port is picked
-        QString pasta;                   // empty: copy the package into a temp folder
+        QStringList argumentos; // extra arguments after the defaults
+        quint16 porta = 0;      // 0: a free port is picked
+        QString pasta;          // empty: copy the package into a temp folder
         QString host = QStringLiteral("127.0.0.1");
         bool esperarOuvir = true;        // wait for "ouvindo na porta N"
         int esperaMs = 10000;            // bound of that wait
@@ -56,14 +55,14 @@ public:
     bool rodando() const;
     qint64 pid() const;
     quint16 porta() const { return m_porta; }
-    QUrl url() const;                  // http://127.0.0.1:<porta>
+    QUrl url() const; // http://127.0.0.1:<porta>
     QString urlTexto() const { return url().toString(); }
     QString pasta() const { return m_pasta; } // the package folder in use
     QString saida() const { return m_saida; } // everything printed so far
     QProcess *processo() { return m_processo.get(); }
 
-    static QString tokenDemo() { return QStringLiteral("token-demo-gestao"); } // global admin
-    static QString tokenLimitado() { return QStringLiteral("token-demo-set"); } // no admin rights
+    static QString tokenDemo() { return QStringLiteral("token-demo-gestao"); }   // global admin
+    static QString tokenLimitado() { return QStringLiteral("token-demo-set"); }  // no admin rights
     static QString tokenNucleo() { return QStringLiteral("token-demo-nucleo"); } // admin of one núcleo
     // Source folder of the package.
     static QString pacoteFonte();
@@ -100,13 +99,13 @@ public:
     QJsonObject controleGet(const QString &caminho);
     // Synchronous request to any path; for tests that need the raw answer.
     struct Resposta {
-        int status = 0;          // 0: no HTTP answer
+        int status = 0; // 0: no HTTP answer
         QByteArray corpo;
-        QByteArray tipo;         // Content-Type
+        QByteArray tipo; // Content-Type
         QJsonObject json() const;
     };
-    Resposta requisitar(const QByteArray &metodo, const QString &caminhoEQuery,
-                        const QByteArray &corpo = {}, int ms = 5000);
+    Resposta requisitar(const QByteArray &metodo, const QString &caminhoEQuery, const QByteArray &corpo = {},
+                        int ms = 5000);
 
 private:
     std::unique_ptr<QTemporaryDir> m_temp;

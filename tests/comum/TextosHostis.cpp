@@ -57,12 +57,14 @@ QList<Caso> tabela(const QString &fifo)
         {QStringLiteral("imagem markdown"), QStringLiteral("![x](%1)").arg(fifo)},
         {QStringLiteral("imagem markdown de arquivo"), QStringLiteral("antes ![foto](%1) depois").arg(arquivo)},
         {QStringLiteral("link de arquivo"), QStringLiteral("[l](file:///etc/passwd) e <file:///etc/passwd>")},
-        {QStringLiteral("direita para a esquerda"), QString::fromUtf8("\u202Eexe.txt\u202C fim \u202Esem fecho \u2069\u2067")},
+        {QStringLiteral("direita para a esquerda"),
+         QString::fromUtf8("\u202Eexe.txt\u202C fim \u202Esem fecho \u2069\u2067")},
         {QStringLiteral("juntores"), QString::fromUtf8("👩\u200D👩\u200D👧\u200D👦 a\u200Db\u200C\u200Bc\uFEFF")},
         {QStringLiteral("marcas"), marcas},
         {QStringLiteral("nome de 10000"), QString(10000, QLatin1Char('N'))},
         {QStringLiteral("emoji"), QString::fromUtf8("🎬🎥📽️🎞️🏳️‍🌈🇧🇷")},
-        {QStringLiteral("controle"), QString::fromUtf8("a\u0000b\u0007c\u001b[31mvermelho\u001b[0m\r\nd\te\u0085f\u2028g")},
+        {QStringLiteral("controle"),
+         QString::fromUtf8("a\u0000b\u0007c\u001b[31mvermelho\u001b[0m\r\nd\te\u0085f\u2028g")},
         {QStringLiteral("utf-8 inválido"), QString::fromUtf8("\xff\xfe\xc3( fim")},
         {QStringLiteral("surrogate sozinho"), QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")},
         {QStringLiteral("mnemônico"), QStringLiteral("&Apagar\t&&Ctrl+Q")},
@@ -127,11 +129,12 @@ bool servir(ServidorLocal &s, const QString &fifo)
                                    {"temCertificado", true},
                                    {"certUrl", i % 2 ? t : QStringLiteral("/certs/%1.crt").arg(i)}});
     }
-    bool ok = gravar(s, QStringLiteral("produtoras.json"), produtoras) && gravar(s, QStringLiteral("nucleos.json"), nucleos)
-              && gravar(s, QStringLiteral("projetos.json"), projetos);
-    ok = !s.controle(QStringLiteral("status"), {{"build", juntos(fifo)}, {"quilvos", quilvos}, {"podeEscolherQuilvo", true}})
+    bool ok = gravar(s, QStringLiteral("produtoras.json"), produtoras)
+        && gravar(s, QStringLiteral("nucleos.json"), nucleos) && gravar(s, QStringLiteral("projetos.json"), projetos);
+    ok = !s.controle(QStringLiteral("status"),
+                     {{"build", juntos(fifo)}, {"quilvos", quilvos}, {"podeEscolherQuilvo", true}})
               .isEmpty()
-         && ok;
+        && ok;
     ok = !s.controle(QStringLiteral("presenca"), {{"sessoes", sessoes}}).isEmpty() && ok;
     return ok;
 }
@@ -142,7 +145,7 @@ bool servir(PainelDeTeste &p, const QString &fifo)
     const QString tudo = juntos(fifo);
     const QString agora = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     QJsonArray pontas, itens, linhas, falas;
-    const QStringList tipos = {QStringLiteral("cmd"), QStringLiteral("saida"), QStringLiteral("le"),
+    const QStringList tipos = {QStringLiteral("cmd"),   QStringLiteral("saida"), QStringLiteral("le"),
                                QStringLiteral("edita"), QStringLiteral("ia"),    QStringLiteral("voce")};
     qint64 id = 100000;
     for (int i = 0; i < casos.size(); ++i) {
@@ -164,19 +167,24 @@ bool servir(PainelDeTeste &p, const QString &fifo)
     }
     falas.append(QJsonObject{{"de", QStringLiteral("ia")}, {"texto", linhaQuaseMiB()}, {"em", agora}});
 
-    bool ok = !p.controlar(QStringLiteral("tokens"),
-                           {{PainelDeTeste::tokenAdmin(), QJsonObject{{"nome", tudo}, {"papel", "admin"}, {"mac", false}}}})
-                   .isEmpty();
-    ok = !p.controlar(QStringLiteral("estado-painel"), {{"codigo", casos.first().texto}, {"pontas", pontas}}).isEmpty() && ok;
+    bool ok =
+        !p.controlar(QStringLiteral("tokens"),
+                     {{PainelDeTeste::tokenAdmin(), QJsonObject{{"nome", tudo}, {"papel", "admin"}, {"mac", false}}}})
+             .isEmpty();
+    ok = !p.controlar(QStringLiteral("estado-painel"), {{"codigo", casos.first().texto}, {"pontas", pontas}}).isEmpty()
+        && ok;
     ok = !p.controlar(QStringLiteral("pendencias"), {{"itens", itens}}).isEmpty() && ok;
     ok = !p.controlar(QStringLiteral("conversas"),
-                      {{"itens", QJsonArray{QJsonObject{{"id", "c-hostil"}, {"titulo", tudo}, {"falas", falas}, {"respondendo", false}}}}})
+                      {{"itens",
+                        QJsonArray{QJsonObject{
+                            {"id", "c-hostil"}, {"titulo", tudo}, {"falas", falas}, {"respondendo", false}}}}})
               .isEmpty()
-         && ok;
+        && ok;
     ok = !p.controlar(QStringLiteral("terminal"), {{"linhas", linhas}}).isEmpty() && ok;
     // The long lines one per batch (the control channel takes 4 MiB at most).
     for (const QString &tipo : tipos) {
-        const QJsonArray uma{QJsonObject{{"id", id++}, {"em", agora}, {"tipo", tipo}, {"texto", linhaQuaseMiB()}, {"erro", false}}};
+        const QJsonArray uma{
+            QJsonObject{{"id", id++}, {"em", agora}, {"tipo", tipo}, {"texto", linhaQuaseMiB()}, {"erro", false}}};
         ok = !p.controlar(QStringLiteral("terminal"), {{"linhas", uma}}).isEmpty() && ok;
     }
     return ok;

@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(p.caminho(), QByteArray("/api/admin/status"));
         QVERIFY2(p.query().startsWith("token="), p.query().constData());
         const QByteArray valor = p.query().mid(6);
-        QVERIFY2(!valor.contains('&') && !valor.contains('+'), valor.constData());   // exactly one item
+        QVERIFY2(!valor.contains('&') && !valor.contains('+'), valor.constData()); // exactly one item
         QCOMPARE(lidoPeloServidor(valor), token);
         if (!token.isEmpty())
             for (auto it = p.cabecalhos.cbegin(); it != p.cabecalhos.cend(); ++it)
@@ -70,11 +70,16 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("sem barra") << "http://localhost:1440" << "http://localhost:1440/api/admin/status?token=t%2B1";
-        QTest::newRow("com barra") << "http://localhost:1440/" << "http://localhost:1440/api/admin/status?token=t%2B1";
-        QTest::newRow("subpasta") << "http://h:1/sub" << "http://h:1/sub/api/admin/status?token=t%2B1";
-        QTest::newRow("subpasta com barra") << "http://h:1/sub/" << "http://h:1/sub/api/admin/status?token=t%2B1";
-        QTest::newRow("query antiga trocada") << "http://h:1/?token=velho&x=1" << "http://h:1/api/admin/status?token=t%2B1";
+        QTest::newRow("sem barra") << "http://localhost:1440"
+                                   << "http://localhost:1440/api/admin/status?token=t%2B1";
+        QTest::newRow("com barra") << "http://localhost:1440/"
+                                   << "http://localhost:1440/api/admin/status?token=t%2B1";
+        QTest::newRow("subpasta") << "http://h:1/sub"
+                                  << "http://h:1/sub/api/admin/status?token=t%2B1";
+        QTest::newRow("subpasta com barra") << "http://h:1/sub/"
+                                            << "http://h:1/sub/api/admin/status?token=t%2B1";
+        QTest::newRow("query antiga trocada") << "http://h:1/?token=velho&x=1"
+                                              << "http://h:1/api/admin/status?token=t%2B1";
     }
     void juntaCaminho()
     {
@@ -91,12 +96,14 @@ private slots:
         QTest::addColumn<QString>("descricao");
         QTest::newRow("401 com erro") << 401 << QByteArray(R"({"erro":"token inválido"})")
                                       << "Servidor respondeu 401: token inválido";
-        QTest::newRow("403 com erro") << 403 << QByteArray(R"({"erro":"sem acesso"})") << "Servidor respondeu 403: sem acesso";
+        QTest::newRow("403 com erro") << 403 << QByteArray(R"({"erro":"sem acesso"})")
+                                      << "Servidor respondeu 403: sem acesso";
         QTest::newRow("500 com número") << 500 << QByteArray(R"({"erro":"falhou","codigo":7})")
                                         << "Servidor respondeu 500: erro 500";
         QTest::newRow("500 sem JSON") << 500 << QByteArray("Internal error") << "Servidor respondeu 500: erro 500";
         QTest::newRow("404 sem erro") << 404 << QByteArray(R"({"motivo":"x"})") << "Servidor respondeu 404: erro 404";
-        QTest::newRow("400 erro não texto") << 400 << QByteArray(R"({"erro":null})") << "Servidor respondeu 400: erro 400";
+        QTest::newRow("400 erro não texto")
+            << 400 << QByteArray(R"({"erro":null})") << "Servidor respondeu 400: erro 400";
         QTest::newRow("409 lista") << 409 << QByteArray(R"(["erro"])") << "Servidor respondeu 409: erro 409";
         QTest::newRow("302 sem destino") << 302 << QByteArray() << "Servidor respondeu 302: erro 302";
     }
@@ -118,7 +125,8 @@ private slots:
 
     void corpoQueNaoDecodifica()
     {
-        srv->responder("/api/admin/escopo-disponivel", 200, R"({"global":true,"raiz":false,"produtoras":[],"nucleos":[]})");
+        srv->responder("/api/admin/escopo-disponivel", 200,
+                       R"({"global":true,"raiz":false,"produtoras":[],"nucleos":[]})");
         const auto r = esperar(api().escopoDisponivel("t"));
         QVERIFY(!r);
         QVERIFY(!r.falha().api());
@@ -130,7 +138,7 @@ private slots:
         struct Caso {
             const char *caminho;
             std::function<QCoro::Task<ResultadoVazio>(const APIClient &)> chamar;
-            QByteArray corpo;   // expected JSON
+            QByteArray corpo; // expected JSON
         };
         const std::optional<QString> nada;
         const QList<Caso> casos = {
@@ -148,13 +156,20 @@ private slots:
              R"({"produtoraId":"d1","ativa":false})"},
             {"/api/admin/definir-nucleo-ativo", [](auto &a) { return a.definirNucleoAtivo("t", "n1", true); },
              R"({"nucleoId":"n1","ativo":true})"},
-            {"/api/admin/arquivar-projeto", [](auto &a) { return a.arquivarProjeto("t", "p1"); }, R"({"projetoId":"p1"})"},
-            {"/api/admin/restaurar-projeto", [](auto &a) { return a.restaurarProjeto("t", "p1"); }, R"({"projetoId":"p1"})"},
+            {"/api/admin/arquivar-projeto", [](auto &a) { return a.arquivarProjeto("t", "p1"); },
+             R"({"projetoId":"p1"})"},
+            {"/api/admin/restaurar-projeto", [](auto &a) { return a.restaurarProjeto("t", "p1"); },
+             R"({"projetoId":"p1"})"},
             {"/api/admin/apagar-projeto", [](auto &a) { return a.apagarProjeto("t", "p1"); }, R"({"projetoId":"p1"})"},
-            {"/api/admin/apagar-produtora", [](auto &a) { return a.apagarProdutora("t", "d1"); }, R"({"produtoraId":"d1"})"},
+            {"/api/admin/apagar-produtora", [](auto &a) { return a.apagarProdutora("t", "d1"); },
+             R"({"produtoraId":"d1"})"},
             {"/api/admin/apagar-nucleo", [](auto &a) { return a.apagarNucleo("t", "n1"); }, R"({"nucleoId":"n1"})"},
-            {"/api/admin/criar-nucleo", [](auto &a) { return a.criarNucleo("t", "Núcleo Á"); }, R"({"nome":"Núcleo Á"})"},
-            {"/api/local/tema", [](auto &a) { return a.postar("/api/local/tema", "t", {{"tema", "noite"}}); },
+            {"/api/admin/criar-nucleo", [](auto &a) { return a.criarNucleo("t", "Núcleo Á"); },
+             R"({"nome":"Núcleo Á"})"},
+            {"/api/local/tema",
+             [](auto &a) {
+                 return a.postar("/api/local/tema", "t", {{"tema", "noite"}});
+             },
              R"({"tema":"noite"})"},
         };
         // The body of a success is ignored, whatever it holds.
@@ -168,7 +183,7 @@ private slots:
             QCOMPARE(p.query(), QByteArray("token=t"));
             QCOMPARE(p.cabecalhos.value("content-type"), QByteArray("application/json"));
             QCOMPARE(QJsonDocument::fromJson(p.corpo).object(), QJsonDocument::fromJson(c.corpo).object());
-            QVERIFY2(!p.corpo.contains('\n'), p.corpo.constData());   // compact
+            QVERIFY2(!p.corpo.contains('\n'), p.corpo.constData()); // compact
         }
         QCOMPARE(srv->pedidos().size(), casos.size());
     }
@@ -188,7 +203,7 @@ private slots:
         QCOMPARE(corpo.value("nome").toString(), QStringLiteral("Câmera 2"));
         QCOMPARE(corpo.value("semValidade"), QJsonValue(true));
         const QJsonArray itens = corpo.value("escopo").toArray();
-        QCOMPARE(itens.size(), 2);   // in the given order, ids only when set
+        QCOMPARE(itens.size(), 2); // in the given order, ids only when set
         QCOMPARE(itens[0].toObject(), (QJsonObject{{"tipo", "produtora"}, {"produtoraId", "d1"}}));
         QCOMPARE(itens[1].toObject(), (QJsonObject{{"tipo", "projeto"}, {"projetoId", "p9"}}));
     }
@@ -197,15 +212,16 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("corpo");
-        QTest::addColumn<QString>("esperado");   // the token, or the failure's description
+        QTest::addColumn<QString>("esperado"); // the token, or the failure's description
         QTest::newRow("ok") << 200 << QByteArray(R"({"ok":true,"token":"T"})") << "T";
-        QTest::newRow("ok falso sem erro") << 200 << QByteArray(R"({"ok":false})")
-                                           << "Servidor respondeu 400: falha desconhecida";
-        QTest::newRow("ok falso com erro") << 201 << QByteArray(R"({"ok":false,"erro":"fora do escopo"})")
-                                           << "Servidor respondeu 400: fora do escopo";
+        QTest::newRow("ok falso sem erro")
+            << 200 << QByteArray(R"({"ok":false})") << "Servidor respondeu 400: falha desconhecida";
+        QTest::newRow("ok falso com erro")
+            << 201 << QByteArray(R"({"ok":false,"erro":"fora do escopo"})") << "Servidor respondeu 400: fora do escopo";
         QTest::newRow("ok sem token") << 200 << QByteArray(R"({"ok":true,"token":null})")
                                       << "Servidor respondeu 400: falha desconhecida";
-        QTest::newRow("recusa http") << 403 << QByteArray(R"({"erro":"não é admin"})") << "Servidor respondeu 403: não é admin";
+        QTest::newRow("recusa http") << 403 << QByteArray(R"({"erro":"não é admin"})")
+                                     << "Servidor respondeu 403: não é admin";
         QTest::newRow("corpo inválido") << 200 << QByteArray(R"({"token":"T"})")
                                         << "Resposta inválida do servidor: falta o campo \"ok\"";
     }
@@ -226,7 +242,7 @@ private slots:
         QTest::newRow("porta recusada") << "recusada";
         QTest::newRow("servidor mudo") << "mudo";
         QTest::newRow("não HTTP") << "naoHttp";
-        QTest::newRow("gotejando") << "gotejando";   // never silent: only the whole-request deadline ends it
+        QTest::newRow("gotejando") << "gotejando"; // never silent: only the whole-request deadline ends it
     }
     void semServidor()
     {
@@ -293,7 +309,7 @@ private slots:
         QTest::newRow("200") << "200" << true;
         QTest::newRow("404") << "404" << false;
         QTest::newRow("mudo") << "mudo" << false;
-        QTest::newRow("gotejando") << "gotejando" << false;   // never silent, never done
+        QTest::newRow("gotejando") << "gotejando" << false; // never silent, never done
         QTest::newRow("recusada") << "recusada" << false;
         QTest::newRow("endereço inválido") << "invalido" << false;
     }
@@ -305,7 +321,7 @@ private slots:
         if (caso == "200")
             srv->responder("/netinfo", 200, R"({"build":"x"})");
         else if (caso == "404")
-            srv->responder("/outro", 200, "{}");   // /netinfo falls to 404
+            srv->responder("/outro", 200, "{}"); // /netinfo falls to 404
         else if (caso == "mudo")
             srv->aoReceber([](const auto &) { return ServidorHttpDeTeste::Resposta{.silencio = true}; });
         else if (caso == "gotejando")
@@ -326,7 +342,7 @@ private slots:
         QVERIFY2(decorrido < prazo * 1000 + 1500, qPrintable(QString::number(decorrido)));
         if (caso == "200" || caso == "404") {
             QCOMPARE(srv->ultimo().caminho(), QByteArray("/netinfo"));
-            QVERIFY(srv->ultimo().query().isEmpty());   // no token on the ping
+            QVERIFY(srv->ultimo().query().isEmpty()); // no token on the ping
         }
     }
 
@@ -341,7 +357,7 @@ private slots:
         const std::optional<qint64> ms = esperar(APIClient::medirPing(srv->base().toString(), 120), 130000);
         const qint64 crescimento = statusKiB("VmHWM") - antes;
         QCOMPARE(srv->jorrados(), corpo);
-        QVERIFY(ms.has_value());   // the whole answer came, and was timed
+        QVERIFY(ms.has_value()); // the whole answer came, and was timed
         QVERIFY2(crescimento < 32 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(crescimento)));
     }
 
@@ -354,8 +370,9 @@ private slots:
         const QString token = ServidorLocal::tokenDemo();
 
         s.controle(QStringLiteral("presenca"),
-                   {{"sessoes", QJsonArray{QJsonObject{{"iniciais", "AB"}, {"elemento", "E1"}, {"rede", "wifi"}},
-                                           QJsonObject{{"iniciais", "CD"}}}}});
+                   {{"sessoes",
+                     QJsonArray{QJsonObject{{"iniciais", "AB"}, {"elemento", "E1"}, {"rede", "wifi"}},
+                                QJsonObject{{"iniciais", "CD"}}}}});
         const auto st = esperar(a.status(token));
         QVERIFY2(st, qPrintable(st ? QString() : st.falha().descricao()));
         QVERIFY(!st->build.isEmpty());

@@ -34,8 +34,9 @@ void criarVarkelo(const QString &pasta, const QString &versao, const QByteArray 
     gravar(pasta + "/varkelo", "#!/bin/sh\necho \"$(dirname \"$0\") aberto\" >> \"$QV_MARCADOR\"\n", true);
     gravar(pasta + "/recursos/marca.txt", marca);
     gravar(pasta + "/recursos/varkelo.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
-    const QString info = versao.isEmpty() ? QString(R"({"nome": "Varkelo"})")
-                                          : QString(R"({"versao": "%1", "nome": "Varkelo", "executavel": "varkelo"})").arg(versao);
+    const QString info = versao.isEmpty()
+        ? QString(R"({"nome": "Varkelo"})")
+        : QString(R"({"versao": "%1", "nome": "Varkelo", "executavel": "varkelo"})").arg(versao);
     gravar(pasta + "/info.json", info.toUtf8());
 }
 
@@ -70,11 +71,11 @@ private slots:
     void sincronizar_data()
     {
         QTest::addColumn<bool>("comEmbutido");
-        QTest::addColumn<QString>("instalada");   // "-" = nothing installed; "" = no build number
+        QTest::addColumn<QString>("instalada"); // "-" = nothing installed; "" = no build number
         QTest::addColumn<bool>("instalarSeFaltar");
         QTest::addColumn<bool>("rodando");
         QTest::addColumn<bool>("devolve");
-        QTest::addColumn<QByteArray>("marcaFinal");   // what is at the destination afterwards ("" = nothing)
+        QTest::addColumn<QByteArray>("marcaFinal"); // what is at the destination afterwards ("" = nothing)
         QTest::newRow("sem copia embutida") << false << "1" << true << false << false << QByteArray("instalado");
         QTest::newRow("falta, instala") << true << "-" << true << false << true << QByteArray("embutido");
         QTest::newRow("falta, so sincroniza") << true << "-" << false << false << false << QByteArray();
@@ -117,7 +118,8 @@ private slots:
         QCOMPARE(QFileInfo::exists(l.dadosDoUsuario + "/applications/varkelo.desktop"), copiou);
         if (copiou) {
             QVERIFY(QFileInfo(l.destino + "/varkelo").isExecutable());
-            QVERIFY(ler(l.dadosDoUsuario + "/applications/varkelo.desktop").contains("Exec=\"" + l.destino.toUtf8() + "/varkelo\""));
+            QVERIFY(ler(l.dadosDoUsuario + "/applications/varkelo.desktop")
+                        .contains("Exec=\"" + l.destino.toUtf8() + "/varkelo\""));
             QVERIFY(QFileInfo::exists(l.dadosDoUsuario + "/icons/hicolor/scalable/apps/varkelo.svg"));
             QCOMPARE(InstaladorVarkelo::versao(l.destino), 3);
         }
@@ -148,7 +150,7 @@ private slots:
         QTRY_COMPARE(QString::fromUtf8(ler(marcador)), comVarkelo.destino + " aberto\n");
 
         auto semCopia = novosLocais(false);
-        criarVarkelo(semCopia.destino, "1", "instalado");   // installed, but nothing carried
+        criarVarkelo(semCopia.destino, "1", "instalado"); // installed, but nothing carried
         QFile::remove(marcador);
         InstaladorVarkelo::abrir(QUrl("http://localhost:1440"), semCopia);
         QTRY_COMPARE(QString::fromUtf8(ler(marcador)), QString("navegador http://localhost:1440\n"));

@@ -44,14 +44,16 @@ private slots:
     {
         InstanciaUnica primeira(QStringLiteral("QvTeste-a"));
         QCOMPARE(primeira.reivindicar(), InstanciaUnica::Papel::primeira);
-        QVERIFY(QFileInfo(primeira.pasta()).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                              | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser));
+        QVERIFY(QFileInfo(primeira.pasta()).permissions()
+                == (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                    | QFile::ExeUser));
         QSignalSpy recebidos(&primeira, &InstanciaUnica::argumentosRecebidos);
 
         // The later launch runs in another process (this executable again),
         // as in life: it blocks while handing over, and this one answers.
         QProcess segunda;
-        segunda.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--segunda"), QStringLiteral("QvTeste-a")});
+        segunda.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--segunda"), QStringLiteral("QvTeste-a")});
         QVERIFY(segunda.waitForStarted(5000));
         QTRY_COMPARE_WITH_TIMEOUT(recebidos.count(), 1, 10000);
         QCOMPARE(recebidos.first().first().toStringList(), (QStringList{"--painel=rede", "ação"}));
@@ -96,7 +98,8 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Workbench mode: Quilvo starts no server of its own.
         env.insert(QStringLiteral("QUILVO_BANCADA_TOKEN"), QStringLiteral("tok"));
-        env.insert(QStringLiteral("QUILVO_BANCADA_URL"), QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
+        env.insert(QStringLiteral("QUILVO_BANCADA_URL"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
 
         // --help and --version: answer and end, no window, nothing started.
         auto [c1, ajuda] = rodar(QStringLiteral(QV_QUILVO), {QStringLiteral("--help")}, env);
@@ -119,9 +122,10 @@ private slots:
         primeira.setProcessEnvironment(env);
         primeira.start(QStringLiteral(QV_QUILVO), QStringList{});
         QVERIFY(primeira.waitForStarted(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(raiz.filePath("XDG_RUNTIME_DIR")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDir(raiz.filePath("XDG_RUNTIME_DIR")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() == 1, 20000);
         const QString pasta = raiz.filePath("XDG_RUNTIME_DIR") + QLatin1Char('/')
-                              + QDir(raiz.filePath("XDG_RUNTIME_DIR")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).first();
+            + QDir(raiz.filePath("XDG_RUNTIME_DIR")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).first();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pasta + QStringLiteral("/instancia.sock")), 20000);
         QCOMPARE(rodar(QStringLiteral(QV_QUILVO), {QStringLiteral("--painel=rede")}, env).first, 0);
         QCOMPARE(rodar(QStringLiteral(QV_QUILVO), QStringList{}, env).first, 0);

@@ -38,7 +38,7 @@ class TesteLoginToken : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path())); // the shipped runtime is the system's node
     }
 
     void trocaAceitaAdotaTokenEscopoEPolling()
@@ -219,7 +219,8 @@ private slots:
         e->atualizarStatus();
         QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 3, 20000);
         QCOMPARE(e->estadoIcone(), EstadoIcone::parado);
-        QCOMPARE(e->textoAtividade(), std::optional<QString>(QString::fromUtf8("Não consegui falar com o servidor local.")));
+        QCOMPARE(e->textoAtividade(),
+                 std::optional<QString>(QString::fromUtf8("Não consegui falar com o servidor local.")));
         QCOMPARE(icone.count(), 3);
         // a second failing poll changes neither value, so neither signal fires
         const int textos = int(texto.count());

@@ -60,9 +60,10 @@ class TstPainelRemoto : public QObject {
     {
         esperar(p.entrar(PainelDeTeste::tokenAdmin()));
         QCOMPARE(p.situacao().caso, Situacao::Caso::dentro);
-        QTRY_VERIFY_WITH_TIMEOUT(servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1
-                                     && servico.controlar(QStringLiteral("estado")).value(QStringLiteral("paineis")).toInt() == 1,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt() == 1
+                && servico.controlar(QStringLiteral("estado")).value(QStringLiteral("paineis")).toInt() == 1,
+            10000);
     }
 
 private slots:
@@ -99,7 +100,8 @@ private slots:
     {
         PainelRemoto p(QUrl(QStringLiteral("http://h:1/painel")));
         QCOMPARE(p.urlDeLeitura(QStringLiteral("/api/eu")).toString(), QStringLiteral("http://h:1/api/eu"));
-        QCOMPARE(p.urlAnexada(QStringLiteral("api/ao-vivo")).toString(), QStringLiteral("http://h:1/painel/api/ao-vivo"));
+        QCOMPARE(p.urlAnexada(QStringLiteral("api/ao-vivo")).toString(),
+                 QStringLiteral("http://h:1/painel/api/ao-vivo"));
         QVERIFY(!p.urlDeLeitura(QStringLiteral("/api/conversa?id=a b%")).isValid());
 
         // Against the service: reads at the root, changes and streams below the path.
@@ -116,22 +118,26 @@ private slots:
     void entrada_data()
     {
         QTest::addColumn<QString>("token");
-        QTest::addColumn<QJsonObject>("ajuste");   // one canned answer, or none
+        QTest::addColumn<QJsonObject>("ajuste"); // one canned answer, or none
         QTest::addColumn<int>("limiteDeFalhas");
-        QTest::addColumn<QString>("erro");          // empty: ends `dentro`
+        QTest::addColumn<QString>("erro"); // empty: ends `dentro`
         QTest::addColumn<int>("posts");
         const QJsonObject nada;
         QTest::newRow("token válido") << PainelDeTeste::tokenAdmin() << nada << 5 << QString() << 1;
-        QTest::newRow("sem token") << QString() << nada << 5 << QString::fromUtf8("Este Quilvo ainda não tem token.") << 0;
-        QTest::newRow("401") << QStringLiteral("outro") << nada << 5 << QString::fromUtf8("O token deste Quilvo não abre o Painel.") << 1;
-        QTest::newRow("429") << PainelDeTeste::tokenAdmin() << nada << 0 << QStringLiteral("Muitas tentativas. Espere um minuto.") << 1;
+        QTest::newRow("sem token") << QString() << nada << 5 << QString::fromUtf8("Este Quilvo ainda não tem token.")
+                                   << 0;
+        QTest::newRow("401") << QStringLiteral("outro") << nada << 5
+                             << QString::fromUtf8("O token deste Quilvo não abre o Painel.") << 1;
+        QTest::newRow("429") << PainelDeTeste::tokenAdmin() << nada << 0
+                             << QStringLiteral("Muitas tentativas. Espere um minuto.") << 1;
         QTest::newRow("200 e /api/eu falha")
             << PainelDeTeste::tokenAdmin()
             << QJsonObject{{QStringLiteral("caminho"), QStringLiteral("/api/eu")}, {QStringLiteral("status"), 500}} << 5
             << QString::fromUtf8("O Painel não reconheceu a entrada.") << 1;
         QTest::newRow("nome vazio sem mac não confirma")
             << PainelDeTeste::tokenAdmin()
-            << QJsonObject{{QStringLiteral("caminho"), QStringLiteral("/api/eu")}, {QStringLiteral("status"), 200},
+            << QJsonObject{{QStringLiteral("caminho"), QStringLiteral("/api/eu")},
+                           {QStringLiteral("status"), 200},
                            {QStringLiteral("corpo"), QJsonObject{{QStringLiteral("nome"), QString()}}}}
             << 5 << QString::fromUtf8("O Painel não reconheceu a entrada.") << 1;
     }
@@ -154,14 +160,15 @@ private slots:
         } else {
             QCOMPARE(p->situacao(), Situacao::erroCom(erro));
         }
-        QCOMPARE(mudou.count(), 2);   // entrando, then the outcome
+        QCOMPARE(mudou.count(), 2); // entrando, then the outcome
         QCOMPARE(servico.contagem(QStringLiteral("POST"), QStringLiteral("/entrar")), posts);
         // The token travels as a form field, never in the address.
         for (const QJsonValue &r : servico.requisicoes()) {
             const QJsonObject o = r.toObject();
             QVERIFY(!o.value(QStringLiteral("query")).toString().contains(QStringLiteral("token")));
             if (o.value(QStringLiteral("caminho")).toString() == QLatin1String("/entrar")) {
-                QCOMPARE(o.value(QStringLiteral("tipo")).toString(), QStringLiteral("application/x-www-form-urlencoded"));
+                QCOMPARE(o.value(QStringLiteral("tipo")).toString(),
+                         QStringLiteral("application/x-www-form-urlencoded"));
                 QVERIFY(o.value(QStringLiteral("corpo")).toObject().value(QStringLiteral("comToken")).toBool());
             }
         }
@@ -192,7 +199,8 @@ private slots:
         PainelRemoto p(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(porta)));
         esperar(p.entrar(QStringLiteral("x")));
         QCOMPARE(p.situacao().caso, Situacao::Caso::erro);
-        QVERIFY2(p.situacao().texto.startsWith(QString::fromUtf8("Sem conexão com o Painel: ")), qPrintable(p.situacao().texto));
+        QVERIFY2(p.situacao().texto.startsWith(QString::fromUtf8("Sem conexão com o Painel: ")),
+                 qPrintable(p.situacao().texto));
         QVERIFY(p.situacao().texto.size() > 27);
     }
 
@@ -201,14 +209,16 @@ private slots:
         QTest::addColumn<QJsonObject>("eu");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("papel");
-        QTest::newRow("nome vazio, mac") << QJsonObject{{QStringLiteral("nome"), QString()}, {QStringLiteral("mac"), true}}
+        QTest::newRow("nome vazio, mac") << QJsonObject{{QStringLiteral("nome"), QString()},
+                                                        {QStringLiteral("mac"), true}}
                                          << QStringLiteral("este Mac") << QStringLiteral("admin");
-        QTest::newRow("sem papel") << QJsonObject{{QStringLiteral("nome"), QStringLiteral("Zé")}} << QStringLiteral("Zé")
-                                   << QStringLiteral("admin");
+        QTest::newRow("sem papel") << QJsonObject{{QStringLiteral("nome"), QStringLiteral("Zé")}}
+                                   << QStringLiteral("Zé") << QStringLiteral("admin");
         QTest::newRow("papel de outro tipo")
             << QJsonObject{{QStringLiteral("nome"), QStringLiteral("Zé")}, {QStringLiteral("papel"), 3}}
             << QStringLiteral("Zé") << QStringLiteral("admin");
-        QTest::newRow("leitura") << QJsonObject{{QStringLiteral("nome"), QStringLiteral("Zé")}, {QStringLiteral("papel"), QStringLiteral("leitura")}}
+        QTest::newRow("leitura") << QJsonObject{{QStringLiteral("nome"), QStringLiteral("Zé")},
+                                                {QStringLiteral("papel"), QStringLiteral("leitura")}}
                                  << QStringLiteral("Zé") << QStringLiteral("leitura");
     }
     void eu()
@@ -216,11 +226,12 @@ private slots:
         QFETCH(QJsonObject, eu);
         QFETCH(QString, nome);
         QFETCH(QString, papel);
-        servico.controlar(QStringLiteral("responder"), {{QStringLiteral("caminho"), QStringLiteral("/api/eu")},
-                                                         {QStringLiteral("status"), 200},
-                                                         {QStringLiteral("corpo"), eu}});
+        servico.controlar(QStringLiteral("responder"),
+                          {{QStringLiteral("caminho"), QStringLiteral("/api/eu")},
+                           {QStringLiteral("status"), 200},
+                           {QStringLiteral("corpo"), eu}});
         auto p = novo();
-        esperar(p->entrar(QString()));   // confirmed at once: no POST, no token needed
+        esperar(p->entrar(QString())); // confirmed at once: no POST, no token needed
         QCOMPARE(p->situacao().caso, Situacao::Caso::dentro);
         QCOMPARE(p->nome(), nome);
         QCOMPARE(p->papel(), papel);
@@ -254,7 +265,7 @@ private slots:
         QCOMPARE(p->codigo(), std::optional<QString>(QStringLiteral("2.4.0")));
         QCOMPARE(p->pontas().size(), 3);
         QCOMPARE(p->pontas().at(2).versao, std::nullopt);
-        QTest::qWait(600);   // two reconnection pauses
+        QTest::qWait(600); // two reconnection pauses
         // This session's requests (a late one of an earlier test's admin
         // session may still arrive on a loaded machine).
         for (const QJsonValue &v : servico.requisicoes()) {
@@ -269,10 +280,12 @@ private slots:
 
     void pontasQueNaoSaoObjetosFicamDeFora()
     {
-        const QJsonObject ponta{{QStringLiteral("chave"), QStringLiteral("p1")}, {QStringLiteral("nome"), QStringLiteral("Ilha")}};
+        const QJsonObject ponta{{QStringLiteral("chave"), QStringLiteral("p1")},
+                                {QStringLiteral("nome"), QStringLiteral("Ilha")}};
         servico.controlar(QStringLiteral("estado-painel"),
                           {{QStringLiteral("codigo"), QStringLiteral("2.5.0")},
-                           {QStringLiteral("pontas"), QJsonArray{QStringLiteral("não é objeto"), ponta, 7, QJsonValue(), QJsonArray{}}}});
+                           {QStringLiteral("pontas"),
+                            QJsonArray{QStringLiteral("não é objeto"), ponta, 7, QJsonValue(), QJsonArray{}}}});
         auto p = novo();
         esperar(p->entrar(PainelDeTeste::tokenLeitura()));
         QTRY_COMPARE(p->codigo(), std::optional<QString>(QStringLiteral("2.5.0")));
@@ -283,13 +296,17 @@ private slots:
     void pendenciasPorPeso()
     {
         QJsonArray itens;
-        const QStringList pesos{QStringLiteral("baixo"), QStringLiteral("alto"), QStringLiteral("x"), QStringLiteral("medio"),
-                                QStringLiteral("alto")};
+        const QStringList pesos{QStringLiteral("baixo"), QStringLiteral("alto"), QStringLiteral("x"),
+                                QStringLiteral("medio"), QStringLiteral("alto")};
         for (int i = 0; i < pesos.size(); ++i)
-            itens.append(QJsonObject{{QStringLiteral("chave"), QString::number(i)}, {QStringLiteral("quem"), QStringLiteral("voce")},
-                                     {QStringLiteral("titulo"), QStringLiteral("t")}, {QStringLiteral("peso"), pesos.at(i)}});
-        itens.append(QJsonObject{{QStringLiteral("quem"), QStringLiteral("ia")}, {QStringLiteral("titulo"), QStringLiteral("sem chave")},
-                                 {QStringLiteral("acao"), QJsonObject{{QStringLiteral("abrir"), QStringLiteral("pd: 9")}}}});
+            itens.append(QJsonObject{{QStringLiteral("chave"), QString::number(i)},
+                                     {QStringLiteral("quem"), QStringLiteral("voce")},
+                                     {QStringLiteral("titulo"), QStringLiteral("t")},
+                                     {QStringLiteral("peso"), pesos.at(i)}});
+        itens.append(
+            QJsonObject{{QStringLiteral("quem"), QStringLiteral("ia")},
+                        {QStringLiteral("titulo"), QStringLiteral("sem chave")},
+                        {QStringLiteral("acao"), QJsonObject{{QStringLiteral("abrir"), QStringLiteral("pd: 9")}}}});
         itens.append(QStringLiteral("não é objeto"));
         servico.controlar(QStringLiteral("pendencias"), {{QStringLiteral("itens"), itens}});
         auto p = novo();
@@ -298,11 +315,13 @@ private slots:
         QStringList ordem;
         for (const auto &d : p->pendencias())
             ordem << d.id;
-        QCOMPARE(ordem, (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("0")}));
-        QCOMPARE(p->andando().size(), 1);   // the entry that is not an object is no item
+        QCOMPARE(ordem,
+                 (QStringList{QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("0")}));
+        QCOMPARE(p->andando().size(), 1); // the entry that is not an object is no item
         QCOMPARE(p->andando().at(0).abrir, std::optional<QString>(QStringLiteral("pd: 9")));
         QCOMPARE(p->andando().at(0).peso, QStringLiteral("medio"));
-        QVERIFY(!QUuid::fromString(p->andando().at(0).id).isNull());   // a fresh UUID without `chave`
+        QVERIFY(!QUuid::fromString(p->andando().at(0).id).isNull()); // a fresh UUID without `chave`
         p->sair();
     }
 
@@ -312,13 +331,17 @@ private slots:
         entrarComFluxos(*p);
         // Fractional seconds or the moment of reception; no integer id: dropped.
         const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
-        QJsonArray a{linhaJson(1), linhaJson(2, QStringLiteral("cmd"), QStringLiteral("2026-03-01T14:05:09Z")),
-                     QJsonObject{{QStringLiteral("id"), QStringLiteral("3")}}, QJsonObject{{QStringLiteral("id"), 3.5}},
-                     QJsonObject{{QStringLiteral("texto"), QStringLiteral("sem id")}}, linhaJson(4)};
+        QJsonArray a{linhaJson(1),
+                     linhaJson(2, QStringLiteral("cmd"), QStringLiteral("2026-03-01T14:05:09Z")),
+                     QJsonObject{{QStringLiteral("id"), QStringLiteral("3")}},
+                     QJsonObject{{QStringLiteral("id"), 3.5}},
+                     QJsonObject{{QStringLiteral("texto"), QStringLiteral("sem id")}},
+                     linhaJson(4)};
         servico.controlar(QStringLiteral("terminal"), {{QStringLiteral("linhas"), a}});
         QTRY_COMPARE(ids(*p), (QList<qint64>{1, 2, 4}));
-        QCOMPARE(p->linhas().at(0).em, QDateTime::fromString(QStringLiteral("2026-03-01T14:05:09.120Z"), Qt::ISODateWithMs));
-        QVERIFY(p->linhas().at(1).em >= antes);   // no fractional seconds: time of reception
+        QCOMPARE(p->linhas().at(0).em,
+                 QDateTime::fromString(QStringLiteral("2026-03-01T14:05:09.120Z"), Qt::ISODateWithMs));
+        QVERIFY(p->linhas().at(1).em >= antes); // no fractional seconds: time of reception
 
         // Repeated ids add nothing; 401 distinct lines keep the newest 400.
         QSignalSpy mudou(p.get(), &PainelRemoto::linhasMudaram);
@@ -341,7 +364,8 @@ private slots:
         auto p = novo();
         entrarComFluxos(*p);
         const auto bruto = [&](const QString &t, int repetir = 0) {
-            servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("texto"), t}, {QStringLiteral("repetir"), repetir}});
+            servico.controlar(QStringLiteral("bruto"),
+                              {{QStringLiteral("texto"), t}, {QStringLiteral("repetir"), repetir}});
         };
         // A line in two pieces is one line.
         bruto(QStringLiteral("data: [{\"id\":1,\"tip"));
@@ -349,7 +373,7 @@ private slots:
         QTRY_COMPARE(ids(*p), QList<qint64>{1});
         // Invalid JSON, wrong types, a 1 MB line, other lines: skipped.
         bruto(QStringLiteral("data: {nada\n\ndata: {\"id\":2}\n\nevent: x\nid: 3\n"));
-        bruto(QStringLiteral("data: [") + QStringLiteral("{\"id\":5},").repeated(1) , 0);
+        bruto(QStringLiteral("data: [") + QStringLiteral("{\"id\":5},").repeated(1), 0);
         bruto(QStringLiteral("x"), 1100000);
         bruto(QStringLiteral("]\n\ndata: [{\"id\":6}]\n\n"));
         QTRY_COMPARE(ids(*p), (QList<qint64>{1, 6}));
@@ -357,7 +381,8 @@ private slots:
         bruto(QStringLiteral("data: [{\"id\":7}"));
         const int aberturas = servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo"));
         servico.controlar(QStringLiteral("derrubar"));
-        QTRY_VERIFY_WITH_TIMEOUT(servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo")) > aberturas, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/terminal/ao-vivo")) > aberturas, 10000);
         QTRY_COMPARE(servico.controlar(QStringLiteral("estado")).value(QStringLiteral("terminais")).toInt(), 1);
         bruto(QStringLiteral("]\n\ndata: [{\"id\":8}]\n\n"));
         QTRY_COMPARE(ids(*p), (QList<qint64>{1, 6, 8}));
@@ -404,15 +429,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!p->respondendo(), 10000);
         servico.controlar(QStringLiteral("requisicoes/limpar"));
         const auto evento = [&](const QJsonObject &o) { servico.controlar(QStringLiteral("evento"), o); };
-        evento({{QStringLiteral("id"), QStringLiteral("outra")}, {QStringLiteral("respondendo"), QStringLiteral("ia")}});
+        evento(
+            {{QStringLiteral("id"), QStringLiteral("outra")}, {QStringLiteral("respondendo"), QStringLiteral("ia")}});
         QTRY_VERIFY(p->respondendo());
         QTest::qWait(200);
         QCOMPARE(servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/conversa")), 0);
-        evento({{QStringLiteral("id"), id}, {QStringLiteral("respondendo"), true}});   // not a text
+        evento({{QStringLiteral("id"), id}, {QStringLiteral("respondendo"), true}}); // not a text
         QTRY_VERIFY(!p->respondendo());
         QTRY_COMPARE(servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/conversa")), 1);
-        servico.controlar(QStringLiteral("bruto"), {{QStringLiteral("fluxo"), QStringLiteral("painel")},
-                                                    {QStringLiteral("texto"), QStringLiteral("event: conversa\ndata: nada\n\n")}});
+        servico.controlar(QStringLiteral("bruto"),
+                          {{QStringLiteral("fluxo"), QStringLiteral("painel")},
+                           {QStringLiteral("texto"), QStringLiteral("event: conversa\ndata: nada\n\n")}});
         QTRY_COMPARE(servico.contagem(QStringLiteral("GET"), QStringLiteral("/api/conversa")), 2);
         p->sair();
     }
@@ -439,9 +466,11 @@ private slots:
 
         esperar(p->guardar(resposta));
         QCOMPARE(p->falas().at(1).guardada, std::optional<QString>(QStringLiteral("n1")));
-        const QJsonObject nota = servico.controlar(QStringLiteral("estado")).value(QStringLiteral("anotacoes")).toArray().at(0).toObject();
+        const QJsonObject nota =
+            servico.controlar(QStringLiteral("estado")).value(QStringLiteral("anotacoes")).toArray().at(0).toObject();
         QCOMPARE(nota.value(QStringLiteral("estado")).toString(), QStringLiteral("aberta"));
-        QCOMPARE(nota.value(QStringLiteral("alvo")).toObject().value(QStringLiteral("ref")).toString(), QStringLiteral("EN-7"));
+        QCOMPARE(nota.value(QStringLiteral("alvo")).toObject().value(QStringLiteral("ref")).toString(),
+                 QStringLiteral("EN-7"));
         QVERIFY(!nota.contains(QStringLiteral("titulo")));
         // The mark survives a reload of the same conversation (by position).
         esperar(p->carregarConversa());
@@ -451,7 +480,7 @@ private slots:
         esperar(p->perguntar(QStringLiteral("e o ensaio?")));
         QCOMPARE(p->falas().size(), 4);
         QVERIFY(p->respondendo());
-        esperar(p->perguntar(QStringLiteral("ignorada")));   // while the AI answers
+        esperar(p->perguntar(QStringLiteral("ignorada"))); // while the AI answers
         p->pararDeResponder();
         QTRY_VERIFY_WITH_TIMEOUT(!p->respondendo(), 10000);
         QTRY_VERIFY(p->falas().at(3).erro);
@@ -473,12 +502,15 @@ private slots:
         QTest::addColumn<QJsonObject>("ajuste");
         QTest::addColumn<QString>("recado");
         QTest::newRow("em branco") << QStringLiteral(" \n ") << QJsonObject{} << QStringLiteral("recado antigo");
-        QTest::newRow("recusa com erro")
-            << QStringLiteral("x") << QJsonObject{{QStringLiteral("status"), 409}, {QStringLiteral("corpo"), QJsonObject{{QStringLiteral("erro"), QStringLiteral("Agora não.")}}}}
-            << QStringLiteral("Agora não.");
-        QTest::newRow("recusa sem corpo")
-            << QStringLiteral("x") << QJsonObject{{QStringLiteral("status"), 500}} << QString::fromUtf8("O Painel não aceitou a pergunta.");
-        QTest::newRow("nota 201 sem id")   // the same canned answer on the notes path
+        QTest::newRow("recusa com erro") << QStringLiteral("x")
+                                         << QJsonObject{{QStringLiteral("status"), 409},
+                                                        {QStringLiteral("corpo"),
+                                                         QJsonObject{
+                                                             {QStringLiteral("erro"), QStringLiteral("Agora não.")}}}}
+                                         << QStringLiteral("Agora não.");
+        QTest::newRow("recusa sem corpo") << QStringLiteral("x") << QJsonObject{{QStringLiteral("status"), 500}}
+                                          << QString::fromUtf8("O Painel não aceitou a pergunta.");
+        QTest::newRow("nota 201 sem id") // the same canned answer on the notes path
             << QString() << QJsonObject{{QStringLiteral("status"), 201}, {QStringLiteral("corpo"), QJsonObject{}}}
             << QString::fromUtf8("Não deu para guardar a nota.");
     }
@@ -506,10 +538,12 @@ private slots:
             } else {
                 // A blank question leaves the last message as it was.
                 esperar(p->perguntar(QStringLiteral("x")));
-                servico.controlar(QStringLiteral("responder"), {{QStringLiteral("metodo"), QStringLiteral("POST")},
-                                                                 {QStringLiteral("caminho"), QStringLiteral("/api/conversa")},
-                                                                 {QStringLiteral("status"), 400},
-                                                                 {QStringLiteral("corpo"), QJsonObject{{QStringLiteral("erro"), QStringLiteral("recado antigo")}}}});
+                servico.controlar(QStringLiteral("responder"),
+                                  {{QStringLiteral("metodo"), QStringLiteral("POST")},
+                                   {QStringLiteral("caminho"), QStringLiteral("/api/conversa")},
+                                   {QStringLiteral("status"), 400},
+                                   {QStringLiteral("corpo"),
+                                    QJsonObject{{QStringLiteral("erro"), QStringLiteral("recado antigo")}}}});
                 QTRY_VERIFY_WITH_TIMEOUT(!p->respondendo(), 10000);
                 p->conversaNova();
                 esperar(p->perguntar(QStringLiteral("y")));
@@ -527,12 +561,14 @@ private slots:
     void conversaDeOutraFormaELeniente()
     {
         // A conversation whose messages miss keys or carry other types.
-        QJsonArray falas{QJsonObject{{QStringLiteral("texto"), 3}, {QStringLiteral("passos"), QJsonArray{QStringLiteral("a"), 1}},
-                                     {QStringLiteral("proposta"), QStringLiteral("não é objeto")}},
-                         QStringLiteral("não é objeto"), 7,
-                         QJsonObject{{QStringLiteral("de"), QStringLiteral("voce")}, {QStringLiteral("proposta"), QJsonObject{}}}};
+        QJsonArray falas{
+            QJsonObject{{QStringLiteral("texto"), 3},
+                        {QStringLiteral("passos"), QJsonArray{QStringLiteral("a"), 1}},
+                        {QStringLiteral("proposta"), QStringLiteral("não é objeto")}},
+            QStringLiteral("não é objeto"), 7,
+            QJsonObject{{QStringLiteral("de"), QStringLiteral("voce")}, {QStringLiteral("proposta"), QJsonObject{}}}};
         const auto f = RegistrosDoPainel::falasDe({{QStringLiteral("falas"), falas}});
-        QCOMPARE(f.size(), 2);   // entries that are not objects are skipped
+        QCOMPARE(f.size(), 2); // entries that are not objects are skipped
         QCOMPARE(f.at(0).de, RegistrosDoPainel::chaveDaAssistente());
         QCOMPARE(f.at(0).texto, QString());
         QCOMPARE(f.at(0).passos, QStringList{QStringLiteral("a")});
@@ -553,15 +589,23 @@ private slots:
     void dataDoProtocolo_data()
     {
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("esperado");   // ISO in UTC with ms; empty: the moment of reading
-        QTest::newRow("milissegundos") << "2026-03-01T14:05:09.120Z" << "2026-03-01T14:05:09.120Z";
-        QTest::newRow("uma casa") << "2026-03-01T14:05:09.5Z" << "2026-03-01T14:05:09.500Z";
-        QTest::newRow("microssegundos") << "2026-03-01T14:05:09.123456Z" << "2026-03-01T14:05:09.123Z";
-        QTest::newRow("com fuso") << "2026-03-01T14:05:09.120-03:00" << "2026-03-01T17:05:09.120Z";
-        QTest::newRow("sem fração") << "2026-03-01T14:05:09Z" << "";
-        QTest::newRow("sem fuso") << "2026-03-01T14:05:09.120" << "";
-        QTest::newRow("data impossível") << "2026-02-30T14:05:09.120Z" << "";
-        QTest::newRow("lixo") << "ontem" << "";
+        QTest::addColumn<QString>("esperado"); // ISO in UTC with ms; empty: the moment of reading
+        QTest::newRow("milissegundos") << "2026-03-01T14:05:09.120Z"
+                                       << "2026-03-01T14:05:09.120Z";
+        QTest::newRow("uma casa") << "2026-03-01T14:05:09.5Z"
+                                  << "2026-03-01T14:05:09.500Z";
+        QTest::newRow("microssegundos") << "2026-03-01T14:05:09.123456Z"
+                                        << "2026-03-01T14:05:09.123Z";
+        QTest::newRow("com fuso") << "2026-03-01T14:05:09.120-03:00"
+                                  << "2026-03-01T17:05:09.120Z";
+        QTest::newRow("sem fração") << "2026-03-01T14:05:09Z"
+                                    << "";
+        QTest::newRow("sem fuso") << "2026-03-01T14:05:09.120"
+                                  << "";
+        QTest::newRow("data impossível") << "2026-02-30T14:05:09.120Z"
+                                         << "";
+        QTest::newRow("lixo") << "ontem"
+                              << "";
     }
     void dataDoProtocolo()
     {
@@ -573,7 +617,7 @@ private slots:
             QVERIFY(d >= antes);
         else
             QCOMPARE(d.toUTC().toString(Qt::ISODateWithMs), esperado);
-        QVERIFY(RegistrosDoPainel::data(QJsonValue(3)) >= antes);   // not a text
+        QVERIFY(RegistrosDoPainel::data(QJsonValue(3)) >= antes); // not a text
     }
 
     void agora_data()
@@ -581,13 +625,18 @@ private slots:
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<int>("idadeS");
-        QTest::addColumn<QString>("esperado");   // empty: none
+        QTest::addColumn<QString>("esperado"); // empty: none
         QTest::addColumn<bool>("vivo");
-        QTest::newRow("cmd") << "cmd" << "\n$ npm test\nmais" << 5 << "Iara · npm test" << true;
-        QTest::newRow("ia") << "ia" << "li\no contador" << 5 << "Iara · escrevendo: li o contador" << true;
-        QTest::newRow("voce") << "voce" << "faça x" << 89 << "Iara · lendo o seu pedido" << true;
-        QTest::newRow("le, velho") << "le" << "src/a.js" << 90 << "Iara · src/a.js" << false;
-        QTest::newRow("só saída") << "saida" << "ok" << 1 << "" << false;
+        QTest::newRow("cmd") << "cmd"
+                             << "\n$ npm test\nmais" << 5 << "Iara · npm test" << true;
+        QTest::newRow("ia") << "ia"
+                            << "li\no contador" << 5 << "Iara · escrevendo: li o contador" << true;
+        QTest::newRow("voce") << "voce"
+                              << "faça x" << 89 << "Iara · lendo o seu pedido" << true;
+        QTest::newRow("le, velho") << "le"
+                                   << "src/a.js" << 90 << "Iara · src/a.js" << false;
+        QTest::newRow("só saída") << "saida"
+                                  << "ok" << 1 << "" << false;
     }
     void agora()
     {
@@ -631,9 +680,9 @@ private slots:
         QCOMPARE(m.rowCount(), 200);
         QCOMPARE(m.index(0).data().toString(), QStringLiteral("401"));
         QCOMPARE(m.index(199).data().toString(), QStringLiteral("600"));
-        QCOMPARE(inseridas.count(), 12);   // rows inserted per batch, never rebuilt
+        QCOMPARE(inseridas.count(), 12); // rows inserted per batch, never rebuilt
         QCOMPARE(reinicios.count(), 0);
-        lote(250);   // more than the window at once: started over
+        lote(250); // more than the window at once: started over
         QCOMPARE(m.index(199).data(ModeloTerminal::IdRole).toLongLong(), 850);
         QCOMPARE(reinicios.count(), 1);
         p.sair();

@@ -49,7 +49,8 @@ private slots:
     void redeDeVerdade()
     {
         const quint16 porta = Ambiente::portaLivre();
-        QNetworkReply *r = Rede::gerenciador()->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta))));
+        QNetworkReply *r =
+            Rede::gerenciador()->get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta))));
         esperar([](QNetworkReply *r) -> QCoro::Task<> { co_await r; }(r));
         QCOMPARE(r->error(), QNetworkReply::ConnectionRefusedError);
         QVERIFY(!palavraInglesa(r->errorString()).isEmpty());
@@ -72,7 +73,8 @@ private slots:
         QTest::newRow("aspas abertas") << QByteArray("[\"abc") << "";
         QTest::newRow("utf-8") << QByteArray("[\"\xff\"]") << "";
         QTest::newRow("sobra") << QByteArray("{} x") << "sobra texto depois do fim na posição 3";
-        QTest::newRow("fundo") << QByteArray(2000, '[') + QByteArray(2000, ']') << "aninhamento fundo demais na posição 1025";
+        QTest::newRow("fundo") << QByteArray(2000, '[') + QByteArray(2000, ']')
+                               << "aninhamento fundo demais na posição 1025";
     }
     void json()
     {

@@ -156,8 +156,8 @@ private slots:
         QTest::newRow("set sem status") << Perfil::set << 1 << false << set << QList<bool>{true, false, true};
         QTest::newRow("gestao") << Perfil::gestao << 1 << true << gestao << QList<bool>{true, true, true};
         QTest::newRow("gestao sem escopo") << Perfil::gestao << 0 << true << gestao << QList<bool>{false, false, true};
-        QTest::newRow("gestao nao administra") << Perfil::gestao << 2 << false << gestao
-                                               << QList<bool>{false, false, false};
+        QTest::newRow("gestao nao administra")
+            << Perfil::gestao << 2 << false << gestao << QList<bool>{false, false, false};
         QTest::newRow("tecnico") << Perfil::tecnico << 0 << false << tecnico << QList<bool>{true, true, true};
     }
     void atalhosPorPerfil()
@@ -196,8 +196,8 @@ private slots:
     void chipsEPlurais()
     {
         using namespace RegrasDaBandeja;
-        const QList<std::tuple<int, int, QString>> casos{
-            {0, 0, ""}, {1, 1, ""}, {9, 9, ""}, {10, 9, "+1"}, {12, 9, "+3"}, {500, 9, "+491"}};
+        const QList<std::tuple<int, int, QString>> casos{{0, 0, ""},    {1, 1, ""},    {9, 9, ""},
+                                                         {10, 9, "+1"}, {12, 9, "+3"}, {500, 9, "+491"}};
         for (const auto &[n, chips, mais] : casos) {
             QCOMPARE(chipsMostrados(n), chips);
             QCOMPARE(excedente(n), mais);

@@ -131,8 +131,8 @@ private slots:
         QTest::newRow("blank lines and trailing LF") << QStringList{"a\n\nb\n"} << QStringList{"a", "b"} << 1;
         QTest::newRow("nothing to add") << QStringList{"", "\n\n"} << QStringList{} << 0;
         QTest::newRow("250 at once keep the newest 200") << QStringList{muitas.join('\n')} << ultimas << 1;
-        QTest::newRow("150 then 100") << QStringList{primeiras150.join('\n'), seguintes100.join('\n') + '\n'}
-                                      << ultimas << 2;
+        QTest::newRow("150 then 100") << QStringList{primeiras150.join('\n'), seguintes100.join('\n') + '\n'} << ultimas
+                                      << 2;
     }
 
     void adicionarLog()
@@ -402,7 +402,8 @@ private slots:
         if (QFileInfo(QStringLiteral("/bin/zsh")).isExecutable())
             QSKIP("zsh is installed: the server starts through it");
         const QString skel = QStringLiteral("/etc/skel");
-        if (!QFileInfo(skel + QStringLiteral("/.profile")).isFile() || !QFileInfo(skel + QStringLiteral("/.bashrc")).isFile()
+        if (!QFileInfo(skel + QStringLiteral("/.profile")).isFile()
+            || !QFileInfo(skel + QStringLiteral("/.bashrc")).isFile()
             || !QFileInfo(QStringLiteral("/bin/bash")).isExecutable())
             QSKIP("no bash or no skeleton files in /etc/skel");
 
@@ -435,7 +436,8 @@ private slots:
         sp.iniciar(pastaComServidor());
         QVERIFY(sp.rodando());
         QTRY_VERIFY_WITH_TIMEOUT(sp.log().contains(QStringLiteral("pronto")), 20000);
-        QVERIFY2(sp.log().contains(QStringLiteral("node: ") + nvm + QStringLiteral("/node")), qPrintable(sp.log().join('\n')));
+        QVERIFY2(sp.log().contains(QStringLiteral("node: ") + nvm + QStringLiteral("/node")),
+                 qPrintable(sp.log().join('\n')));
         // bash had no terminal to run jobs on, and said so; the log does not.
         for (const QString &linha : sp.log())
             QVERIFY2(!linha.contains(QStringLiteral("job control")) && !linha.contains(QStringLiteral("process group")),
@@ -450,8 +452,10 @@ private slots:
     {
         QTest::addColumn<QString>("linha");
         QTest::addColumn<bool>("aviso");
-        QTest::newRow("bash, process group") << "bash: cannot set terminal process group (-1): Inappropriate ioctl for device" << true;
-        QTest::newRow("bash by its path") << "/bin/bash: cannot set terminal process group (4021): No such device" << true;
+        QTest::newRow("bash, process group")
+            << "bash: cannot set terminal process group (-1): Inappropriate ioctl for device" << true;
+        QTest::newRow("bash by its path")
+            << "/bin/bash: cannot set terminal process group (4021): No such device" << true;
         QTest::newRow("bash, no job control") << "bash: no job control in this shell" << true;
         QTest::newRow("dash") << "/bin/sh: 0: can't access tty; job control turned off" << true;
         QTest::newRow("npm missing") << "bash: npm: command not found" << false;
@@ -482,7 +486,8 @@ private slots:
         const quint16 porta = Ambiente::portaLivre();
         QProcess *outro = nullptr;
         if (comOuvinte) {
-            outro = ouvinteEstranho(pastaComServidor(QStringLiteral("outro.js")), QStringLiteral("outro.js"), porta, false);
+            outro =
+                ouvinteEstranho(pastaComServidor(QStringLiteral("outro.js")), QStringLiteral("outro.js"), porta, false);
             QTRY_VERIFY_WITH_TIMEOUT(ServerProcess::pidEscutando(porta) == outro->processId(), 10000);
         }
         ServerProcess sp;

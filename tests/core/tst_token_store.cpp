@@ -190,7 +190,8 @@ private slots:
         else if (tipo == QLatin1String("pasta"))
             QVERIFY(QDir().mkdir(arquivo()));
         else
-            escrever(QStringLiteral("tok") + QString(TokenStore::limiteDoArquivo - 3 + (tipo == QLatin1String("grande")), u' '));
+            escrever(QStringLiteral("tok")
+                     + QString(TokenStore::limiteDoArquivo - 3 + (tipo == QLatin1String("grande")), u' '));
         if (noCofre)
             KeychainStore::salvar(QStringLiteral("do-cofre"));
 

@@ -52,8 +52,7 @@ private slots:
         QTest::newRow("sem largura: uma linha com espaço final") << tres40() << -1.0 << QSizeF(144, 20);
         QTest::newRow("cabe exatamente") << tres40() << 136.0 << QSizeF(136, 20);
         QTest::newRow("largo demais fica só") << QList<QSizeF>{{150, 30}, {40, 20}} << 100.0 << QSizeF(100, 58);
-        QTest::newRow("alturas diferentes") << QList<QSizeF>{{40, 10}, {40, 30}, {40, 20}} << 100.0
-                                            << QSizeF(100, 58);
+        QTest::newRow("alturas diferentes") << QList<QSizeF>{{40, 10}, {40, 30}, {40, 20}} << 100.0 << QSizeF(100, 58);
         QTest::newRow("vazio") << QList<QSizeF>{} << 100.0 << QSizeF(100, 0);
     }
     void fluxoMede()

@@ -28,7 +28,8 @@ struct Render {
     std::unique_ptr<QWidget> quadro;
     QImage img;
 
-    template <typename W = QWidget> W *w(const QString &nome) const
+    template <typename W = QWidget>
+    W *w(const QString &nome) const
     {
         W *x = quadro->findChild<W *>(nome);
         if (!x)

@@ -37,12 +37,18 @@ private slots:
         QTest::addColumn<double>("g");
         QTest::addColumn<double>("b");
         QTest::addColumn<double>("a");
-        QTest::newRow("1 painel") << "theme-apple-dark" << "painel" << 0.1098 << 0.1098 << 0.1176 << 0.75;
-        QTest::newRow("1 textoSec") << "theme-apple-dark" << "textoSec" << 0.9216 << 0.9216 << 0.9608 << 0.6;
-        QTest::newRow("2 azul") << "theme-apple-light" << "azul" << 0.0 << 0.4784 << 1.0 << 1.0;
-        QTest::newRow("11 laranja") << "theme-brasil" << "laranja" << 1.0 << 0.702 << 0.0 << 1.0;
-        QTest::newRow("16 painel") << "theme-papelao" << "painel" << 0.9804 << 0.949 << 0.8235 << 0.97;
-        QTest::newRow("17 borda") << "theme-acessibilidade" << "borda" << 0.1059 << 0.0941 << 0.0667 << 0.26;
+        QTest::newRow("1 painel") << "theme-apple-dark"
+                                  << "painel" << 0.1098 << 0.1098 << 0.1176 << 0.75;
+        QTest::newRow("1 textoSec") << "theme-apple-dark"
+                                    << "textoSec" << 0.9216 << 0.9216 << 0.9608 << 0.6;
+        QTest::newRow("2 azul") << "theme-apple-light"
+                                << "azul" << 0.0 << 0.4784 << 1.0 << 1.0;
+        QTest::newRow("11 laranja") << "theme-brasil"
+                                    << "laranja" << 1.0 << 0.702 << 0.0 << 1.0;
+        QTest::newRow("16 painel") << "theme-papelao"
+                                   << "painel" << 0.9804 << 0.949 << 0.8235 << 0.97;
+        QTest::newRow("17 borda") << "theme-acessibilidade"
+                                  << "borda" << 0.1059 << 0.0941 << 0.0667 << 0.26;
     }
     void componentesExatos()
     {
@@ -56,10 +62,10 @@ private slots:
         QCOMPARE(t.id, id);
         const CoresExatas &c = t.exatas;
         const Cor cor = papel == "painel" ? c.painel
-                        : papel == "textoSec" ? c.textoSec
-                        : papel == "azul" ? c.azul
-                        : papel == "laranja" ? c.laranja
-                                             : c.borda;
+            : papel == "textoSec"         ? c.textoSec
+            : papel == "azul"             ? c.azul
+            : papel == "laranja"          ? c.laranja
+                                          : c.borda;
         QCOMPARE(cor.r, r);
         QCOMPARE(cor.g, g);
         QCOMPARE(cor.b, b);
@@ -80,8 +86,8 @@ private slots:
     {
         for (const Tema &t : Tema::todos()) {
             const CoresExatas &c = t.exatas;
-            for (const Cor &x : {c.pagina, c.painel, c.texto, c.textoSec, c.borda, c.azul, c.verde, c.amarelo,
-                                 c.vermelho, c.laranja})
+            for (const Cor &x :
+                 {c.pagina, c.painel, c.texto, c.textoSec, c.borda, c.azul, c.verde, c.amarelo, c.vermelho, c.laranja})
                 for (double v : {x.r, x.g, x.b}) {
                     QVERIFY2(v >= 0 && v <= 1, qPrintable(t.id));
                     QVERIFY2(std::abs(v * 10000 - std::round(v * 10000)) < 1e-6, qPrintable(t.id));
@@ -95,14 +101,27 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<bool>("conhecido");
-        QTest::newRow("acessibilidade") << "theme-acessibilidade" << "theme-acessibilidade" << "Antártida" << true;
-        QTest::newRow("summer é Solar") << "theme-summer-light" << "theme-summer-light" << "Solar" << true;
-        QTest::newRow("tapete vermelho é China") << "theme-tapete-vermelho" << "theme-tapete-vermelho" << "China"
-                                                  << true;
-        QTest::newRow("maiúsculas") << "THEME-APPLE-LIGHT" << "theme-apple-dark" << "Escuro" << false;
-        QTest::newRow("vazio") << "" << "theme-apple-dark" << "Escuro" << false;
-        QTest::newRow("de versão futura") << "theme-aurora" << "theme-apple-dark" << "Escuro" << false;
-        QTest::newRow("com espaço") << "theme-ocean " << "theme-apple-dark" << "Escuro" << false;
+        QTest::newRow("acessibilidade") << "theme-acessibilidade"
+                                        << "theme-acessibilidade"
+                                        << "Antártida" << true;
+        QTest::newRow("summer é Solar") << "theme-summer-light"
+                                        << "theme-summer-light"
+                                        << "Solar" << true;
+        QTest::newRow("tapete vermelho é China") << "theme-tapete-vermelho"
+                                                 << "theme-tapete-vermelho"
+                                                 << "China" << true;
+        QTest::newRow("maiúsculas") << "THEME-APPLE-LIGHT"
+                                    << "theme-apple-dark"
+                                    << "Escuro" << false;
+        QTest::newRow("vazio") << ""
+                               << "theme-apple-dark"
+                               << "Escuro" << false;
+        QTest::newRow("de versão futura") << "theme-aurora"
+                                          << "theme-apple-dark"
+                                          << "Escuro" << false;
+        QTest::newRow("com espaço") << "theme-ocean "
+                                    << "theme-apple-dark"
+                                    << "Escuro" << false;
     }
     void busca()
     {

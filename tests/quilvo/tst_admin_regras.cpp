@@ -84,14 +84,17 @@ private slots:
         const QStringList nucleos{"#Núcleos", "n:N1:1 projeto", "n:N2:0 projetos", "n:N3:2 projetos"};
         // p2's producers are all archived: no section without archived projects.
         QTest::newRow("produtora") << int(ModoVisualizacao::produtora) << false
-                                   << nucleos + QStringList{"=Pa", "-a[|N1]", "-c[|]", "=Sem produtora", "-e[|N3]", "-f[|]"};
-        QTest::newRow("produtora com arquivados")
-            << int(ModoVisualizacao::produtora) << true
-            << nucleos + QStringList{"=Pa", "-a[|N1]", "-c[|]", "=Pb", "-b[|N3]a", "=Sem produtora", "-e[|N3]", "-f[|]"};
+                                   << nucleos
+                + QStringList{"=Pa", "-a[|N1]", "-c[|]", "=Sem produtora", "-e[|N3]", "-f[|]"};
+        QTest::newRow("produtora com arquivados") << int(ModoVisualizacao::produtora) << true
+                                                  << nucleos
+                + QStringList{"=Pa", "-a[|N1]", "-c[|]", "=Pb", "-b[|N3]a", "=Sem produtora", "-e[|N3]", "-f[|]"};
         QTest::newRow("núcleo") << int(ModoVisualizacao::nucleo) << false
-                                << nucleos + QStringList{"=N1", "-a[Pa|]", "=N3", "-e[|]", "=Sem núcleo", "-c[Pa|]", "-f[|]"};
+                                << nucleos
+                + QStringList{"=N1", "-a[Pa|]", "=N3", "-e[|]", "=Sem núcleo", "-c[Pa|]", "-f[|]"};
         QTest::newRow("projeto") << int(ModoVisualizacao::projeto) << false
-                                 << nucleos + QStringList{"=Todos os projetos", "-a[Pa|N1]", "-c[Pa|]", "-e[|N3]", "-f[|]"};
+                                 << nucleos
+                + QStringList{"=Todos os projetos", "-a[Pa|N1]", "-c[Pa|]", "-e[|N3]", "-f[|]"};
     }
     void agrupamentos()
     {
@@ -102,8 +105,8 @@ private slots:
         e.produtoras = {{"pa", "Pa", true}, {"pb", "Pb", false}, {"pa", "Repetida", true}};
         e.nucleos = {{"n1", "N1", true}, {"n2", "N2", true}, {"n3", "N3", false}};
         // f names a producer the scope does not hold: it goes with those without one.
-        e.projetos = {proj("a", "pa", "n1"), proj("b", "pb", "n3", true), proj("c", "pa", {}),
-                      proj("e", {}, "n3"), proj("f", "fantasma", {})};
+        e.projetos = {proj("a", "pa", "n1"), proj("b", "pb", "n3", true), proj("c", "pa", {}), proj("e", {}, "n3"),
+                      proj("f", "fantasma", {})};
         QCOMPARE(resumo(ModeloProjetos::montar(e, ModoVisualizacao(modo), arquivados)), esperado);
     }
 
@@ -259,7 +262,8 @@ private slots:
         // The same name again is refused by the server; the typed name stays.
         a.setNovoNucleo(QStringLiteral("Oeste"));
         esperar(a.criarNucleo());
-        QVERIFY(a.erroLocal().value_or(QString()).startsWith(QString::fromUtf8("Falha ao criar núcleo: Servidor respondeu 409")));
+        QVERIFY(a.erroLocal().value_or(QString()).startsWith(
+            QString::fromUtf8("Falha ao criar núcleo: Servidor respondeu 409")));
         QCOMPARE(a.novoNucleo(), QStringLiteral("Oeste"));
     }
 
@@ -276,8 +280,9 @@ private slots:
         QCOMPARE(chaves, (QStringList{"Produtoras", "produtora:pa", "Núcleos", "nucleo:n1", "Projetos", "projeto:a"}));
 
         QSet<EscopoItem> itens(ModeloEscopoItens());
-        QCOMPARE(itens, (QSet<EscopoItem>{{"produtora", QStringLiteral("pa"), {}, {}},
-                                          {"projeto", {}, {}, QStringLiteral("x:y")}}));
+        QCOMPARE(itens,
+                 (QSet<EscopoItem>{{"produtora", QStringLiteral("pa"), {}, {}},
+                                   {"projeto", {}, {}, QStringLiteral("x:y")}}));
 
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         AcoesDasPessoas t(e.get());
@@ -318,8 +323,9 @@ private slots:
         QSet<QString> enviados;
         for (const QJsonValue &v : corpo["escopo"].toArray())
             enviados << QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-        QCOMPARE(enviados, (QSet<QString>{R"({"projetoId":"proj-mare","tipo":"projeto"})",
-                                          R"({"produtoraId":"prod-serra","tipo":"produtora"})"}));
+        QCOMPARE(enviados,
+                 (QSet<QString>{R"({"projetoId":"proj-mare","tipo":"projeto"})",
+                                R"({"produtoraId":"prod-serra","tipo":"produtora"})"}));
         QFile f(s.pasta() + "/data/tokens.json");
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QJsonDocument::fromJson(f.readAll()).object()[token].toObject()["expiraEm"].isString());
@@ -337,8 +343,8 @@ private slots:
         }
 
         // Refused: the previous token stays, the reason shows.
-        s.controle("responder", {{"caminho", "/api/admin/criar-token"}, {"status", 200},
-                                 {"corpo", QJsonObject{{"ok", false}}}});
+        s.controle("responder",
+                   {{"caminho", "/api/admin/criar-token"}, {"status", 200}, {"corpo", QJsonObject{{"ok", false}}}});
         esperar(t.emitir());
         QCOMPARE(t.resultado().value_or(QString()), token);
         QCOMPARE(t.erroLocal().value_or(QString()), QStringLiteral("Servidor respondeu 400: falha desconhecida"));
@@ -349,10 +355,11 @@ private slots:
     // while a measurement runs.
     void medicao()
     {
-        const QJsonObject r = s.controle("irmaos", {{"irmaos", QJsonArray{
-            QJsonObject{{"nodeId", "rapido"}},
-            QJsonObject{{"nodeId", "lento"}, {"atrasoMs", 600}},
-            QJsonObject{{"nodeId", "mudo"}, {"mudo", true}}}}});
+        const QJsonObject r = s.controle(
+            "irmaos",
+            {{"irmaos",
+              QJsonArray{QJsonObject{{"nodeId", "rapido"}}, QJsonObject{{"nodeId", "lento"}, {"atrasoMs", 600}},
+                         QJsonObject{{"nodeId", "mudo"}, {"mudo", true}}}}});
         QCOMPARE(r["quilvos"].toArray().size(), 4);
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
         e->atualizarStatus();
@@ -388,9 +395,14 @@ private slots:
         QVERIFY(longa.medindo());
         // (the siblings keep listening: only the announced list changes)
         auto lista = [&](const QString &no) {
-            return QJsonObject{{"quilvos", QJsonArray{QJsonObject{
-                {"nodeId", no}, {"url", s.urlTexto()}, {"rotulo", no}, {"preferido", true}, {"fixado", false},
-                {"temCertificado", false}, {"certUrl", ""}}}}};
+            return QJsonObject{{"quilvos",
+                                QJsonArray{QJsonObject{{"nodeId", no},
+                                                       {"url", s.urlTexto()},
+                                                       {"rotulo", no},
+                                                       {"preferido", true},
+                                                       {"fixado", false},
+                                                       {"temCertificado", false},
+                                                       {"certUrl", ""}}}}};
         };
         s.controle("status", lista("novo"));
         QTRY_VERIFY_WITH_TIMEOUT((e->atualizarStatus(), longa.rede().size() == 1), 10000);
@@ -430,22 +442,42 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("cert");
         QTest::addColumn<QString>("esperado");
-        QTest::newRow("caminho") << "https://nuvem.varkelo.app" << "/certs/ilha.crt" << "https://nuvem.varkelo.app/certs/ilha.crt";
-        QTest::newRow("vazio") << "https://nuvem.varkelo.app" << "" << "";
-        QTest::newRow("espaços") << "https://nuvem.varkelo.app" << "/a b c" << "";
-        QTest::newRow("porta inválida") << "https://nuvem.varkelo.app" << ":99999999/x" << "";
+        QTest::newRow("caminho") << "https://nuvem.varkelo.app"
+                                 << "/certs/ilha.crt"
+                                 << "https://nuvem.varkelo.app/certs/ilha.crt";
+        QTest::newRow("vazio") << "https://nuvem.varkelo.app"
+                               << ""
+                               << "";
+        QTest::newRow("espaços") << "https://nuvem.varkelo.app"
+                                 << "/a b c"
+                                 << "";
+        QTest::newRow("porta inválida") << "https://nuvem.varkelo.app"
+                                        << ":99999999/x"
+                                        << "";
         // Text from other machines never takes the link to another server.
         const QString n = QStringLiteral("https://nuvem.varkelo.app");
-        QTest::newRow("@ como usuário") << n << "@outro.example/x" << "https://nuvem.varkelo.app/@outro.example/x";
-        QTest::newRow(". alongando o host") << n << ".outro.example/x" << "https://nuvem.varkelo.app/.outro.example/x";
-        QTest::newRow("// como host") << n << "//outro.example/x" << "https://nuvem.varkelo.app/outro.example/x";
-        QTest::newRow("barra invertida") << n << "/\\outro.example/x" << "";
-        QTest::newRow("outro servidor") << n << "https://outro.example/x" << "";
-        QTest::newRow("mesmo host em http") << n << "http://nuvem.varkelo.app/x" << "";
-        QTest::newRow("outra porta") << n << "https://nuvem.varkelo.app:8443/x" << "";
-        QTest::newRow("com usuário") << n << "https://eu@nuvem.varkelo.app/x" << "";
-        QTest::newRow("subindo pastas") << n + "/app" << "/../../x" << "https://nuvem.varkelo.app/x";
-        QTest::newRow("base com caminho") << n + "/app/" << "/certs/ilha.crt" << "https://nuvem.varkelo.app/app/certs/ilha.crt";
+        QTest::newRow("@ como usuário") << n << "@outro.example/x"
+                                        << "https://nuvem.varkelo.app/@outro.example/x";
+        QTest::newRow(". alongando o host") << n << ".outro.example/x"
+                                            << "https://nuvem.varkelo.app/.outro.example/x";
+        QTest::newRow("// como host") << n << "//outro.example/x"
+                                      << "https://nuvem.varkelo.app/outro.example/x";
+        QTest::newRow("barra invertida") << n << "/\\outro.example/x"
+                                         << "";
+        QTest::newRow("outro servidor") << n << "https://outro.example/x"
+                                        << "";
+        QTest::newRow("mesmo host em http") << n << "http://nuvem.varkelo.app/x"
+                                            << "";
+        QTest::newRow("outra porta") << n << "https://nuvem.varkelo.app:8443/x"
+                                     << "";
+        QTest::newRow("com usuário") << n << "https://eu@nuvem.varkelo.app/x"
+                                     << "";
+        QTest::newRow("subindo pastas") << n + "/app"
+                                        << "/../../x"
+                                        << "https://nuvem.varkelo.app/x";
+        QTest::newRow("base com caminho") << n + "/app/"
+                                          << "/certs/ilha.crt"
+                                          << "https://nuvem.varkelo.app/app/certs/ilha.crt";
     }
     void linkDoCertificado()
     {

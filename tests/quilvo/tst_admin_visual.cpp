@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(caixa->text(), QString::fromUtf8("Apagar \"\u2068Maré Alta\u2069\" de vez?"));
         QCOMPARE(caixa->textFormat(), Qt::PlainText);
         QCOMPARE(caixa->informativeText(),
-                 QString::fromUtf8("Não tem desfazer. Se só quer tirar da lista sem perder nada, arquive em vez de apagar."));
+                 QString::fromUtf8(
+                     "Não tem desfazer. Se só quer tirar da lista sem perder nada, arquive em vez de apagar."));
         QStringList botoes;
         QAbstractButton *apagar = nullptr, *cancelar = nullptr;
         for (QAbstractButton *b : caixa->buttons()) {
@@ -165,7 +166,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.itemDosDados("nucleos.json", "nuc-c27").isEmpty(), 10000);
         QVERIFY(!tab.acoes()->confirmandoApagar());
         // A producer's switch in its section header.
-        clicar(tab, linhaDe(tab, "prod-aurora", ModeloProjetos::TipoLinha::tituloGrupo), SecaoProjetos::Controle::ativo);
+        clicar(tab, linhaDe(tab, "prod-aurora", ModeloProjetos::TipoLinha::tituloGrupo),
+               SecaoProjetos::Controle::ativo);
         QTRY_VERIFY_WITH_TIMEOUT(!s.itemDosDados("produtoras.json", "prod-aurora")["ativo"].toBool(), 10000);
     }
 
@@ -267,14 +269,16 @@ private slots:
         QTRY_COMPARE(campo->text(), QString());
 
         // A refused action: orange text in the first row, lists unchanged.
-        s.controle("responder", {{"caminho", "/api/admin/arquivar-projeto"}, {"status", 403},
-                                 {"corpo", QJsonObject{{"erro", "fora do escopo deste token"}}}});
+        s.controle("responder",
+                   {{"caminho", "/api/admin/arquivar-projeto"},
+                    {"status", 403},
+                    {"corpo", QJsonObject{{"erro", "fora do escopo deste token"}}}});
         const int linhas = tab.acoes()->modelo()->rowCount();
         tab.acionar(linhaDe(tab, "proj-mare"), SecaoProjetos::Controle::arquivar);
         auto *erro = tab.findChild<Texto *>(QStringLiteral("erroLocal"));
-        QTRY_COMPARE_WITH_TIMEOUT(erro->texto(),
-                                  QStringLiteral("Falha ao arquivar: Servidor respondeu 403: fora do escopo deste token"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            erro->texto(), QStringLiteral("Falha ao arquivar: Servidor respondeu 403: fora do escopo deste token"),
+            10000);
         QVERIFY(erro->isVisibleTo(&tab));
         QCOMPARE(erro->corAtual(), TemaAtual::atual().laranja);
         QCOMPARE(tab.acoes()->modelo()->rowCount(), linhas);
@@ -288,7 +292,8 @@ private slots:
         auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
         QJsonArray projetos;
         for (int i = 0; i < 2000; ++i) {
-            QJsonObject p{{"id", QStringLiteral("p%1").arg(i % 1990)}, {"nome", QStringLiteral("Projeto %1").arg(i)},
+            QJsonObject p{{"id", QStringLiteral("p%1").arg(i % 1990)},
+                          {"nome", QStringLiteral("Projeto %1").arg(i)},
                           {"arquivado", i % 7 == 0}};
             if (i % 5)
                 p["produtoraId"] = i % 11 == 0 ? QStringLiteral("fantasma") : QStringLiteral("prod-aurora");
@@ -339,8 +344,10 @@ private slots:
         QVERIFY(tab.resultado()->textInteractionFlags() & Qt::TextSelectableByMouse);
         QVERIFY(tab.resultado()->isVisibleTo(&tab));
 
-        s.controle("responder", {{"caminho", "/api/admin/criar-token"}, {"status", 400},
-                                 {"corpo", QJsonObject{{"erro", "nome do token longo demais"}}}});
+        s.controle("responder",
+                   {{"caminho", "/api/admin/criar-token"},
+                    {"status", 400},
+                    {"corpo", QJsonObject{{"erro", "nome do token longo demais"}}}});
         tab.botaoEmitir()->click();
         auto *erro = tab.findChild<Texto *>(QStringLiteral("erroLocal"));
         QTRY_COMPARE_WITH_TIMEOUT(erro->texto(), QStringLiteral("Servidor respondeu 400: nome do token longo demais"),
@@ -354,10 +361,15 @@ private slots:
     void redeLinhas()
     {
         qputenv("QUILVO_NUVEM_URL", "https://nuvem.exemplo.test");
-        s.controle("irmaos", {{"irmaos", QJsonArray{
-            QJsonObject{{"nodeId", "ilha"}, {"rotulo", "ilha"}, {"temCertificado", true}, {"certUrl", "/certs/ilha.crt"}},
-            QJsonObject{{"nodeId", "torto"}, {"rotulo", "torto"}, {"temCertificado", true}, {"certUrl", ":99999999/x"}},
-            QJsonObject{{"nodeId", "som"}, {"rotulo", "som"}, {"preferido", true}}}}});
+        s.controle(
+            "irmaos",
+            {{"irmaos",
+              QJsonArray{
+                  QJsonObject{
+                      {"nodeId", "ilha"}, {"rotulo", "ilha"}, {"temCertificado", true}, {"certUrl", "/certs/ilha.crt"}},
+                  QJsonObject{
+                      {"nodeId", "torto"}, {"rotulo", "torto"}, {"temCertificado", true}, {"certUrl", ":99999999/x"}},
+                  QJsonObject{{"nodeId", "som"}, {"rotulo", "som"}, {"preferido", true}}}}});
         s.controle("status", {{"euSou", "som"}});
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo());
         e->atualizarStatus();
@@ -380,11 +392,14 @@ private slots:
         // Every row but none pinned: "Escolher" everywhere; pin one by its button.
         QCOMPARE(tab.findChildren<QPushButton *>(QStringLiteral("escolher")).size(), 4);
         tab.linha("ilha")->findChild<QPushButton *>(QStringLiteral("escolher"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(tab.linha("ilha") && tab.linha("ilha")->findChild<QPushButton *>(QStringLiteral("automatico")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tab.linha("ilha") && tab.linha("ilha")->findChild<QPushButton *>(QStringLiteral("automatico")), 10000);
         QCOMPARE(tab.findChildren<QPushButton *>(QStringLiteral("automatico")).size(), 1);
         QCOMPARE(tab.findChildren<QPushButton *>(QStringLiteral("escolher")).size(), 3);
         QVERIFY(textosDe(tab.linha("ilha")).contains(QString::fromUtf8("escolhido à mão")));
-        QCOMPARE(s.requisitar("GET", "/api/admin/status?token=token-demo-gestao").json()["quilvos"][1]["fixado"].toBool(), true);
+        QCOMPARE(
+            s.requisitar("GET", "/api/admin/status?token=token-demo-gestao").json()["quilvos"][1]["fixado"].toBool(),
+            true);
 
         s.controle("status", {{"podeEscolherQuilvo", false}});
         e->atualizarStatus();

@@ -161,8 +161,9 @@ private slots:
         QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("fotoQueSome")));
         // A new theme: the whole content crossfades from the old look.
         const QString tema = TemaAtual::instancia()->temaId();
-        TemaAtual::instancia()->definirTemaId(tema == QLatin1String("theme-apple-light") ? QStringLiteral("theme-apple-dark")
-                                                                                   : QStringLiteral("theme-apple-light"));
+        TemaAtual::instancia()->definirTemaId(tema == QLatin1String("theme-apple-light")
+                                                  ? QStringLiteral("theme-apple-dark")
+                                                  : QStringLiteral("theme-apple-light"));
         QVERIFY(c.findChild<QWidget *>(QStringLiteral("fotoQueSome")));
         TemaAtual::instancia()->definirTemaId(tema);
         QTRY_VERIFY(!c.findChild<QWidget *>(QStringLiteral("fotoQueSome")));
@@ -213,7 +214,7 @@ private slots:
         ConteudoDaBandeja d(semToken.get(), true);
         QVERIFY(d.login());
         semToken->setToken(QStringLiteral("digitado"));
-        QVERIFY(d.login());   // until its scope loads
+        QVERIFY(d.login()); // until its scope loads
         semToken->setToken(QString());
         QVERIFY(d.login());
     }

@@ -59,7 +59,7 @@ private slots:
 
         // No tray yet: the icon waits for one.
         Bandeja *b = Bandeja::compartilhado();
-        b->definirAoFechar([] {});
+        b->definirAoFechar([]{});
         b->instalar(e.get());
         QVERIFY(!b->item());
 

@@ -38,8 +38,8 @@ bool trancar()
 {
     QDBusInterface s(nomeDoServico, QStringLiteral("/org/freedesktop/secrets"),
                      QStringLiteral("org.freedesktop.Secret.Service"));
-    const QDBusMessage r = s.call(QStringLiteral("Lock"),
-                                  QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(colecao)}));
+    const QDBusMessage r =
+        s.call(QStringLiteral("Lock"), QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(colecao)}));
     QDBusInterface c(nomeDoServico, colecao, QStringLiteral("org.freedesktop.Secret.Collection"));
     return r.type() == QDBusMessage::ReplyMessage && c.property("Locked").toBool();
 }
@@ -165,8 +165,8 @@ private slots:
         if (resposta == QLatin1String("senha")) {
             QVERIFY(responderComSenha(pedido));
         } else if (resposta == QLatin1String("cancelar")) {
-            QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), pedido,
-                             QStringLiteral("key"), QStringLiteral("Escape")}));
+            QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), pedido, QStringLiteral("key"),
+                             QStringLiteral("Escape")}));
         } else {
             // A real click through the X server while the write still waits:
             // the window takes input. The prompter holds every input device

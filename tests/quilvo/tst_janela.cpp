@@ -89,7 +89,7 @@ private slots:
     void initTestCase()
     {
         OndrelFontes::registrar();
-        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path())); // the shipped runtime is the system's node
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
     }
 
@@ -101,36 +101,51 @@ private slots:
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("porVirEtapa"); // empty: no announcement
         QTest::addColumn<bool>("completa");
-        QTest::addColumn<QString>("texto");       // empty: silent
+        QTest::addColumn<QString>("texto"); // empty: silent
         QTest::addColumn<int>("papel");
         using C = Etapa::Caso;
         using P = PapelDeCor;
-        const QString pronta = QString::fromUtf8("Versão 42 pronta — instala sozinha quando nada estiver rodando no set");
+        const QString pronta =
+            QString::fromUtf8("Versão 42 pronta — instala sozinha quando nada estiver rodando no set");
         const QString sem = QString::fromUtf8("Versão 42 baixada, mas esta pasta não aceita a troca automática");
-        const QString teste = QString::fromUtf8("Versão 43 no app-teste — o Quilvo se atualiza sozinho quando ela for publicada");
-        const QString rotina = QString::fromUtf8("Versão 43 nas checagens finais — o Quilvo se atualiza sozinho quando ela for publicada");
+        const QString teste =
+            QString::fromUtf8("Versão 43 no app-teste — o Quilvo se atualiza sozinho quando ela for publicada");
+        const QString rotina =
+            QString::fromUtf8("Versão 43 nas checagens finais — o Quilvo se atualiza sozinho quando ela for publicada");
         for (bool completa : {true, false}) {
             const char *f = completa ? "completa" : "curta";
-            QTest::addRow("pronta %s", f) << C::pronta << "42" << "" << completa << pronta << int(P::laranja);
-            QTest::addRow("semPermissao %s", f) << C::semPermissao << "42" << "" << completa << sem << int(P::laranja);
-            QTest::addRow("baixando %s", f) << C::baixando << "" << "" << completa
-                                            << QString::fromUtf8("Baixando a versão nova…") << int(P::azul);
-            QTest::addRow("instalando %s", f) << C::instalando << "" << "" << completa
-                                              << QString::fromUtf8("Instalando — o Quilvo volta em instantes") << int(P::azul);
-            QTest::addRow("anunciada teste %s", f) << C::emDia << "" << "teste" << completa << teste << int(P::laranja);
-            QTest::addRow("anunciada rotina %s", f) << C::emDia << "" << "rotina" << completa << rotina << int(P::laranja);
-            QTest::addRow("anunciada Teste %s", f) << C::emDia << "" << "Teste" << completa
-                                                   << QString(rotina) << int(P::laranja);
+            QTest::addRow("pronta %s", f) << C::pronta << "42"
+                                          << "" << completa << pronta << int(P::laranja);
+            QTest::addRow("semPermissao %s", f) << C::semPermissao << "42"
+                                                << "" << completa << sem << int(P::laranja);
+            QTest::addRow("baixando %s", f)
+                << C::baixando << ""
+                << "" << completa << QString::fromUtf8("Baixando a versão nova…") << int(P::azul);
+            QTest::addRow("instalando %s", f)
+                << C::instalando << ""
+                << "" << completa << QString::fromUtf8("Instalando — o Quilvo volta em instantes") << int(P::azul);
+            QTest::addRow("anunciada teste %s", f) << C::emDia << ""
+                                                   << "teste" << completa << teste << int(P::laranja);
+            QTest::addRow("anunciada rotina %s", f) << C::emDia << ""
+                                                    << "rotina" << completa << rotina << int(P::laranja);
+            QTest::addRow("anunciada Teste %s", f) << C::emDia << ""
+                                                   << "Teste" << completa << QString(rotina) << int(P::laranja);
         }
-        QTest::addRow("falhou completa") << C::falhou << "sem rede" << "" << true
-                                         << QString::fromUtf8("Não deu para atualizar: sem rede") << int(P::laranja);
-        QTest::addRow("falhou curta") << C::falhou << "sem rede" << "" << false << "" << 0;
-        QTest::addRow("verificando completa") << C::verificando << "" << "" << true
-                                              << QString::fromUtf8("Conferindo a versão publicada…") << int(P::textoSec);
-        QTest::addRow("verificando curta") << C::verificando << "" << "" << false << "" << 0;
-        QTest::addRow("em dia completa") << C::emDia << "" << "" << true
-                                         << QStringLiteral("Confere sozinho a cada dez minutos.") << int(P::textoSec);
-        QTest::addRow("em dia curta") << C::emDia << "" << "" << false << "" << 0;
+        QTest::addRow("falhou completa") << C::falhou << "sem rede"
+                                         << "" << true << QString::fromUtf8("Não deu para atualizar: sem rede")
+                                         << int(P::laranja);
+        QTest::addRow("falhou curta") << C::falhou << "sem rede"
+                                      << "" << false << "" << 0;
+        QTest::addRow("verificando completa")
+            << C::verificando << ""
+            << "" << true << QString::fromUtf8("Conferindo a versão publicada…") << int(P::textoSec);
+        QTest::addRow("verificando curta") << C::verificando << ""
+                                           << "" << false << "" << 0;
+        QTest::addRow("em dia completa") << C::emDia << ""
+                                         << "" << true << QStringLiteral("Confere sozinho a cada dez minutos.")
+                                         << int(P::textoSec);
+        QTest::addRow("em dia curta") << C::emDia << ""
+                                      << "" << false << "" << 0;
     }
     void linhaDaEtapa()
     {
@@ -179,7 +194,8 @@ private slots:
         QVERIFY(!PainelPrincipal::mostraGestao(std::nullopt));
         QVERIFY(!PainelPrincipal::mostraGestao(false));
         QVERIFY(PainelPrincipal::mostraGestao(true));
-        const auto semChave = EscopoDisponivel::decodificar(R"({"global": false, "raiz": false, "produtoras": [], "nucleos": [], "projetos": []})");
+        const auto semChave = EscopoDisponivel::decodificar(
+            R"({"global": false, "raiz": false, "produtoras": [], "nucleos": [], "projetos": []})");
         QVERIFY(semChave.ok());
         QVERIFY(PainelPrincipal::mostraGestao(semChave.valor().administra()));
     }

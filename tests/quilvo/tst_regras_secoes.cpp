@@ -51,10 +51,9 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("vermelho");
         QTest::newRow("sem status") << false << -1 << -1 << "Servidor fora — nada a interromper." << false;
-        QTest::newRow("sem medida, correndo") << true << -1 << 1
-                                              << "Servidor sem a medida de ocioso (anterior a 2026-10-22)." << true;
-        QTest::newRow("ocioso") << true << 1 << 0 << "Set parado — nada gravando, nem cronômetro, nem ensaio."
-                                << false;
+        QTest::newRow("sem medida, correndo")
+            << true << -1 << 1 << "Servidor sem a medida de ocioso (anterior a 2026-10-22)." << true;
+        QTest::newRow("ocioso") << true << 1 << 0 << "Set parado — nada gravando, nem cronômetro, nem ensaio." << false;
         QTest::newRow("parou há pouco") << true << 0 << 0 << "Set parado há menos de 30 segundos." << false;
         QTest::newRow("rodando") << true << 0 << 1 << "Algo está rodando no set agora." << true;
         QTest::newRow("correndo ausente conta como rodando")
@@ -134,12 +133,18 @@ private slots:
     {
         QTest::addColumn<QString>("projeto"); // "<ausente>" = none
         QTest::addColumn<QString>("curto");
-        QTest::newRow("ausente") << "<ausente>" << "—";
-        QTest::newRow("vazio") << "" << "—";
-        QTest::newRow("acentos") << "Produção Final" << "PRODUCAO";
-        QTest::newRow("ç e ã") << "çã" << "CA";
-        QTest::newRow("doze letras") << "abcdefghijkl" << "ABCDEFGH";
-        QTest::newRow("curto") << "Luz" << "LUZ";
+        QTest::newRow("ausente") << "<ausente>"
+                                 << "—";
+        QTest::newRow("vazio") << ""
+                               << "—";
+        QTest::newRow("acentos") << "Produção Final"
+                                 << "PRODUCAO";
+        QTest::newRow("ç e ã") << "çã"
+                               << "CA";
+        QTest::newRow("doze letras") << "abcdefghijkl"
+                                     << "ABCDEFGH";
+        QTest::newRow("curto") << "Luz"
+                               << "LUZ";
         QTest::newRow("decomposto na origem") << QString::fromUtf8("Sa\u0303o Joa\u0303o") << "SAO JOAO";
         QTest::newRow("emoji conta como um") << QString::fromUtf8("🎬filmagem") << QString::fromUtf8("🎬FILMAGE");
     }
@@ -147,8 +152,8 @@ private slots:
     {
         QFETCH(QString, projeto);
         QFETCH(QString, curto);
-        const std::optional<QString> p = projeto == QLatin1String("<ausente>") ? std::nullopt
-                                                                              : std::optional<QString>(projeto);
+        const std::optional<QString> p =
+            projeto == QLatin1String("<ausente>") ? std::nullopt : std::optional<QString>(projeto);
         QCOMPARE(Sessoes::abreviar(p), curto);
     }
 
@@ -166,19 +171,25 @@ private slots:
     {
         QTest::addColumn<QString>("rede"); // "<ausente>" = none
         QTest::addColumn<QString>("papel");
-        QTest::newRow("local") << "lan-local" << "verde";
-        QTest::newRow("remota") << "lan-remota" << "azul";
-        QTest::newRow("internet") << "internet" << "amarelo";
-        QTest::newRow("ausente") << "<ausente>" << "textoSec";
-        QTest::newRow("outra") << "vpn" << "textoSec";
-        QTest::newRow("caixa diferente") << "LAN-LOCAL" << "textoSec";
+        QTest::newRow("local") << "lan-local"
+                               << "verde";
+        QTest::newRow("remota") << "lan-remota"
+                                << "azul";
+        QTest::newRow("internet") << "internet"
+                                  << "amarelo";
+        QTest::newRow("ausente") << "<ausente>"
+                                 << "textoSec";
+        QTest::newRow("outra") << "vpn"
+                               << "textoSec";
+        QTest::newRow("caixa diferente") << "LAN-LOCAL"
+                                         << "textoSec";
     }
     void corDaRede()
     {
         QFETCH(QString, rede);
         QFETCH(QString, papel);
-        const std::optional<QString> r = rede == QLatin1String("<ausente>") ? std::nullopt
-                                                                           : std::optional<QString>(rede);
+        const std::optional<QString> r =
+            rede == QLatin1String("<ausente>") ? std::nullopt : std::optional<QString>(rede);
         QCOMPARE(PapeisDeCor::nome(Sessoes::corDaRede(r)), papel);
     }
 
@@ -221,10 +232,9 @@ private slots:
             {QHostAddress(QStringLiteral("100.64.0.1")), true, false},
             {QHostAddress(QStringLiteral("169.254.1.1")), true, false},
             {QHostAddress(QStringLiteral("192.168.1.20")), true, false},
-            {QHostAddress(QStringLiteral("172.20.0.5")), true, false},   // duplicates kept
+            {QHostAddress(QStringLiteral("172.20.0.5")), true, false}, // duplicates kept
         };
-        QCOMPARE(LinkDireto::filtrar(lista),
-                 (QList<QString>{"172.20.0.5", "192.168.1.20", "172.20.0.5"}));
+        QCOMPARE(LinkDireto::filtrar(lista), (QList<QString>{"172.20.0.5", "192.168.1.20", "172.20.0.5"}));
         // The real listing follows the same rule and never yields loopback.
         for (const QString &ip : LinkDireto::ips())
             QVERIFY2(LinkDireto::ehPrivado(ip), qPrintable(ip));
@@ -242,8 +252,7 @@ private slots:
         QVERIFY(!NomeLocal::deNomeDoHost(QString()));
         // The name used follows Avahi when it answers, the host name otherwise.
         const std::optional<QString> avahi = NomeLocal::nomeDoAvahi();
-        const std::optional<QString> esperado =
-            NomeLocal::deNomeDoHost(avahi.value_or(QSysInfo::machineHostName()));
+        const std::optional<QString> esperado = NomeLocal::deNomeDoHost(avahi.value_or(QSysInfo::machineHostName()));
         QCOMPARE(LinkDireto::nomeLocal(), esperado);
         if (esperado)
             QCOMPARE(LinkDireto::urlNome().value_or(QString()), QStringLiteral("https://%1:1441/").arg(*esperado));
@@ -275,7 +284,7 @@ private slots:
     void etiquetaDoServidor()
     {
         QTemporaryDir recursos;
-        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path())); // the shipped runtime is the system's node
 
         ServidorLocal s;
         QVERIFY(s.iniciar());

@@ -34,10 +34,7 @@
 
 namespace {
 
-BotaoOndrel *botao(QWidget *raiz, const QString &nome)
-{
-    return raiz->findChild<BotaoOndrel *>(nome);
-}
+BotaoOndrel *botao(QWidget *raiz, const QString &nome) { return raiz->findChild<BotaoOndrel *>(nome); }
 
 QString texto(QWidget *raiz, const QString &nome)
 {
@@ -95,10 +92,11 @@ class TesteSecaoDesenvolvimento : public QObject {
         if (pasta.isEmpty())
             return;
         QDir().mkpath(pasta);
-        for (const auto &[id, sufixo] : {std::pair{"theme-apple-dark", "escuro"}, std::pair{"theme-apple-light", "claro"}}) {
+        for (const auto &[id, sufixo] :
+             {std::pair{"theme-apple-dark", "escuro"}, std::pair{"theme-apple-light", "claro"}}) {
             TemaAtual::instancia()->definirTemaId(QString::fromLatin1(id));
-            t.fundo->resize(900, t.fundo->heightForWidth(900) > 0 ? t.fundo->heightForWidth(900)
-                                                                    : t.fundo->sizeHint().height());
+            t.fundo->resize(
+                900, t.fundo->heightForWidth(900) > 0 ? t.fundo->heightForWidth(900) : t.fundo->sizeHint().height());
             QApplication::processEvents();
             QTest::qWait(100);
             t.fundo->grab().save(QDir(pasta).filePath(nome + QLatin1Char('-') + QLatin1String(sufixo) + ".png"));
@@ -127,7 +125,7 @@ private slots:
         servico.controlar(QStringLiteral("ritmo"), {{QStringLiteral("passoMs"), 250}});
         Tela t = abrir(PainelDeTeste::tokenAdmin());
         QWidget *s = t.secao;
-        QTRY_COMPARE(t.painel->situacao().caso, Situacao::Caso::dentro);   // entered on show
+        QTRY_COMPARE(t.painel->situacao().caso, Situacao::Caso::dentro); // entered on show
         QTRY_COMPARE(texto(s, QStringLiteral("quem")), QString::fromUtf8("Ana Demo · admin"));
         QVERIFY(!visivel(s, QStringLiteral("cartao-entrada")) && !visivel(s, QStringLiteral("cartao-leitura")));
         for (const char *c : {"cartao-estado", "cartao-pendencias", "cartao-conversa", "cartao-terminal"})
@@ -135,7 +133,9 @@ private slots:
 
         // Versions: equal to the code green, other orange, none "—" in red.
         QTRY_VERIFY(s->findChild<Texto *>(QStringLiteral("versao-app")));
-        const auto cor = [&](const char *id) { return s->findChild<Texto *>(QStringLiteral("versao-") + id)->corAtual(); };
+        const auto cor = [&](const char *id) {
+            return s->findChild<Texto *>(QStringLiteral("versao-") + id)->corAtual();
+        };
         const Tema &tema = TemaAtual::atual();
         QCOMPARE(cor("web"), tema.verde);
         QCOMPARE(cor("servidor"), tema.laranja);
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(texto(s, QStringLiteral("agora")).startsWith(QString::fromUtf8("Iara · ")));
 
         // A question: sent, "Respondendo…" and the field off while the AI answers.
-        QVERIFY(!botao(s, QStringLiteral("perguntar"))->isEnabled());   // blank question
+        QVERIFY(!botao(s, QStringLiteral("perguntar"))->isEnabled()); // blank question
         t.secao->setPergunta(QStringLiteral("onde mora o contador?"));
         QVERIFY(botao(s, QStringLiteral("perguntar"))->isEnabled());
         botao(s, QStringLiteral("perguntar"))->click();
@@ -175,18 +175,25 @@ private slots:
         QVERIFY(!s->findChild<QPlainTextEdit *>(QStringLiteral("pergunta"))->isEnabled());
         QVERIFY(visivel(s, QStringLiteral("parar")));
         QTRY_VERIFY(s->findChild<QWidget *>(QStringLiteral("fala-1")));
-        QCOMPARE(s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QLabel *>(QStringLiteral("texto"))->text(),
-                 QString::fromUtf8("escrevendo…"));
+        QCOMPARE(
+            s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QLabel *>(QStringLiteral("texto"))->text(),
+            QString::fromUtf8("escrevendo…"));
         foto(t, QStringLiteral("desenvolvimento-respondendo"));
         QTRY_VERIFY_WITH_TIMEOUT(!t.painel->respondendo() && t.painel->falas().at(1).proposta, 10000);
-        QTRY_VERIFY(s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar")));
-        auto *guardar = s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"));
+        QTRY_VERIFY(
+            s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar")));
+        auto *guardar =
+            s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"));
         QCOMPARE(guardar->text(), QStringLiteral("Guardar como pedido"));
         guardar->click();
         QTRY_VERIFY(t.painel->falas().at(1).guardada);
-        QTRY_COMPARE(s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"))->text(),
+        QTRY_COMPARE(s->findChild<QWidget *>(QStringLiteral("fala-1"))
+                         ->findChild<QAbstractButton *>(QStringLiteral("guardar"))
+                         ->text(),
                      QString::fromUtf8("✓ Guardado em Ns"));
-        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("fala-1"))->findChild<QAbstractButton *>(QStringLiteral("guardar"))->isEnabled());
+        QVERIFY(!s->findChild<QWidget *>(QStringLiteral("fala-1"))
+                     ->findChild<QAbstractButton *>(QStringLiteral("guardar"))
+                     ->isEnabled());
         foto(t, QStringLiteral("desenvolvimento-admin"));
 
         // "Conversa nova" empties the list; "Sair" brings the entry card back.
@@ -194,7 +201,8 @@ private slots:
         QTRY_VERIFY(!visivel(s, QStringLiteral("falas")));
         botao(s, QStringLiteral("sair"))->click();
         QVERIFY(visivel(s, QStringLiteral("cartao-entrada")));
-        QCOMPARE(texto(s, QStringLiteral("recado-entrada")), QString::fromUtf8("Entra com o token que este Quilvo já guarda."));
+        QCOMPARE(texto(s, QStringLiteral("recado-entrada")),
+                 QString::fromUtf8("Entra com o token que este Quilvo já guarda."));
     }
 
     void primeiraPerguntaRecusadaVoltaAoCampo()
@@ -203,9 +211,10 @@ private slots:
         QTRY_COMPARE(t.painel->situacao().caso, Situacao::Caso::dentro);
         servico.controlar(QStringLiteral("conversas"), {{QStringLiteral("itens"), QJsonArray{}}});
         t.painel->conversaNova();
-        servico.controlar(QStringLiteral("responder"), {{QStringLiteral("metodo"), QStringLiteral("POST")},
-                                                         {QStringLiteral("caminho"), QStringLiteral("/api/conversa")},
-                                                         {QStringLiteral("status"), 503}});
+        servico.controlar(QStringLiteral("responder"),
+                          {{QStringLiteral("metodo"), QStringLiteral("POST")},
+                           {QStringLiteral("caminho"), QStringLiteral("/api/conversa")},
+                           {QStringLiteral("status"), 503}});
         t.secao->setPergunta(QStringLiteral("e agora?"));
         t.secao->mandar();
         QTRY_COMPARE(texto(t.secao, QStringLiteral("recado")), QString::fromUtf8("O Painel não aceitou a pergunta."));
@@ -228,7 +237,8 @@ private slots:
     {
         Tela t = abrir(QStringLiteral("token-que-nao-abre"));
         QWidget *s = t.secao;
-        QTRY_COMPARE(texto(s, QStringLiteral("recado-entrada")), QString::fromUtf8("O token deste Quilvo não abre o Painel."));
+        QTRY_COMPARE(texto(s, QStringLiteral("recado-entrada")),
+                     QString::fromUtf8("O token deste Quilvo não abre o Painel."));
         QCOMPARE(s->findChild<Texto *>(QStringLiteral("recado-entrada"))->corAtual(), TemaAtual::atual().laranja);
         foto(t, QStringLiteral("desenvolvimento-entrada"));
         // Shown again after a failed entry: no retry on its own; "Entrar" retries.
@@ -243,24 +253,37 @@ private slots:
     void marcas_data()
     {
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("lido");        // what a person reads
-        QTest::addColumn<QStringList>("links");   // the links that may open
+        QTest::addColumn<QString>("lido");      // what a person reads
+        QTest::addColumn<QStringList>("links"); // the links that may open
         const QStringList nenhum;
-        QTest::newRow("ênfase e código") << "**mora** em `src/a.js`" << "mora em src/a.js" << nenhum;
-        QTest::newRow("linhas mantidas") << "um\ndois" << "um\ndois" << nenhum;
+        QTest::newRow("ênfase e código") << "**mora** em `src/a.js`"
+                                         << "mora em src/a.js" << nenhum;
+        QTest::newRow("linhas mantidas") << "um\ndois"
+                                         << "um\ndois" << nenhum;
         QTest::newRow("sem blocos") << "# não é título\n- nem lista\n2. nem esta"
                                     << "# não é título\n- nem lista\n2. nem esta" << nenhum;
-        QTest::newRow("imagem vira o texto alternativo") << "antes ![foto](/tmp/fifo) depois" << "antes foto depois" << nenhum;
-        QTest::newRow("imagem de arquivo") << "![x](file:///dev/zero)" << "x" << nenhum;
-        QTest::newRow("link de arquivo") << "[l](file:///etc/passwd)" << "l" << nenhum;
-        QTest::newRow("link relativo") << "[r](/etc/passwd)" << "r" << nenhum;
-        QTest::newRow("javascript") << "[j](javascript:alert(1))" << "j" << nenhum;
-        QTest::newRow("https") << "[site](https://exemplo.com/a?b=1)" << "site" << QStringList{"https://exemplo.com/a?b=1"};
-        QTest::newRow("http") << "veja [aqui](http://exemplo.com)" << "veja aqui" << QStringList{"http://exemplo.com"};
-        QTest::newRow("autolink https") << "<https://exemplo.com>" << "https://exemplo.com" << QStringList{"https://exemplo.com"};
-        QTest::newRow("autolink de arquivo") << "<file:///etc/passwd>" << "file:///etc/passwd" << nenhum;
-        QTest::newRow("html é texto") << "<img src='/tmp/fifo'> <b>x</b>" << "<img src='/tmp/fifo'> <b>x</b>" << nenhum;
-        QTest::newRow("entidades") << "a &lt;b&gt; &amp;" << "a <b> &" << nenhum;
+        QTest::newRow("imagem vira o texto alternativo") << "antes ![foto](/tmp/fifo) depois"
+                                                         << "antes foto depois" << nenhum;
+        QTest::newRow("imagem de arquivo") << "![x](file:///dev/zero)"
+                                           << "x" << nenhum;
+        QTest::newRow("link de arquivo") << "[l](file:///etc/passwd)"
+                                         << "l" << nenhum;
+        QTest::newRow("link relativo") << "[r](/etc/passwd)"
+                                       << "r" << nenhum;
+        QTest::newRow("javascript") << "[j](javascript:alert(1))"
+                                    << "j" << nenhum;
+        QTest::newRow("https") << "[site](https://exemplo.com/a?b=1)"
+                               << "site" << QStringList{"https://exemplo.com/a?b=1"};
+        QTest::newRow("http") << "veja [aqui](http://exemplo.com)"
+                              << "veja aqui" << QStringList{"http://exemplo.com"};
+        QTest::newRow("autolink https") << "<https://exemplo.com>"
+                                        << "https://exemplo.com" << QStringList{"https://exemplo.com"};
+        QTest::newRow("autolink de arquivo") << "<file:///etc/passwd>"
+                                             << "file:///etc/passwd" << nenhum;
+        QTest::newRow("html é texto") << "<img src='/tmp/fifo'> <b>x</b>"
+                                      << "<img src='/tmp/fifo'> <b>x</b>" << nenhum;
+        QTest::newRow("entidades") << "a &lt;b&gt; &amp;"
+                                   << "a <b> &" << nenhum;
     }
     void marcas()
     {
@@ -283,7 +306,7 @@ private slots:
         } d;
         d.setHtml(m.texto);
         d.setTextWidth(400);
-        QVERIFY(d.size().height() > 0);   // laid out
+        QVERIFY(d.size().height() > 0); // laid out
         QCOMPARE(d.pedidos, QStringList());
         QCOMPARE(d.toPlainText(), lido);
         QStringList ancoras;

@@ -142,9 +142,7 @@ private slots:
         SecaoSessoes secao(e.get());
         secao.resize(760, 600);
         secao.show();
-        auto grupo = [&](const QString &chave) {
-            return secao.findChild<QWidget *>(QStringLiteral("grupo-") + chave);
-        };
+        auto grupo = [&](const QString &chave) { return secao.findChild<QWidget *>(QStringLiteral("grupo-") + chave); };
         QCOMPARE(grupo("lan-local")->findChild<FluxoDeChips *>()->quantidade(), 20);
         QCOMPARE(grupo("lan-local")->findChild<Texto *>(QStringLiteral("contagem"))->texto(), QStringLiteral("20"));
         QVERIFY(!grupo("internet")->findChild<FluxoDeChips *>()->isVisible());
@@ -244,14 +242,15 @@ private slots:
         f.close();
         // Two preferred servers: the first one is the meeting point.
         auto quilvo = [](const QString &id, const QString &rotulo, bool preferido) {
-            return QJsonObject{{"nodeId", id},          {"url", "http://10.0.0.9:1440"}, {"rotulo", rotulo},
-                               {"preferido", preferido}, {"fixado", false},            {"temCertificado", false},
-                               {"certUrl", ""}};
+            return QJsonObject{
+                {"nodeId", id},    {"url", "http://10.0.0.9:1440"}, {"rotulo", rotulo}, {"preferido", preferido},
+                {"fixado", false}, {"temCertificado", false},       {"certUrl", ""}};
         };
         s.controle(QStringLiteral("status"),
                    {{"euSou", "q-b"},
-                    {"quilvos", QJsonArray{quilvo("q-a", "ilha-1", false), quilvo("q-b", "estudio", true),
-                                           quilvo("q-c", "palco", true)}}});
+                    {"quilvos",
+                     QJsonArray{quilvo("q-a", "ilha-1", false), quilvo("q-b", "estudio", true),
+                                quilvo("q-c", "palco", true)}}});
         e->setToken(ServidorLocal::tokenDemo());
         e->carregarEscopo(6);
         QTRY_VERIFY(e->escopo());
@@ -307,7 +306,8 @@ private slots:
     void confirmacaoDeCopia()
     {
         CartaoLinkDireto c(nullptr, false);
-        const QString nome = QStringLiteral("https://studio.local:1441/"), ip = QStringLiteral("http://192.168.1.20:1440/");
+        const QString nome = QStringLiteral("https://studio.local:1441/"),
+                      ip = QStringLiteral("http://192.168.1.20:1440/");
         c.fixarEnderecos(nome, ip);
         c.resize(420, 400);
         c.show();
@@ -343,7 +343,8 @@ private slots:
     void qrLidoDeVolta()
     {
         CartaoLinkDireto c(nullptr, false);
-        const QString nome = QStringLiteral("https://studio.local:1441/"), ip = QStringLiteral("http://192.168.1.20:1440/");
+        const QString nome = QStringLiteral("https://studio.local:1441/"),
+                      ip = QStringLiteral("http://192.168.1.20:1440/");
         c.fixarEnderecos(nome, ip);
         c.resize(420, 600);
         c.show();

@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr int teto = TextoDeFora::limite + 1;   // the cap and its "…"
+constexpr int teto = TextoDeFora::limite + 1; // the cap and its "…"
 
 // What a label lays out, read as text.
 QString lidoDe(const QLabel *l)
@@ -147,8 +147,9 @@ private slots:
                 QVERIFY(lista->viewport()->width() > 300);
                 for (int i = 0; i < lista->model()->rowCount(); ++i)
                     QVERIFY2(lista->visualRect(lista->model()->index(i, 0)).height() < 2000,
-                             qPrintable(QStringLiteral("terminal row %1: %2").arg(i).arg(
-                                 lista->visualRect(lista->model()->index(i, 0)).height())));
+                             qPrintable(QStringLiteral("terminal row %1: %2")
+                                            .arg(i)
+                                            .arg(lista->visualRect(lista->model()->index(i, 0)).height())));
             }
             if (s == SecaoPainel::diario) {
                 auto *log = c->findChild<SecaoDiario *>();
@@ -207,9 +208,9 @@ private:
             QMessageBox *q = tab->confirmacao();
             QCOMPARE(q->textFormat(), Qt::PlainText);
             QVERIFY(q->text().size() < 200);
-            QVERIFY(q->width() < 1200);   // a 10,000-character name does not widen it
+            QVERIFY(q->width() < 1200); // a 10,000-character name does not widen it
             q->grab();
-            QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return);   // keeps the project
+            QTest::keyClick(q->focusWidget() ? q->focusWidget() : q, Qt::Key_Return); // keeps the project
             QTRY_VERIFY(!tab->acoes()->confirmandoApagar());
             QVERIFY(!tab->acoes()->acaoEmAndamento());
             if (QMenu *menu = tab->menuDeTags(i)) {

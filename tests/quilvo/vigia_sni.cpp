@@ -57,9 +57,9 @@ int main(int argc, char **argv)
     Vigia vigia;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &vigia,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties) ||
-        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                | QDBusConnection::ExportAllProperties)
+        || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
         std::fprintf(stderr, "vigia: sem barramento\n");
         return 1;
     }
@@ -76,8 +76,8 @@ int main(int argc, char **argv)
         linha[n] = 0;
         for (const QString &l : QString::fromUtf8(linha).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList p = l.split(QLatin1Char(' '));
-            const QString metodo = p.value(0) == QLatin1String("ativar") ? QStringLiteral("Activate")
-                                                                         : QStringLiteral("ContextMenu");
+            const QString metodo =
+                p.value(0) == QLatin1String("ativar") ? QStringLiteral("Activate") : QStringLiteral("ContextMenu");
             QDBusMessage m = QDBusMessage::createMethodCall(vigia.servico, vigia.caminho,
                                                             QStringLiteral("org.kde.StatusNotifierItem"), metodo);
             m << p.value(1).toInt() << p.value(2).toInt();

@@ -8,8 +8,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
-class TstServidorLocalHarness : public QObject
-{
+class TstServidorLocalHarness : public QObject {
     Q_OBJECT
 
 private slots:
@@ -25,13 +24,16 @@ private slots:
         QCOMPARE(netinfo.status, 200);
         QVERIFY(netinfo.json().contains(QStringLiteral("build")));
 
-        const auto status = s.requisitar("GET", QStringLiteral("/api/admin/status?token=") + ServidorLocal::tokenDemo());
+        const auto status =
+            s.requisitar("GET", QStringLiteral("/api/admin/status?token=") + ServidorLocal::tokenDemo());
         QCOMPARE(status.status, 200);
         QCOMPARE(status.json().value(QStringLiteral("build")).toString(), QStringLiteral("40"));
 
         // The control channel reaches the same process.
         QCOMPARE(s.controle(QStringLiteral("status"), {{QStringLiteral("build"), QStringLiteral("41")}})
-                     .value(QStringLiteral("ok")).toBool(), true);
+                     .value(QStringLiteral("ok"))
+                     .toBool(),
+                 true);
         QCOMPARE(s.controleGet(QStringLiteral("estado")).value(QStringLiteral("pid")).toInteger(), s.pid());
         QCOMPARE(s.requisitar("GET", QStringLiteral("/netinfo")).json().value(QStringLiteral("build")).toString(),
                  QStringLiteral("41"));
@@ -48,13 +50,18 @@ private slots:
         const quint16 porta = s.porta();
         const QString pasta = s.pasta();
         QCOMPARE(s.requisitar("POST", QStringLiteral("/api/local/tema?token=") + ServidorLocal::tokenDemo(),
-                              R"({"tema":"noite"})").status, 200);
+                              R"({"tema":"noite"})")
+                     .status,
+                 200);
         QCOMPARE(s.parar(), 0);
         QVERIFY(s.iniciar());
         QCOMPARE(s.porta(), porta);
         QCOMPARE(s.pasta(), pasta);
         QCOMPARE(s.requisitar("GET", QStringLiteral("/api/admin/status?token=") + ServidorLocal::tokenDemo())
-                     .json().value(QStringLiteral("tema")).toString(), QStringLiteral("noite"));
+                     .json()
+                     .value(QStringLiteral("tema"))
+                     .toString(),
+                 QStringLiteral("noite"));
     }
 
     void pastaDadaPortaFixaESemEsperar()

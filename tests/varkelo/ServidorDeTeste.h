@@ -10,8 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-class ServidorDeTeste : public QObject
-{
+class ServidorDeTeste : public QObject {
 public:
     struct Resposta {
         int status = 200;

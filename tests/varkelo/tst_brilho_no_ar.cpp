@@ -10,8 +10,7 @@
 #include <QApplication>
 #include <QPushButton>
 
-class TesteBrilhoNoAr : public QObject
-{
+class TesteBrilhoNoAr : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -26,9 +25,9 @@ private Q_SLOTS:
         const QImage anel = VistaBrilho::desenharAnel(QSizeF(400, 300), 2);
         QCOMPARE(anel.size(), QSize(800, 600));
         const auto alfa = [&](int x, int y) { return qAlpha(anel.pixel(x, y)); };
-        QCOMPARE(alfa(400, 3), 255);           // the 3-point line at the edge (1.5 inset, scale 2)
-        QCOMPARE(alfa(400, 300), 0);           // the middle stays clear
-        QCOMPARE(alfa(400, 2 * 95), 0);        // nothing past about 92 points
+        QCOMPARE(alfa(400, 3), 255);                    // the 3-point line at the edge (1.5 inset, scale 2)
+        QCOMPARE(alfa(400, 300), 0);                    // the middle stays clear
+        QCOMPARE(alfa(400, 2 * 95), 0);                 // nothing past about 92 points
         QVERIFY(alfa(400, 2 * 10) > alfa(400, 2 * 60)); // fading inwards
         QVERIFY(alfa(400, 2 * 60) > 0);
     }

@@ -9,8 +9,7 @@ const QString origemDoApp = QStringLiteral("http://servidor-do-set:1440/");
 const QString dominio = QStringLiteral("varkelo.com.br");
 } // namespace
 
-class TstCasa : public QObject
-{
+class TstCasa : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void contem_data()
@@ -43,8 +42,10 @@ private Q_SLOTS:
         QTest::newRow("localhost como prefixo") << a << "http://localhost.example.org/" << false;
         QTest::newRow("127.0.0.1") << a << "http://127.0.0.1:1440/" << false;
         QTest::newRow("loopback IPv6") << a << "http://[::1]:1440/" << false;
-        QTest::newRow("loopback IPv6 sendo a origem") << "http://[::1]:1440/" << "http://[0:0::1]:9/" << true;
-        QTest::newRow("IPv4 sendo a origem") << "http://127.0.0.1:1440/" << "https://127.0.0.1/" << true;
+        QTest::newRow("loopback IPv6 sendo a origem") << "http://[::1]:1440/"
+                                                      << "http://[0:0::1]:9/" << true;
+        QTest::newRow("IPv4 sendo a origem") << "http://127.0.0.1:1440/"
+                                             << "https://127.0.0.1/" << true;
         // The cloud domain and the hosts under it.
         QTest::newRow("domínio da nuvem") << a << "https://varkelo.com.br/" << true;
         QTest::newRow("subdomínio da nuvem") << a << "https://app.painel.varkelo.com.br/" << true;
@@ -85,39 +86,56 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pode");
         const QString casa = QStringLiteral("http://servidor-do-set:1440");
         QTest::newRow("página e documento da casa") << casa + "/app" << casa << true;
-        QTest::newRow("documento em outra porta") << casa + "/app" << "http://servidor-do-set:9" << true;
-        QTest::newRow("documento em https") << casa + "/" << "https://servidor-do-set" << true;
-        QTest::newRow("documento da nuvem") << casa + "/" << "https://app.varkelo.com.br" << true;
-        QTest::newRow("página da nuvem") << "https://app.varkelo.com.br/x" << "https://app.varkelo.com.br" << true;
+        QTest::newRow("documento em outra porta") << casa + "/app"
+                                                  << "http://servidor-do-set:9" << true;
+        QTest::newRow("documento em https") << casa + "/"
+                                            << "https://servidor-do-set" << true;
+        QTest::newRow("documento da nuvem") << casa + "/"
+                                            << "https://app.varkelo.com.br" << true;
+        QTest::newRow("página da nuvem") << "https://app.varkelo.com.br/x"
+                                         << "https://app.varkelo.com.br" << true;
         // The origin must be someone's.
-        QTest::newRow("origem null") << casa + "/" << "null" << false;
-        QTest::newRow("origem vazia") << casa + "/" << "" << false;
-        QTest::newRow("origem inválida") << casa + "/" << "http://servidor do set" << false;
-        QTest::newRow("documento de fora") << casa + "/" << "https://example.org" << false;
-        QTest::newRow("documento de fora com usuário") << casa + "/" << "http://servidor-do-set@example.org" << false;
+        QTest::newRow("origem null") << casa + "/"
+                                     << "null" << false;
+        QTest::newRow("origem vazia") << casa + "/"
+                                      << "" << false;
+        QTest::newRow("origem inválida") << casa + "/"
+                                         << "http://servidor do set" << false;
+        QTest::newRow("documento de fora") << casa + "/"
+                                           << "https://example.org" << false;
+        QTest::newRow("documento de fora com usuário") << casa + "/"
+                                                       << "http://servidor-do-set@example.org" << false;
         // The page's address decides too.
         QTest::newRow("página de fora") << "https://example.org/" << casa << false;
         QTest::newRow("página com a casa como usuário") << "http://servidor-do-set@example.org/" << casa << false;
-        QTest::newRow("página 127.0.0.2") << "http://127.0.0.2:1440/" << "http://127.0.0.2:1440" << false;
-        QTest::newRow("página loopback IPv6") << "http://[::1]:1440/" << "http://[::1]:1440" << false;
-        QTest::newRow("página com ponto final") << "http://localhost.:1440/" << "http://localhost.:1440" << false;
-        QTest::newRow("página em maiúsculas") << "HTTP://SERVIDOR-DO-SET:1440/" << "http://servidor-do-set:1440" << true;
+        QTest::newRow("página 127.0.0.2") << "http://127.0.0.2:1440/"
+                                          << "http://127.0.0.2:1440" << false;
+        QTest::newRow("página loopback IPv6") << "http://[::1]:1440/"
+                                              << "http://[::1]:1440" << false;
+        QTest::newRow("página com ponto final") << "http://localhost.:1440/"
+                                                << "http://localhost.:1440" << false;
+        QTest::newRow("página em maiúsculas") << "HTTP://SERVIDOR-DO-SET:1440/"
+                                              << "http://servidor-do-set:1440" << true;
         // about:blank goes by the origin it inherited.
         QTest::newRow("about:blank da casa") << "about:blank" << casa << true;
-        QTest::newRow("about:blank de fora") << "about:blank" << "https://example.org" << false;
-        QTest::newRow("about:blank opaco") << "about:blank" << "null" << false;
+        QTest::newRow("about:blank de fora") << "about:blank"
+                                             << "https://example.org" << false;
+        QTest::newRow("about:blank opaco") << "about:blank"
+                                           << "null" << false;
         // data: never, whatever origin it claims.
         QTest::newRow("data:") << "data:text/html,oi" << casa << false;
         QTest::newRow("data: em maiúsculas") << "DATA:text/html,oi" << casa << false;
         // blob: and filesystem: by the address that made them.
         QTest::newRow("blob: da casa") << "blob:" + casa + "/0b6f" << casa << true;
         QTest::newRow("blob: de fora") << "blob:https://example.org/0b6f" << casa << false;
-        QTest::newRow("blob: com a casa como usuário") << "blob:http://servidor-do-set@example.org/0b6f" << casa << false;
+        QTest::newRow("blob: com a casa como usuário")
+            << "blob:http://servidor-do-set@example.org/0b6f" << casa << false;
         QTest::newRow("filesystem: da casa") << "filesystem:" + casa + "/temporary/x" << casa << true;
         QTest::newRow("filesystem: de fora") << "filesystem:https://example.org/temporary/x" << casa << false;
         // An origin without a host counts as inside, as an address without
         // one does; the engine serialises opaque origins as "null".
-        QTest::newRow("origem file://") << casa + "/" << "file://" << true;
+        QTest::newRow("origem file://") << casa + "/"
+                                        << "file://" << true;
     }
 
     void podeUsarAsPontes()

@@ -40,8 +40,7 @@ void escreverToken(const QByteArray &conteudo)
 // Runs a coroutine to completion on the event loop.
 } // namespace
 
-class TesteEstadoVarkelo : public QObject
-{
+class TesteEstadoVarkelo : public QObject {
     Q_OBJECT
 
     ServidorDeTeste local, dev;
@@ -69,8 +68,8 @@ private Q_SLOTS:
 
     void decisao_data()
     {
-        QTest::addColumn<QString>("fonte");       // stored setting; "" = none
-        QTest::addColumn<int>("statusLocal");     // 0 = no such path
+        QTest::addColumn<QString>("fonte");   // stored setting; "" = none
+        QTest::addColumn<int>("statusLocal"); // 0 = no such path
         QTest::addColumn<int>("statusDev");
         QTest::addColumn<TipoOrigem>("tipo");
         QTest::addColumn<bool>("via");
@@ -78,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("sondasDev");
 
         QTest::newRow("sem ajuste, Quilvo responde") << "" << 200 << 200 << TipoOrigem::quilvo << true << 1 << 0;
-        QTest::newRow("valor desconhecido vale automatica") << "xyz" << 200 << 200 << TipoOrigem::quilvo << true << 1 << 0;
+        QTest::newRow("valor desconhecido vale automatica")
+            << "xyz" << 200 << 200 << TipoOrigem::quilvo << true << 1 << 0;
         QTest::newRow("204 não é resposta") << "automatica" << 204 << 0 << TipoOrigem::nuvem << false << 1 << 0;
         QTest::newRow("301 não é resposta") << "automatica" << 301 << 0 << TipoOrigem::nuvem << false << 1 << 0;
         QTest::newRow("500 não é resposta") << "automatica" << 500 << 0 << TipoOrigem::nuvem << false << 1 << 0;
@@ -110,13 +110,12 @@ private Q_SLOTS:
         QCOMPARE(e.origem(), std::nullopt);
         // Observers of the origin must already see the matching kind.
         std::optional<std::pair<TipoOrigem, bool>> vistoNaOrigem;
-        connect(&e, &EstadoVarkelo::origemMudou, &e,
-                [&] { vistoNaOrigem = std::pair{e.tipoOrigem(), e.viaQuilvo()}; });
+        connect(&e, &EstadoVarkelo::origemMudou, &e, [&] { vistoNaOrigem = std::pair{e.tipoOrigem(), e.viaQuilvo()}; });
 
         esperar(e.decidirOrigem());
 
         const QUrl esperada = tipo == TipoOrigem::quilvo ? enderecos.local
-                              : tipo == TipoOrigem::dev  ? enderecos.dev
+            : tipo == TipoOrigem::dev                    ? enderecos.dev
                                                          : enderecos.nuvem;
         QCOMPARE(e.origem(), std::optional<QUrl>(esperada));
         QCOMPARE(e.tipoOrigem(), tipo);
@@ -152,20 +151,22 @@ private Q_SLOTS:
 
     void temaDaPessoa_data()
     {
-        QTest::addColumn<QByteArray>("token");      // token file contents; "-" = no file
+        QTest::addColumn<QByteArray>("token"); // token file contents; "-" = no file
         QTest::addColumn<QByteArray>("resposta");
         QTest::addColumn<QString>("temaFinal");
         QTest::addColumn<int>("pedidosDeStatus");
 
-        QTest::newRow("tema do catálogo") << QByteArray("abc+1&2\n") << QByteArray(R"({"tema":"theme-ocean","build":"7"})")
-                                          << "theme-ocean" << 1;
-        QTest::newRow("tema fora do catálogo") << QByteArray("abc") << QByteArray(R"({"tema":"theme-nada"})")
-                                               << "theme-apple-dark" << 1;
-        QTest::newRow("tema que não é texto") << QByteArray("abc") << QByteArray(R"({"tema":3})") << "theme-apple-dark" << 1;
+        QTest::newRow("tema do catálogo")
+            << QByteArray("abc+1&2\n") << QByteArray(R"({"tema":"theme-ocean","build":"7"})") << "theme-ocean" << 1;
+        QTest::newRow("tema fora do catálogo")
+            << QByteArray("abc") << QByteArray(R"({"tema":"theme-nada"})") << "theme-apple-dark" << 1;
+        QTest::newRow("tema que não é texto")
+            << QByteArray("abc") << QByteArray(R"({"tema":3})") << "theme-apple-dark" << 1;
         QTest::newRow("corpo que não é JSON") << QByteArray("abc") << QByteArray("<html>") << "theme-apple-dark" << 1;
-        QTest::newRow("arquivo em branco") << QByteArray(" \n\t ") << QByteArray(R"({"tema":"theme-ocean"})")
-                                           << "theme-apple-dark" << 0;
-        QTest::newRow("sem arquivo") << QByteArray("-") << QByteArray(R"({"tema":"theme-ocean"})") << "theme-apple-dark" << 0;
+        QTest::newRow("arquivo em branco")
+            << QByteArray(" \n\t ") << QByteArray(R"({"tema":"theme-ocean"})") << "theme-apple-dark" << 0;
+        QTest::newRow("sem arquivo") << QByteArray("-") << QByteArray(R"({"tema":"theme-ocean"})") << "theme-apple-dark"
+                                     << 0;
     }
 
     void temaDaPessoa()
@@ -315,8 +316,10 @@ private Q_SLOTS:
         QFile f(caminho);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString texto = QString::fromUtf8(f.readAll());
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ERRO boom @ app.js:3 — ã\\n$"))
-                     .match(texto).hasMatch(),
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ ERRO boom @ app.js:3 — ã\\n$"))
+                     .match(texto)
+                     .hasMatch(),
                  qPrintable(texto));
     }
 
@@ -357,8 +360,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("acoes"); // window requests and quits seen
 
         const QVariantMap noAr{{"rec", true}, {"ensaio", true}};
-        QTest::newRow("estado completo") << QVariantMap{{"tema", "theme-ocean"}, {"rec", true}, {"ensaio", true}} << true
-                                         << "theme-ocean" << true << true << QStringList{};
+        QTest::newRow("estado completo") << QVariantMap{{"tema", "theme-ocean"}, {"rec", true}, {"ensaio", true}}
+                                         << true << "theme-ocean" << true << true << QStringList{};
         QTest::newRow("fechar false não fecha") << QVariantMap{{"fechar", false}, {"tema", "theme-ocean"}} << true
                                                 << "theme-ocean" << false << false << QStringList{};
         QTest::newRow("fechar que não é booleano") << QVariantMap{{"fechar", "true"}, {"rec", "true"}} << true
@@ -366,15 +369,15 @@ private Q_SLOTS:
         QTest::newRow("fechar com nada no ar") << QVariantMap{{"fechar", true}, {"tema", "theme-ocean"}} << true
                                                << "theme-apple-dark" << false << false << QStringList{"sair"};
         QTest::newRow("janela com janela para tudo")
-            << QVariantMap{{"janela", "telaCheia"}, {"tema", "theme-ocean"}, {"rec", true}} << true << "theme-apple-dark"
-            << false << false << QStringList{"telaCheia"};
+            << QVariantMap{{"janela", "telaCheia"}, {"tema", "theme-ocean"}, {"rec", true}} << true
+            << "theme-apple-dark" << false << false << QStringList{"telaCheia"};
         QTest::newRow("janela sem janela segue adiante")
             << QVariantMap{{"janela", "minimizar"}, {"tema", "theme-ocean"}, {"rec", true}} << false << "theme-ocean"
             << true << false << QStringList{};
-        QTest::newRow("janela que não é texto segue adiante")
-            << QVariantMap{{"janela", 1}, {"ensaio", true}} << true << "theme-apple-dark" << false << true << QStringList{};
-        QTest::newRow("tema fora do catálogo") << QVariantMap{{"tema", "Theme-Ocean"}} << true << "theme-apple-dark"
-                                               << false << false << QStringList{};
+        QTest::newRow("janela que não é texto segue adiante") << QVariantMap{{"janela", 1}, {"ensaio", true}} << true
+                                                              << "theme-apple-dark" << false << true << QStringList{};
+        QTest::newRow("tema fora do catálogo")
+            << QVariantMap{{"tema", "Theme-Ocean"}} << true << "theme-apple-dark" << false << false << QStringList{};
     }
 
     void receber()
@@ -401,8 +404,8 @@ private Q_SLOTS:
             vistas << QStringLiteral("perguntou");
             return false;
         };
-        const bool janelaPedida = mensagem.contains("janela") && temJanela
-                                  && mensagem.value("janela").typeId() == QMetaType::QString;
+        const bool janelaPedida =
+            mensagem.contains("janela") && temJanela && mensagem.value("janela").typeId() == QMetaType::QString;
         const bool fechou = mensagem.value("fechar").typeId() == QMetaType::Bool && mensagem.value("fechar").toBool();
 
         // A close with something on air would ask; start from a quiet state for it.
@@ -449,9 +452,10 @@ private Q_SLOTS:
         e.receber({{"cr", true}});
         e.receber({{"fechar", true}});
         QCOMPARE(saidas, 0);
-        QCOMPARE(perguntas, (QStringList{QStringLiteral("Cronômetro no ar"),
-                                         QStringLiteral("Fechar o Varkelo não para nada no set — o servidor continua. "
-                                                        "Só esta tela sai. Fechar mesmo assim?")}));
+        QCOMPARE(perguntas,
+                 (QStringList{QStringLiteral("Cronômetro no ar"),
+                              QStringLiteral("Fechar o Varkelo não para nada no set — o servidor continua. "
+                                             "Só esta tela sai. Fechar mesmo assim?")}));
         QVERIFY(e.noAr().cr); // declining keeps everything as it was
         aceitar = true;
         e.fecharComCuidado();
@@ -478,10 +482,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("nome"); // "" = absent
-        QTest::newRow("simples") << "estudio" << "estudio.local";
-        QTest::newRow("com domínio") << "estudio.casa.lan" << "estudio.local";
-        QTest::newRow("vazio") << "" << "";
-        QTest::newRow("só ponto") << "." << "";
+        QTest::newRow("simples") << "estudio"
+                                 << "estudio.local";
+        QTest::newRow("com domínio") << "estudio.casa.lan"
+                                     << "estudio.local";
+        QTest::newRow("vazio") << ""
+                               << "";
+        QTest::newRow("só ponto") << "."
+                                  << "";
     }
 
     void nomeLocal()

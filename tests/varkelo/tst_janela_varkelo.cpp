@@ -23,8 +23,7 @@ QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral
 
 } // namespace
 
-class TesteJanelaVarkelo : public QObject
-{
+class TesteJanelaVarkelo : public QObject {
     Q_OBJECT
 
     ServidorDeTeste servidor;
@@ -42,7 +41,10 @@ class TesteJanelaVarkelo : public QObject
         janela->show();
     }
     QWebEnginePage *page() { return janela->pagina()->web()->page(); }
-    bool classe() { return js(page(), QStringLiteral("document.documentElement.classList.contains('em-tela-cheia')")).toBool(); }
+    bool classe()
+    {
+        return js(page(), QStringLiteral("document.documentElement.classList.contains('em-tela-cheia')")).toBool();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -86,15 +88,16 @@ private Q_SLOTS:
         QStringList rotulos;
         for (QAction *a : janela->acoesDeOrigem())
             rotulos << a->text() + (a->isChecked() ? QStringLiteral(" ✓") : QString());
-        QCOMPARE(rotulos, (QStringList{QStringLiteral("Automática (Quilvo ou nuvem) ✓"), QStringLiteral("Nuvem"),
-                                       QStringLiteral("Desenvolvimento (porta 1442)")}));
+        QCOMPARE(rotulos,
+                 (QStringList{QStringLiteral("Automática (Quilvo ou nuvem) ✓"), QStringLiteral("Nuvem"),
+                              QStringLiteral("Desenvolvimento (porta 1442)")}));
 
         // Ctrl+R reloads, also with the page focused.
         janela->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(janela.get()));
         janela->pagina()->web()->setFocus();
-        QWidget *foco = janela->pagina()->web()->focusProxy() ? janela->pagina()->web()->focusProxy()
-                                                               : janela->pagina()->web();
+        QWidget *foco =
+            janela->pagina()->web()->focusProxy() ? janela->pagina()->web()->focusProxy() : janela->pagina()->web();
         QTest::keyClick(foco, Qt::Key_R, Qt::ControlModifier);
         QCOMPARE(estado->recarregar(), 1);
 

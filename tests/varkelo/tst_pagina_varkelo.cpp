@@ -30,8 +30,7 @@ const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_Shar
 constexpr int espera = 30000;
 
 // Records what would have gone to the default browser.
-class Navegador : public QObject
-{
+class Navegador : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> abertos;
@@ -54,8 +53,7 @@ void escreverToken(const QByteArray &conteudo)
 
 } // namespace
 
-class TestePaginaVarkelo : public QObject
-{
+class TestePaginaVarkelo : public QObject {
     Q_OBJECT
 
     ServidorDeTeste casa, fora;
@@ -144,7 +142,8 @@ private Q_SLOTS:
         QVERIFY(abrir("/erro"));
         QTRY_VERIFY_WITH_TIMEOUT(!estado->diario().isEmpty(), espera);
         const QString linha = estado->diario().first();
-        QVERIFY2(linha.startsWith(QStringLiteral("ERRO Uncaught ReferenceError: nadaAqui is not defined @ ")), qPrintable(linha));
+        QVERIFY2(linha.startsWith(QStringLiteral("ERRO Uncaught ReferenceError: nadaAqui is not defined @ ")),
+                 qPrintable(linha));
         QVERIFY(linha.contains(QStringLiteral("/erro:")));
         // window.print went to the shell instead of the engine's own dialog.
         QCOMPARE(js(page(), QStringLiteral("window.print.toString().indexOf('imprimir') > 0")).toBool(), true);
@@ -156,9 +155,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("jaGuardado"); // token the page already holds
         QTest::addColumn<QString>("esperado");
         const QString token = QStringLiteral("to'k\"en</script>\\ã");
-        QTest::newRow("mesma origem, nada guardado") << "" << "" << token;
-        QTest::newRow("não sobrescreve") << "" << "da-pagina" << "da-pagina";
-        QTest::newRow("origem com caminho") << "/app/" << "" << "";
+        QTest::newRow("mesma origem, nada guardado") << ""
+                                                     << "" << token;
+        QTest::newRow("não sobrescreve") << ""
+                                         << "da-pagina"
+                                         << "da-pagina";
+        QTest::newRow("origem com caminho") << "/app/"
+                                            << ""
+                                            << "";
     }
 
     void scriptDoToken()
@@ -171,8 +175,9 @@ private Q_SLOTS:
         casa.definir("/app/", 200, pagina("<p>app</p>"), "text/html");
         // Same origin for every row: clear what an earlier row stored.
         QVERIFY(abrir("/"));
-        js(page(), jaGuardado.isEmpty() ? QStringLiteral("localStorage.clear()")
-                                        : QStringLiteral("localStorage.setItem('qlv_access_token', '%1')").arg(jaGuardado));
+        js(page(),
+           jaGuardado.isEmpty() ? QStringLiteral("localStorage.clear()")
+                                : QStringLiteral("localStorage.setItem('qlv_access_token', '%1')").arg(jaGuardado));
         QVERIFY(abrir(origem.isEmpty() ? "/" : origem.toLatin1()));
         const QVariant v = js(page(), QStringLiteral("localStorage.getItem('qlv_access_token')"));
         QCOMPARE(v.isNull() ? QString() : v.toString(), esperado);
@@ -248,10 +253,12 @@ private Q_SLOTS:
             h.varkelo.postMessage('linha do quadro');
           </script>)"),
                      "text/html");
-        const QByteArray casaPagina = pagina("<iframe src='" + fora.base().toLatin1() + "quadro'></iframe><script>"
-            "window.webkit.messageHandlers.varkelo.postMessage('casa viva');"
-            "window.webkit.messageHandlers.varkeloArquivo.postMessage({ acao: 'copiar', nome: 'casa.txt', dados: btoa('casa') });"
-            "</script>");
+        const QByteArray casaPagina = pagina("<iframe src='" + fora.base().toLatin1()
+                                             + "quadro'></iframe><script>"
+                                               "window.webkit.messageHandlers.varkelo.postMessage('casa viva');"
+                                               "window.webkit.messageHandlers.varkeloArquivo.postMessage({ acao: "
+                                               "'copiar', nome: 'casa.txt', dados: btoa('casa') });"
+                                               "</script>");
         fora.definir("/hostil", 200, pagina(R"(<script>
             window.relato = JSON.stringify({
               token: localStorage.getItem('qlv_access_token'),
@@ -311,8 +318,9 @@ private Q_SLOTS:
         QVERIFY(!QDir(pasta).exists() || QDir(pasta).entryList(QDir::Files).isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("antes"));
         // The other scripts did nothing there, and the token stayed home.
-        QCOMPARE(js(page(), QStringLiteral("window.relato")).toString(),
-                 QStringLiteral(R"({"token":null,"sistema":"undefined","print":true,"console":true,"canal":"undefined"})"));
+        QCOMPARE(
+            js(page(), QStringLiteral("window.relato")).toString(),
+            QStringLiteral(R"({"token":null,"sistema":"undefined","print":true,"console":true,"canal":"undefined"})"));
 
         // Back home, the bridges and the token work again.
         casa.definir("/", 200, casaPagina, "text/html");
@@ -357,7 +365,8 @@ private Q_SLOTS:
         QVERIFY(abrir("/com-quadro"));
         QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
         const QString temaAntes = estado->temaId();
-        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("popup da casa ") + casa.base().chopped(1)), espera);
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("popup da casa ") + casa.base().chopped(1)),
+                                 espera);
         QTRY_VERIFY_WITH_TIMEOUT(recusas.size() >= 1, espera);
         QCOMPARE(estado->temaId(), temaAntes);
         QVERIFY(!estado->noAr().algum());
@@ -398,19 +407,23 @@ private Q_SLOTS:
         QDir(PonteDeArquivo::pastaDaCopia()).removeRecursively();
         zerarPico();
         const qint64 antes = statusKiB("VmRSS");
-        js(page(), QStringLiteral("window.webkit.messageHandlers.varkeloArquivo.postMessage("
-                                  "{ acao: 'copiar', nome: 'grande.bin', dados: 'QUFB'.repeat(24 * 1024 * 1024) })"));
+        js(page(),
+           QStringLiteral("window.webkit.messageHandlers.varkeloArquivo.postMessage("
+                          "{ acao: 'copiar', nome: 'grande.bin', dados: 'QUFB'.repeat(24 * 1024 * 1024) })"));
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 1, espera);
-        QCOMPARE(js(page(), QStringLiteral("respostas[0]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        QCOMPARE(js(page(), QStringLiteral("respostas[0]")).toString(),
+                 QStringLiteral(R"({"acao":"copiar","ok":false})"));
         const qint64 picoPelaPagina = statusKiB("VmHWM") - antes;
 
         // Past the handlers, straight to the channel's side: still bounded.
         zerarPico();
         const qint64 antesDoEvento = statusKiB("VmRSS");
-        js(page(), QStringLiteral("document.dispatchEvent(new CustomEvent('varkelo-ponte', { detail: ['varkeloArquivo', "
-                                  "'{\"acao\":\"copiar\",\"dados\":\"' + 'QUFB'.repeat(12 * 1024 * 1024) + '\"}'] }))"));
+        js(page(),
+           QStringLiteral("document.dispatchEvent(new CustomEvent('varkelo-ponte', { detail: ['varkeloArquivo', "
+                          "'{\"acao\":\"copiar\",\"dados\":\"' + 'QUFB'.repeat(12 * 1024 * 1024) + '\"}'] }))"));
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 2, espera);
-        QCOMPARE(js(page(), QStringLiteral("respostas[1]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        QCOMPARE(js(page(), QStringLiteral("respostas[1]")).toString(),
+                 QStringLiteral(R"({"acao":"copiar","ok":false})"));
         const qint64 picoPeloEvento = statusKiB("VmHWM") - antesDoEvento;
 
         auto *mensageiro = page()->findChild<MensageiroFraco *>();
@@ -426,7 +439,8 @@ private Q_SLOTS:
         QCOMPARE(respostas.size(), 1);
         QCOMPARE(respostas.first().first().toBool(), false);
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 3, espera);
-        QCOMPARE(js(page(), QStringLiteral("respostas[2]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        QCOMPARE(js(page(), QStringLiteral("respostas[2]")).toString(),
+                 QStringLiteral(R"({"acao":"copiar","ok":false})"));
         qInfo("pico de memória: %lld KiB pela página (96 MiB de texto), %lld KiB pelo evento (48 MiB), "
               "%lld KiB direto (%lld KiB de texto)",
               picoPelaPagina, picoPeloEvento, picoDireto, qint64(json.size()) * 2 / 1024);
@@ -445,8 +459,8 @@ private Q_SLOTS:
         // In the user's runtime folder (here the test's own), else the cache;
         // never in the shared temporary folder.
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        const QString base = !runtime.isEmpty() ? runtime
-                                                : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        const QString base =
+            !runtime.isEmpty() ? runtime : QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
         QCOMPARE(pasta, QDir(base).filePath(QStringLiteral("Varkelo-copia")));
         QVERIFY(QFileInfo(pasta).absolutePath() != QDir::tempPath());
         QTemporaryDir alheia;
@@ -466,7 +480,8 @@ private Q_SLOTS:
         struct stat st {};
         QCOMPARE(::lstat(QFile::encodeName(pasta).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), 0700);
-        QCOMPARE(QDir(alheia.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("vitima.txt")});
+        QCOMPARE(QDir(alheia.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("vitima.txt")});
         QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
 
         // A link to the foreign folder inside the copy folder goes as a link.
@@ -475,7 +490,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(pasta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
                  QStringList{QStringLiteral("b.txt")});
         QVERIFY(QFile::exists(vitima));
-        QCOMPARE(QDir(alheia.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("vitima.txt")});
+        QCOMPARE(QDir(alheia.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("vitima.txt")});
     }
 
     void pontesDeArquivo_data()
@@ -484,17 +500,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resposta"); // the event's detail as JSON
         QTest::addColumn<QString>("arquivo");  // file expected in the copy folder ("" = none)
         QTest::newRow("copiar") << "{acao:'copiar', nome:'relatorio.pdf', dados:btoa('PDF!')}"
-                                << R"({"acao":"copiar","ok":true})" << "relatorio.pdf";
-        QTest::newRow("nome padrão") << "{acao:'copiar', dados:btoa('x')}" << R"({"acao":"copiar","ok":true})"
+                                << R"({"acao":"copiar","ok":true})"
+                                << "relatorio.pdf";
+        QTest::newRow("nome padrão") << "{acao:'copiar', dados:btoa('x')}"
+                                     << R"({"acao":"copiar","ok":true})"
                                      << "arquivo.pdf";
         QTest::newRow("barra vira hífen") << "{acao:'copiar', nome:'a/b.txt', dados:btoa('x')}"
-                                          << R"({"acao":"copiar","ok":true})" << "a-b.txt";
-        QTest::newRow("base64 inválido") << "{acao:'copiar', nome:'x.txt', dados:'%%%'}" << R"({"acao":"copiar","ok":false})"
+                                          << R"({"acao":"copiar","ok":true})"
+                                          << "a-b.txt";
+        QTest::newRow("base64 inválido") << "{acao:'copiar', nome:'x.txt', dados:'%%%'}"
+                                         << R"({"acao":"copiar","ok":false})"
                                          << "";
-        QTest::newRow("sem dados") << "{acao:'copiar', nome:'x.txt'}" << R"({"acao":"copiar","ok":false})" << "";
-        QTest::newRow("ponto-ponto") << "{acao:'copiar', nome:'..', dados:btoa('x')}" << R"({"acao":"copiar","ok":false})"
+        QTest::newRow("sem dados") << "{acao:'copiar', nome:'x.txt'}"
+                                   << R"({"acao":"copiar","ok":false})"
+                                   << "";
+        QTest::newRow("ponto-ponto") << "{acao:'copiar', nome:'..', dados:btoa('x')}"
+                                     << R"({"acao":"copiar","ok":false})"
                                      << "";
-        QTest::newRow("outra ação") << "{acao:'mover', dados:btoa('x')}" << R"({"acao":"?","ok":false})" << "";
+        QTest::newRow("outra ação") << "{acao:'mover', dados:btoa('x')}"
+                                    << R"({"acao":"?","ok":false})"
+                                    << "";
     }
 
     void pontesDeArquivo()
@@ -533,11 +558,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("destino"); // "" = refused
-        QTest::newRow("simples") << "a.pdf" << "a.pdf";
-        QTest::newRow("barras") << "../../etc/passwd" << "..-..-etc-passwd";
-        QTest::newRow("ponto") << "." << "";
-        QTest::newRow("ponto-ponto") << ".." << "";
-        QTest::newRow("vazio") << "" << "";
+        QTest::newRow("simples") << "a.pdf"
+                                 << "a.pdf";
+        QTest::newRow("barras") << "../../etc/passwd"
+                                << "..-..-etc-passwd";
+        QTest::newRow("ponto") << "."
+                               << "";
+        QTest::newRow("ponto-ponto") << ".."
+                                     << "";
+        QTest::newRow("vazio") << ""
+                               << "";
     }
 
     void destinoDaCopia()
@@ -551,7 +581,8 @@ private Q_SLOTS:
 
     void downloadsNuncaSobrescrevem()
     {
-        ServidorDeTeste::Resposta png{200, "PNG-bytes", "image/png", {{"Content-Disposition", "attachment; filename=foto.png"}}};
+        ServidorDeTeste::Resposta png{
+            200, "PNG-bytes", "image/png", {{"Content-Disposition", "attachment; filename=foto.png"}}};
         casa.definir("/foto.png", png);
         casa.definir("/baixar", 200, pagina("<a id=a href='/foto.png' download>foto</a>"), "text/html");
         const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -648,21 +679,23 @@ private Q_SLOTS:
         js(page(), QStringLiteral("window.marca = 'sem recarga'"));
         Acessibilidade::instancia()->definir({false, true, true});
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("eventos")).toInt(), 1, espera);
-        QCOMPARE(js(page(), QStringLiteral("window.varkeloSistema.menosMovimento && window.varkeloSistema.maisContraste"))
-                     .toBool(),
-                 true);
+        QCOMPARE(
+            js(page(), QStringLiteral("window.varkeloSistema.menosMovimento && window.varkeloSistema.maisContraste"))
+                .toBool(),
+            true);
         QCOMPARE(js(page(), QStringLiteral("window.marca")).toString(), QStringLiteral("sem recarga"));
         // A later load gets the new values from the start.
         page()->triggerAction(QWebEnginePage::Reload);
-        QTRY_VERIFY_WITH_TIMEOUT(js(page(), QStringLiteral("window.marca === undefined && window.varkeloSistema.menosMovimento"))
-                                     .toBool(),
-                                 espera);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            js(page(), QStringLiteral("window.marca === undefined && window.varkeloSistema.menosMovimento")).toBool(),
+            espera);
         Acessibilidade::instancia()->definir({});
     }
 
     void recarregaAPedido()
     {
-        casa.definir("/conta", 200, pagina("<script>window.webkit.messageHandlers.varkelo.postMessage('carregou')</script>"),
+        casa.definir("/conta", 200,
+                     pagina("<script>window.webkit.messageHandlers.varkelo.postMessage('carregou')</script>"),
                      "text/html");
         QVERIFY(abrir("/conta"));
         QTRY_COMPARE_WITH_TIMEOUT(estado->diario().size(), 1, espera);

@@ -56,7 +56,7 @@ public:
     void acompanhar(bool sim);
 
 signals:
-    void redeChanged();      // the list (or a flag of it) changed
+    void redeChanged(); // the list (or a flag of it) changed
     void pingsChanged();
     void medindoChanged();
     void erroChanged();

@@ -6,9 +6,10 @@
 #include <QCoroSignal>
 #include <QSet>
 
-
 AcoesDosProjetos::AcoesDosProjetos(AppState *estado, QObject *pai)
-    : QObject(pai), estado_(estado), modelo_(new ModeloProjetos(this))
+    : QObject(pai),
+      estado_(estado),
+      modelo_(new ModeloProjetos(this))
 {
     connect(estado, &AppState::escopoChanged, this, &AcoesDosProjetos::remontar);
     remontar();
@@ -22,12 +23,14 @@ void AcoesDosProjetos::remontar()
 
 QList<ProdutoraOuNucleo> AcoesDosProjetos::produtoras() const
 {
-    return estado_ && estado_->escopo() ? ModeloProjetos::unicos(estado_->escopo()->produtoras) : QList<ProdutoraOuNucleo>{};
+    return estado_ && estado_->escopo() ? ModeloProjetos::unicos(estado_->escopo()->produtoras)
+                                        : QList<ProdutoraOuNucleo>{};
 }
 
 QList<ProdutoraOuNucleo> AcoesDosProjetos::nucleos() const
 {
-    return estado_ && estado_->escopo() ? ModeloProjetos::unicos(estado_->escopo()->nucleos) : QList<ProdutoraOuNucleo>{};
+    return estado_ && estado_->escopo() ? ModeloProjetos::unicos(estado_->escopo()->nucleos)
+                                        : QList<ProdutoraOuNucleo>{};
 }
 
 void AcoesDosProjetos::setNovoNucleo(const QString &v)
@@ -104,16 +107,14 @@ QCoro::Task<> AcoesDosProjetos::executar(QString chave, QString descricao, Acao 
 
 QCoro::Task<> AcoesDosProjetos::arquivar(ProjetoResumo p)
 {
-    return executar(p.id, QStringLiteral("arquivar"), [id = p.id](APIClient api, QString t) {
-        return api.arquivarProjeto(t, id);
-    });
+    return executar(p.id, QStringLiteral("arquivar"),
+                    [id = p.id](APIClient api, QString t) { return api.arquivarProjeto(t, id); });
 }
 
 QCoro::Task<> AcoesDosProjetos::restaurar(ProjetoResumo p)
 {
-    return executar(p.id, QStringLiteral("restaurar"), [id = p.id](APIClient api, QString t) {
-        return api.restaurarProjeto(t, id);
-    });
+    return executar(p.id, QStringLiteral("restaurar"),
+                    [id = p.id](APIClient api, QString t) { return api.restaurarProjeto(t, id); });
 }
 
 QCoro::Task<> AcoesDosProjetos::moverProdutora(ProjetoResumo p, std::optional<QString> produtoraId)
@@ -125,38 +126,33 @@ QCoro::Task<> AcoesDosProjetos::moverProdutora(ProjetoResumo p, std::optional<QS
 
 QCoro::Task<> AcoesDosProjetos::moverNucleo(ProjetoResumo p, std::optional<QString> nucleoId)
 {
-    return executar(p.id, QString::fromUtf8("mudar núcleo"), [id = p.id, nucleoId](APIClient api, QString t) {
-        return api.atribuirNucleo(t, id, nucleoId);
-    });
+    return executar(p.id, QString::fromUtf8("mudar núcleo"),
+                    [id = p.id, nucleoId](APIClient api, QString t) { return api.atribuirNucleo(t, id, nucleoId); });
 }
 
 QCoro::Task<> AcoesDosProjetos::definirNucleoAtivo(QString nucleoId, bool ativo)
 {
-    return executar(nucleoId, QString::fromUtf8("ativar/desativar núcleo"), [nucleoId, ativo](APIClient api, QString t) {
-        return api.definirNucleoAtivo(t, nucleoId, ativo);
-    });
+    return executar(nucleoId, QString::fromUtf8("ativar/desativar núcleo"),
+                    [nucleoId, ativo](APIClient api, QString t) { return api.definirNucleoAtivo(t, nucleoId, ativo); });
 }
 
 QCoro::Task<> AcoesDosProjetos::apagarNucleo(QString nucleoId)
 {
-    return executar(nucleoId, QString::fromUtf8("apagar núcleo"), [nucleoId](APIClient api, QString t) {
-        return api.apagarNucleo(t, nucleoId);
-    });
+    return executar(nucleoId, QString::fromUtf8("apagar núcleo"),
+                    [nucleoId](APIClient api, QString t) { return api.apagarNucleo(t, nucleoId); });
 }
 
 QCoro::Task<> AcoesDosProjetos::definirProdutoraAtiva(QString produtoraId, bool ativa)
 {
-    return executar(produtoraId, QStringLiteral("ativar/desativar produtora"),
-                    [produtoraId, ativa](APIClient api, QString t) {
-                        return api.definirProdutoraAtiva(t, produtoraId, ativa);
-                    });
+    return executar(
+        produtoraId, QStringLiteral("ativar/desativar produtora"),
+        [produtoraId, ativa](APIClient api, QString t) { return api.definirProdutoraAtiva(t, produtoraId, ativa); });
 }
 
 QCoro::Task<> AcoesDosProjetos::apagarProdutora(QString produtoraId)
 {
-    return executar(produtoraId, QStringLiteral("apagar produtora"), [produtoraId](APIClient api, QString t) {
-        return api.apagarProdutora(t, produtoraId);
-    });
+    return executar(produtoraId, QStringLiteral("apagar produtora"),
+                    [produtoraId](APIClient api, QString t) { return api.apagarProdutora(t, produtoraId); });
 }
 
 void AcoesDosProjetos::pedirApagar(const ProjetoResumo &p)

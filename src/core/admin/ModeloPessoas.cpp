@@ -4,7 +4,9 @@
 #include "core/admin/AcoesDasPessoas.h"
 
 ModeloPessoas::ModeloPessoas(AppState *estado, AcoesDasPessoas *emissao, QObject *pai)
-    : QAbstractListModel(pai), estado_(estado), emissao_(emissao)
+    : QAbstractListModel(pai),
+      estado_(estado),
+      emissao_(emissao)
 {
     connect(estado, &AppState::escopoChanged, this, &ModeloPessoas::remontar);
     connect(emissao, &AcoesDasPessoas::itensSelecionadosChanged, this, [this] {

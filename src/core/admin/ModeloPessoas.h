@@ -18,7 +18,7 @@ public:
     struct Linha {
         bool titulo = false;
         QString texto;
-        QString chave;   // "produtora:<id>", ...; empty for titles
+        QString chave; // "produtora:<id>", ...; empty for titles
     };
     enum Papel { TituloRole = Qt::UserRole + 1, ChaveRole };
 

@@ -15,9 +15,8 @@ QHash<QString, QString> nomes(const QList<ProdutoraOuNucleo> &lista)
     return m;
 }
 
-
 ModeloProjetos::Linha linhaDe(ModeloProjetos::TipoLinha tipo, const QString &texto, const QString &id = {},
-                           bool ativo = false)
+                              bool ativo = false)
 {
     ModeloProjetos::Linha l;
     l.tipo = tipo;
@@ -66,7 +65,7 @@ QList<ProjetoResumo> ModeloProjetos::filtrar(const QList<ProjetoResumo> &projeto
 }
 
 QList<ModeloProjetos::Linha> ModeloProjetos::montar(const EscopoDisponivel &e, ModoVisualizacao modo,
-                                                bool mostrarArquivados)
+                                                    bool mostrarArquivados)
 {
     const QHash<QString, QString> nomeProdutora = nomes(e.produtoras);
     const QHash<QString, QString> nomeNucleo = nomes(e.nucleos);
@@ -101,8 +100,8 @@ QList<ModeloProjetos::Linha> ModeloProjetos::montar(const EscopoDisponivel &e, M
 
     // Groups by a key: each known group (scope order) with its projects,
     // then "Sem …" with the rest (no key, or one the scope does not list).
-    auto agrupar = [&](const QList<ProdutoraOuNucleo> &grupos, const QHash<QString, QString> &conhecidos,
-                       auto chave, bool comControles, const QString &semGrupo) {
+    auto agrupar = [&](const QList<ProdutoraOuNucleo> &grupos, const QHash<QString, QString> &conhecidos, auto chave,
+                       bool comControles, const QString &semGrupo) {
         QHash<QString, QList<int>> porGrupo;
         QList<int> sem;
         for (int i = 0; i < visiveis.size(); ++i) {
@@ -129,14 +128,15 @@ QList<ModeloProjetos::Linha> ModeloProjetos::montar(const EscopoDisponivel &e, M
 
     switch (modo) {
     case ModoVisualizacao::produtora:
-        agrupar(e.produtoras, nomeProdutora, [](const ProjetoResumo &p) -> const std::optional<QString> & {
-            return p.produtoraId;
-        }, true, QStringLiteral("Sem produtora"));
+        agrupar(
+            e.produtoras, nomeProdutora,
+            [](const ProjetoResumo &p) -> const std::optional<QString> & { return p.produtoraId; }, true,
+            QStringLiteral("Sem produtora"));
         break;
     case ModoVisualizacao::nucleo:
-        agrupar(e.nucleos, nomeNucleo, [](const ProjetoResumo &p) -> const std::optional<QString> & {
-            return p.nucleoId;
-        }, false, QString::fromUtf8("Sem núcleo"));
+        agrupar(
+            e.nucleos, nomeNucleo, [](const ProjetoResumo &p) -> const std::optional<QString> & { return p.nucleoId; },
+            false, QString::fromUtf8("Sem núcleo"));
         break;
     case ModoVisualizacao::projeto:
         r << linhaDe(TipoLinha::tituloGrupo, QStringLiteral("Todos os projetos"));
@@ -148,7 +148,7 @@ QList<ModeloProjetos::Linha> ModeloProjetos::montar(const EscopoDisponivel &e, M
 }
 
 void ModeloProjetos::definir(const std::optional<EscopoDisponivel> &escopo, ModoVisualizacao modo,
-                           bool mostrarArquivados)
+                             bool mostrarArquivados)
 {
     beginResetModel();
     linhas_ = escopo ? montar(*escopo, modo, mostrarArquivados) : QList<Linha>{};

@@ -16,32 +16,32 @@ class ModeloProjetos : public QAbstractListModel {
     Q_OBJECT
 public:
     enum class TipoLinha {
-        tituloNucleos,  // "Núcleos"
-        nucleo,         // one núcleo: name, count, "Ativo", "Apagar…"
-        tituloGrupo,    // a group's title; a producer's carries "Ativa" and "Apagar…"
-        projeto,        // one project row
+        tituloNucleos, // "Núcleos"
+        nucleo,        // one núcleo: name, count, "Ativo", "Apagar…"
+        tituloGrupo,   // a group's title; a producer's carries "Ativa" and "Apagar…"
+        projeto,       // one project row
     };
 
     struct Linha {
         TipoLinha tipo = TipoLinha::projeto;
-        QString texto;                 // title, núcleo name or project name
-        QString id;                    // núcleo, producer (titled group) or project id; empty for plain titles
-        bool ativo = false;            // núcleo or producer
-        int contagem = 0;              // núcleo: its projects, archived included
+        QString texto;      // title, núcleo name or project name
+        QString id;         // núcleo, producer (titled group) or project id; empty for plain titles
+        bool ativo = false; // núcleo or producer
+        int contagem = 0;   // núcleo: its projects, archived included
         std::optional<ProjetoResumo> projeto;
-        QString tagProdutora;          // producer tag text (empty: none)
-        QString tagNucleo;             // núcleo tag text (empty: none)
+        QString tagProdutora; // producer tag text (empty: none)
+        QString tagNucleo;    // núcleo tag text (empty: none)
     };
 
     enum Papel {
-        TipoRole = Qt::UserRole + 1,   // int(TipoLinha)
+        TipoRole = Qt::UserRole + 1, // int(TipoLinha)
         IdRole,
         AtivoRole,
-        ContagemRole,                  // text: "3 projetos"
+        ContagemRole, // text: "3 projetos"
         TagProdutoraRole,
         TagNucleoRole,
         ArquivadoRole,
-        EmAndamentoRole,               // the row's action runs now (row disabled)
+        EmAndamentoRole, // the row's action runs now (row disabled)
     };
 
     explicit ModeloProjetos(QObject *pai = nullptr);

@@ -24,7 +24,8 @@ int LuzAtividade::duracaoDoBrilhoMs(const std::optional<StatusResposta> &status)
 }
 
 LuzAtividade::LuzAtividade(AppState *estado, QObject *parent)
-    : QObject(parent), estado_(estado),
+    : QObject(parent),
+      estado_(estado),
       aparenciaAtual_(aparencia(estado ? estado->estadoIcone() : EstadoIcone::parado))
 {
     if (!estado)

@@ -24,7 +24,7 @@ struct PosicaoDaBandeja {
     static bool mudouDeTamanho(const QSizeF &antes, const QSizeF &agora)
     {
         return std::abs(agora.width() - antes.width()) > meioPonto
-               || std::abs(agora.height() - antes.height()) > meioPonto;
+            || std::abs(agora.height() - antes.height()) > meioPonto;
     }
 
     static constexpr qreal margem = 8;

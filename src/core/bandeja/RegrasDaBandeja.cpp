@@ -18,8 +18,7 @@ QList<Atalho> atalhos(Perfil perfil, const std::optional<EscopoDisponivel> &esco
         return {{QStringLiteral("Projetos"), Acao::abrirSecao, SecaoPainel::projetos, true, administra},
                 {QStringLiteral("Pessoas"), Acao::abrirSecao, SecaoPainel::pessoas, false, administra},
                 varkelo};
-    case Perfil::tecnico:
-        break;
+    case Perfil::tecnico: break;
     }
     return {{QStringLiteral("Diário"), Acao::abrirSecao, SecaoPainel::diario, true, true},
             {QStringLiteral("Rede"), Acao::abrirSecao, SecaoPainel::rede, false, true},

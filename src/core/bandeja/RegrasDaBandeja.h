@@ -51,8 +51,8 @@ QString nomeNoCabecalho(const std::optional<QString> &nomeLocal);
 // The network summary under "Rede do set".
 struct ResumoRede {
     enum class Caso { preferido, nenhumEscolhido, vazio } caso = Caso::vazio;
-    QString texto;          // the preferred server's label, or the sentence
-    bool esteComputador = false;   // the preferred server is this machine
+    QString texto;               // the preferred server's label, or the sentence
+    bool esteComputador = false; // the preferred server is this machine
     bool operator==(const ResumoRede &) const = default;
 };
 ResumoRede resumoRede(const std::optional<StatusResposta> &status);

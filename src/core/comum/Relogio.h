@@ -6,6 +6,6 @@
 
 namespace Relogio {
 QDateTime agora();
-void avancar(std::chrono::milliseconds quanto);   // tests only
-void zerar();                                     // tests only: back to real time
-}
+void avancar(std::chrono::milliseconds quanto); // tests only
+void zerar();                                   // tests only: back to real time
+} // namespace Relogio

@@ -10,8 +10,8 @@
 struct ErroAPI {
     enum class Caso { http, semServidor };
     Caso caso = Caso::semServidor;
-    int status = 0;      // only for http
-    QString mensagem;    // only for http
+    int status = 0;   // only for http
+    QString mensagem; // only for http
 
     static ErroAPI http(int status, QString mensagem) { return {Caso::http, status, std::move(mensagem)}; }
     static ErroAPI semServidor() { return {}; }

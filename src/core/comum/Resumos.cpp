@@ -15,8 +15,8 @@ QString resumoDoAcesso(const std::optional<EscopoDisponivel> &escopo)
     QStringList partes;
     const qint64 produtoras = escopo->produtoras.size();
     if (produtoras > 0)
-        partes << QString::number(produtoras) + plural(produtoras, QStringLiteral(" produtora"),
-                                                       QStringLiteral(" produtoras"));
+        partes << QString::number(produtoras)
+                + plural(produtoras, QStringLiteral(" produtora"), QStringLiteral(" produtoras"));
     const qint64 nucleos = escopo->nucleos.size();
     if (nucleos > 0)
         partes << QString::number(nucleos) + plural(nucleos, QStringLiteral(" núcleo"), QStringLiteral(" núcleos"));
@@ -24,8 +24,8 @@ QString resumoDoAcesso(const std::optional<EscopoDisponivel> &escopo)
     for (const ProjetoResumo &p : escopo->projetos)
         if (!p.arquivado)
             ++ativos;
-    partes << QString::number(ativos) + plural(ativos, QStringLiteral(" projeto ativo"),
-                                               QStringLiteral(" projetos ativos"));
+    partes << QString::number(ativos)
+            + plural(ativos, QStringLiteral(" projeto ativo"), QStringLiteral(" projetos ativos"));
     return QStringLiteral("Seu acesso: ") + partes.join(QStringLiteral(" · "));
 }
 
@@ -42,15 +42,12 @@ QString textoOcioso(const std::optional<StatusResposta> &status)
     return QStringLiteral("Algo está rodando no set agora.");
 }
 
-QString conexoesAgora(qint64 n)
-{
-    return plural(n, QStringLiteral("conexão agora"), QStringLiteral("conexões agora"));
-}
+QString conexoesAgora(qint64 n) { return plural(n, QStringLiteral("conexão agora"), QStringLiteral("conexões agora")); }
 
 QString subtituloDeSessoes(qint64 n)
 {
-    return QString::number(n) + plural(n, QStringLiteral(" conexão"), QStringLiteral(" conexões")) +
-           QStringLiteral(" agora, por onde cada pessoa chegou.");
+    return QString::number(n) + plural(n, QStringLiteral(" conexão"), QStringLiteral(" conexões"))
+        + QStringLiteral(" agora, por onde cada pessoa chegou.");
 }
 
 bool estaCorrendo(const std::optional<StatusResposta> &status) { return status && status->correndo == true; }

@@ -14,7 +14,6 @@ void TarefaCancelavel::cancelar()
     emit foiCancelada();
 }
 
-
 QCoro::Task<> TarefaCancelavel::dormir(std::shared_ptr<TarefaCancelavel> t, int ms)
 {
     if (!t || t->cancelada())
@@ -22,11 +21,11 @@ QCoro::Task<> TarefaCancelavel::dormir(std::shared_ptr<TarefaCancelavel> t, int 
     QTimer toque;
     toque.setSingleShot(true);
     QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, &toque, [&toque] {
-        if (!QCoreApplication::closingDown())   // at exit nothing waits for us
+        if (!QCoreApplication::closingDown()) // at exit nothing waits for us
             toque.start(0);
     });
     toque.start(std::max(ms, 0));
-    co_await toque;   // whichever source fires first
+    co_await toque; // whichever source fires first
 }
 
 QCoro::Task<> TarefaCancelavel::esperarDados(std::shared_ptr<TarefaCancelavel> t, QNetworkReply *r)
@@ -43,6 +42,6 @@ QCoro::Task<> TarefaCancelavel::esperarDados(std::shared_ptr<TarefaCancelavel> t
     QObject::connect(r, &QNetworkReply::readyRead, &toque, acordar);
     QObject::connect(r, &QNetworkReply::finished, &toque, acordar);
     QObject::connect(r, &QNetworkReply::metaDataChanged, &toque, acordar);
-    toque.start(std::numeric_limits<int>::max());   // armed: an idle timer would not be waited for
-    co_await toque;   // whichever source fires first
+    toque.start(std::numeric_limits<int>::max()); // armed: an idle timer would not be waited for
+    co_await toque;                               // whichever source fires first
 }

@@ -20,4 +20,4 @@ struct PedidoDePainel {
     std::optional<SecaoPainel> secao;
 };
 PedidoDePainel painelNosArgumentos(const QStringList &argumentos);
-}
+} // namespace Secoes

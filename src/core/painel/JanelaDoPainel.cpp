@@ -13,15 +13,16 @@
 #include <QStandardPaths>
 
 JanelaDoPainel::JanelaDoPainel(PainelRemoto *painel, QString executavel, QObject *pai)
-    : QObject(pai), m_painel(painel), m_executavel(std::move(executavel))
-{
-}
+    : QObject(pai),
+      m_painel(painel),
+      m_executavel(std::move(executavel))
+{}
 
 JanelaDoPainel::~JanelaDoPainel()
 {
     if (m_processo) {
         m_processo->disconnect(this);
-        m_processo->closeWriteChannel();   // the helper ends when its input closes
+        m_processo->closeWriteChannel(); // the helper ends when its input closes
         if (!m_processo->waitForFinished(3000))
             m_processo->kill();
     }
@@ -93,7 +94,8 @@ void JanelaDoPainel::abrir(const std::optional<QString> &janelaDoPainel)
         p->start(exe, {QStringLiteral("--janela-do-painel")});
     }
     const QUrl endereco = enderecoPara(base, janelaDoPainel);
-    enviar({{QStringLiteral("endereco"), QString::fromUtf8(endereco.toEncoded())}, {QStringLiteral("cookies"), cookies}});
+    enviar(
+        {{QStringLiteral("endereco"), QString::fromUtf8(endereco.toEncoded())}, {QStringLiteral("cookies"), cookies}});
     emit pedida(endereco);
 }
 

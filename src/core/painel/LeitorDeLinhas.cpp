@@ -71,8 +71,7 @@ QCoro::Task<Rede::Resposta> LeitorDeLinhas::abrir(QUrl url, std::shared_ptr<Tare
     Rede::Resposta r(Rede::gerenciador()->get(pedido));
     r->setReadBufferSize(64 * 1024);
     QObject::connect(t.get(), &TarefaCancelavel::foiCancelada, r.get(), &QNetworkReply::abort);
-    while (!t->cancelada() && !r->isFinished()
-           && !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    while (!t->cancelada() && !r->isFinished() && !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         co_await TarefaCancelavel::esperarDados(t, r.get());
     const QVariant s = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (t->cancelada() || Rede::semResposta(*r) || s.toInt() != 200) {

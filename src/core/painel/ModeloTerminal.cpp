@@ -1,7 +1,8 @@
 #include "core/painel/ModeloTerminal.h"
 
 ModeloTerminal::ModeloTerminal(PainelRemoto *painel, QObject *pai, int intervaloMs)
-    : QAbstractListModel(pai), m_painel(painel)
+    : QAbstractListModel(pai),
+      m_painel(painel)
 {
     if (intervaloMs > 0) {
         m_adiar = new QTimer(this);
@@ -81,7 +82,7 @@ void ModeloTerminal::seguir()
     if (m_linhas == 0)
         m_primeiro = inicio;
     const qint64 fimAntes = m_primeiro + m_linhas;
-    if (m_linhas > 0 && inicio >= fimAntes) {   // nothing of the old window stays
+    if (m_linhas > 0 && inicio >= fimAntes) { // nothing of the old window stays
         recomecar();
         return;
     }

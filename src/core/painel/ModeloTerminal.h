@@ -40,7 +40,7 @@ private:
     void recomecar();
 
     QPointer<PainelRemoto> m_painel;
-    qint64 m_primeiro = 0;   // absolute position of row 0 (see linhasDescartadas)
+    qint64 m_primeiro = 0; // absolute position of row 0 (see linhasDescartadas)
     int m_linhas = 0;
     QTimer *m_adiar = nullptr;
 };

@@ -72,7 +72,9 @@ bool comeca(const QByteArray &linha, const char *prefixo, qsizetype &resto)
 // ------------------------------------------------------------------ set-up
 
 PainelRemoto::PainelRemoto(QUrl endereco, Ritmo ritmo, QObject *pai)
-    : QObject(pai), m_endereco(std::move(endereco)), m_ritmo(ritmo)
+    : QObject(pai),
+      m_endereco(std::move(endereco)),
+      m_ritmo(ritmo)
 {
     m_apagarAgora.setSingleShot(true);
     connect(&m_apagarAgora, &QTimer::timeout, this, &PainelRemoto::recalcularAgora);
@@ -195,8 +197,8 @@ QCoro::Task<> PainelRemoto::entrar(QString token)
 
     const QByteArray corpo = "token=" + QUrl::toPercentEncoding(token);
     const Recebido r = co_await requisitar(
-        Rede::pedido(urlAnexada(QStringLiteral("entrar")), prazoDeMudanca, "application/x-www-form-urlencoded"),
-        "POST", corpo);
+        Rede::pedido(urlAnexada(QStringLiteral("entrar")), prazoDeMudanca, "application/x-www-form-urlencoded"), "POST",
+        corpo);
     if (!valendo())
         co_return;
     if (r.status == 0) {
@@ -371,7 +373,7 @@ void PainelRemoto::acrescentar(const QList<LinhaDoTerminal> &novas)
             m_ids.remove(m_linhas.at(i).id);
         m_linhas.remove(0, removidas);
         m_descartadas += removidas;
-        if (repetidas)   // a removed id may still be among the kept lines
+        if (repetidas) // a removed id may still be among the kept lines
             for (const LinhaDoTerminal &l : std::as_const(m_linhas))
                 m_ids.insert(l.id);
     }
@@ -387,8 +389,9 @@ void PainelRemoto::recalcularAgora()
     if (novo && novo->vivo) {
         // Find the line again for its time: grey the text once it is old.
         for (auto it = m_linhas.crbegin(); it != m_linhas.crend(); ++it) {
-            if (it->tipo == QLatin1String("cmd") || it->tipo == QLatin1String("edita") || it->tipo == QLatin1String("ia")
-                || it->tipo == QLatin1String("le") || it->tipo == QLatin1String("voce")) {
+            if (it->tipo == QLatin1String("cmd") || it->tipo == QLatin1String("edita")
+                || it->tipo == QLatin1String("ia") || it->tipo == QLatin1String("le")
+                || it->tipo == QLatin1String("voce")) {
                 const qint64 falta = m_ritmo.vivoMs - it->em.msecsTo(momento);
                 m_apagarAgora.start(int(std::clamp<qint64>(falta + 50, 50, INT_MAX)));
                 break;
@@ -593,10 +596,7 @@ void PainelRemoto::conversaNova()
     setRecado({});
 }
 
-void PainelRemoto::pararDeResponder()
-{
-    enviarJson(urlAnexada(QStringLiteral("api/conversa/parar")), QJsonObject{});
-}
+void PainelRemoto::pararDeResponder() { enviarJson(urlAnexada(QStringLiteral("api/conversa/parar")), QJsonObject{}); }
 
 QCoro::Task<> PainelRemoto::guardar(FalaDaConversa fala)
 {
@@ -608,9 +608,10 @@ QCoro::Task<> PainelRemoto::guardar(FalaDaConversa fala)
                       {QStringLiteral("texto"), p.texto},
                       {QStringLiteral("estado"), QStringLiteral("aberta")}};
     if (p.sigla)
-        corpo.insert(QStringLiteral("alvo"), QJsonObject{{QStringLiteral("tipo"), QStringLiteral("elemento")},
-                                                         {QStringLiteral("ref"), *p.sigla},
-                                                         {QStringLiteral("rotulo"), *p.sigla}});
+        corpo.insert(QStringLiteral("alvo"),
+                     QJsonObject{{QStringLiteral("tipo"), QStringLiteral("elemento")},
+                                 {QStringLiteral("ref"), *p.sigla},
+                                 {QStringLiteral("rotulo"), *p.sigla}});
     const Recebido r = co_await enviarJson(urlAnexada(QStringLiteral("api/anotacoes")), corpo);
     if (!eu)
         co_return;

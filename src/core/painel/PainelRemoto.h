@@ -31,7 +31,7 @@
 struct Situacao {
     enum class Caso { erro, fora, entrando, dentro };
     Caso caso = Caso::fora;
-    QString texto;   // for `erro`: the sentence shown to the person
+    QString texto; // for `erro`: the sentence shown to the person
     static Situacao erroCom(const QString &t) { return {Caso::erro, t}; }
     bool operator==(const Situacao &o) const { return caso == o.caso && (caso != Caso::erro || texto == o.texto); }
 };
@@ -40,9 +40,9 @@ class PainelRemoto : public QObject {
     Q_OBJECT
 public:
     struct Ritmo {
-        int atualizarMs = 30000;   // refresh period
-        int religarMs = 3000;      // pause before a live feed reconnects
-        int vivoMs = 90000;        // `agora` is live this long after its line
+        int atualizarMs = 30000; // refresh period
+        int religarMs = 3000;    // pause before a live feed reconnects
+        int vivoMs = 90000;      // `agora` is live this long after its line
     };
 
     static constexpr int maximoDeLinhas = 400;
@@ -110,15 +110,15 @@ public:
 
 signals:
     void situacaoMudou();
-    void quemMudou();           // nome, papel
-    void estadoMudou();         // codigo, pontas
-    void pendenciasMudaram();   // pendencias, andando
+    void quemMudou();         // nome, papel
+    void estadoMudou();       // codigo, pontas
+    void pendenciasMudaram(); // pendencias, andando
     void conferidoEmMudou();
     // `removidas` lines left the front and `acrescentadas` joined the end.
     void linhasMudaram(int removidas, int acrescentadas);
     void linhasZeradas();
     void agoraMudou();
-    void conversaMudou();       // conversaId, conversaTitulo, falas
+    void conversaMudou(); // conversaId, conversaTitulo, falas
     void respondendoMudou();
     void enviandoMudou();
     void recadoMudou();
@@ -151,7 +151,7 @@ private:
     QList<PendenciaDoPainel> m_pendencias;
     QList<PendenciaDoPainel> m_andando;
     QList<LinhaDoTerminal> m_linhas;
-    QSet<qint64> m_ids;   // the ids in m_linhas
+    QSet<qint64> m_ids; // the ids in m_linhas
     qint64 m_descartadas = 0;
     std::optional<QDateTime> m_conferidoEm;
     std::optional<QString> m_conversaId;
@@ -161,7 +161,7 @@ private:
     bool m_enviando = false;
     QString m_recadoDoChat;
     std::optional<Agora> m_agora;
-    QTimer m_apagarAgora;   // greys `agora` when its line grows old
+    QTimer m_apagarAgora; // greys `agora` when its line grows old
 
     std::shared_ptr<TarefaCancelavel> m_laco, m_fio, m_fioDoPainel;
     // Bumped by `sair`: an entry that was under way when the person left

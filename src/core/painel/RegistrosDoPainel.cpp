@@ -97,13 +97,12 @@ std::optional<LinhaDoTerminal> linha(const QJsonValue &v)
                            ler(o).logico("erro")};
 }
 
-
 QList<PontaDoPainel> pontasDe(const QJsonObject &estado)
 {
     QList<PontaDoPainel> pontas;
     for (const QJsonValue &v : estado.value(QLatin1String("pontas")).toArray()) {
         if (!v.isObject())
-            continue;   // an entry that is not an object is no entry
+            continue; // an entry that is not an object is no entry
         const QJsonObject p = v.toObject();
         pontas.append({idOuNovo(p), ler(p).texto("nome"), ler(p).textoOpcional("versao")});
     }
@@ -120,9 +119,12 @@ std::pair<QList<PendenciaDoPainel>, QList<PendenciaDoPainel>> pendenciasDe(const
             continue;
         const QJsonObject i = v.toObject();
         const QJsonObject acao = i.value(QLatin1String("acao")).toObject();
-        PendenciaDoPainel d{idOuNovo(i),       ler(i).texto("quem"),
-                            ler(i).texto("titulo"), ler(i).texto("porque"),
-                            ler(i).texto("peso", QStringLiteral("medio")), ler(acao).textoOpcional("abrir")};
+        PendenciaDoPainel d{idOuNovo(i),
+                            ler(i).texto("quem"),
+                            ler(i).texto("titulo"),
+                            ler(i).texto("porque"),
+                            ler(i).texto("peso", QStringLiteral("medio")),
+                            ler(acao).textoOpcional("abrir")};
         (d.quem == QLatin1String("voce") ? minhas : outras).append(std::move(d));
     }
     std::stable_sort(minhas.begin(), minhas.end(),
@@ -154,8 +156,8 @@ QList<FalaDaConversa> falasDe(const QJsonObject &conversa)
         const QJsonValue p = o.value(QLatin1String("proposta"));
         if (p.isObject()) {
             const QJsonObject po = p.toObject();
-            f.proposta = PropostaDaIA{ler(po).texto("tipo", QStringLiteral("nota")), ler(po).texto("titulo"), ler(po).texto("texto"),
-                                      ler(po).textoOpcional("sigla")};
+            f.proposta = PropostaDaIA{ler(po).texto("tipo", QStringLiteral("nota")), ler(po).texto("titulo"),
+                                      ler(po).texto("texto"), ler(po).textoOpcional("sigla")};
         }
         r.append(std::move(f));
     }

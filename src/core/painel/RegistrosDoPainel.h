@@ -49,15 +49,15 @@ struct PropostaDaIA {
 };
 
 struct FalaDaConversa {
-    int id = 0;          // position in the conversation, from 0
-    QString de;          // "voce": the person; anything else: the AI
+    int id = 0; // position in the conversation, from 0
+    QString de; // "voce": the person; anything else: the AI
     QString texto;
     QStringList passos;
     QDateTime em;
     double custo = 0;
     bool erro = false;
     std::optional<PropostaDaIA> proposta;
-    std::optional<QString> guardada;   // the note saved from it, on this client only
+    std::optional<QString> guardada; // the note saved from it, on this client only
     bool operator==(const FalaDaConversa &) const = default;
 };
 

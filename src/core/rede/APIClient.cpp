@@ -25,7 +25,8 @@ using Rede::Resposta;
 
 QCoro::Task<Recebido> enviar(QUrl url, QByteArray corpo, bool post, milliseconds prazo)
 {
-    const QNetworkRequest pedido = Rede::pedido(url, prazo, post ? QByteArrayLiteral("application/json") : QByteArray());
+    const QNetworkRequest pedido =
+        Rede::pedido(url, prazo, post ? QByteArrayLiteral("application/json") : QByteArray());
     co_return co_await Rede::buscar(pedido, APIClient::limiteResposta, post ? "POST" : "GET", std::move(corpo),
                                     Rede::Prazo::total);
 }
@@ -51,8 +52,8 @@ QCoro::Task<Resultado<T>> requisitar(QUrl url, milliseconds prazo)
 
 QCoro::Task<ResultadoVazio> postarEm(QUrl url, QJsonObject corpo, milliseconds prazo)
 {
-    const Recebido r = co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact),
-                                       true, prazo);
+    const Recebido r =
+        co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact), true, prazo);
     if (r.grandeDemais)
         co_return respostaGrandeDemais();
     co_return APIClient::validar(r.status, r.corpo);
@@ -60,8 +61,8 @@ QCoro::Task<ResultadoVazio> postarEm(QUrl url, QJsonObject corpo, milliseconds p
 
 QCoro::Task<Resultado<QString>> criarTokenEm(QUrl url, QJsonObject corpo, milliseconds prazo)
 {
-    const Recebido r = co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact),
-                                       true, prazo);
+    const Recebido r =
+        co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact), true, prazo);
     if (r.grandeDemais)
         co_return respostaGrandeDemais();
     const ResultadoVazio v = APIClient::validar(r.status, r.corpo);
@@ -76,10 +77,7 @@ QCoro::Task<Resultado<QString>> criarTokenEm(QUrl url, QJsonObject corpo, millis
     co_return ErroAPI::http(400, d->erro.value_or(QStringLiteral("falha desconhecida")));
 }
 
-QJsonValue textoOuNulo(const std::optional<QString> &v)
-{
-    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
+QJsonValue textoOuNulo(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
 } // namespace
 
@@ -149,8 +147,9 @@ QCoro::Task<ResultadoVazio> APIClient::escolherQuilvo(QString token, std::option
 QCoro::Task<ResultadoVazio> APIClient::atribuirProdutora(QString token, QString projetoId,
                                                          std::optional<QString> produtoraId) const
 {
-    return postar(QStringLiteral("/api/admin/atribuir-projeto-produtora"), std::move(token),
-                  {{QStringLiteral("projetoId"), projetoId}, {QStringLiteral("produtoraId"), textoOuNulo(produtoraId)}});
+    return postar(
+        QStringLiteral("/api/admin/atribuir-projeto-produtora"), std::move(token),
+        {{QStringLiteral("projetoId"), projetoId}, {QStringLiteral("produtoraId"), textoOuNulo(produtoraId)}});
 }
 
 QCoro::Task<ResultadoVazio> APIClient::atribuirNucleo(QString token, QString projetoId,
@@ -235,8 +234,7 @@ QCoro::Task<std::optional<qint64>> APIClient::medirPing(QString endereco, double
     bruto->setReadBufferSize(64 * 1024);
     QObject ouvinte;
     QObject::connect(bruto, &QNetworkReply::readyRead, &ouvinte, [bruto] {
-        while (bruto->bytesAvailable() > 0 && bruto->skip(bruto->bytesAvailable()) > 0) {
-        }
+        while (bruto->bytesAvailable() > 0 && bruto->skip(bruto->bytesAvailable()) > 0) {}
     });
     co_await bruto;
     QObject::disconnect(bruto, nullptr, &ouvinte, nullptr);

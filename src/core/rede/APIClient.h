@@ -14,7 +14,7 @@
 #include <optional>
 
 struct APIClient {
-    QUrl baseURL;                                         // e.g. http://localhost:1440
+    QUrl baseURL; // e.g. http://localhost:1440
     // Whole-request deadline: the answer must have arrived in full by then,
     // however steadily a slow peer trickles it. The poll uses its interval.
     std::chrono::milliseconds prazo = std::chrono::seconds(60);
@@ -35,8 +35,7 @@ struct APIClient {
 
     QCoro::Task<ResultadoVazio> atribuirProdutora(QString token, QString projetoId,
                                                   std::optional<QString> produtoraId) const;
-    QCoro::Task<ResultadoVazio> atribuirNucleo(QString token, QString projetoId,
-                                               std::optional<QString> nucleoId) const;
+    QCoro::Task<ResultadoVazio> atribuirNucleo(QString token, QString projetoId, std::optional<QString> nucleoId) const;
     QCoro::Task<ResultadoVazio> definirProdutoraAtiva(QString token, QString produtoraId, bool ativa) const;
     QCoro::Task<ResultadoVazio> definirNucleoAtivo(QString token, QString nucleoId, bool ativo) const;
     QCoro::Task<ResultadoVazio> arquivarProjeto(QString token, QString projetoId) const;

@@ -11,10 +11,10 @@
 namespace Rede {
 
 struct Recebido {
-    int status = 0;                  // the HTTP status; 0 when no answer arrived
-    QByteArray corpo;                // the whole body, only with a status
-    std::optional<QString> falha;    // why no answer arrived (Portuguese)
-    bool grandeDemais = false;       // the answer passed the cap and was dropped
+    int status = 0;               // the HTTP status; 0 when no answer arrived
+    QByteArray corpo;             // the whole body, only with a status
+    std::optional<QString> falha; // why no answer arrived (Portuguese)
+    bool grandeDemais = false;    // the answer passed the cap and was dropped
 
     bool chegou() const { return !falha; }
 };
@@ -29,7 +29,7 @@ enum class Prazo { silencio, total };
 // is aborted and fails with grandeDemais. Qt reads ahead only a little, so an
 // endless answer never piles up in memory. A reply with no HTTP answer
 // (see semResposta) fails with its reason.
-QCoro::Task<Recebido> buscar(QNetworkRequest pedido, qint64 limite, QByteArray verbo = "GET",
-                             QByteArray corpo = {}, Prazo prazo = Prazo::silencio);
+QCoro::Task<Recebido> buscar(QNetworkRequest pedido, qint64 limite, QByteArray verbo = "GET", QByteArray corpo = {},
+                             Prazo prazo = Prazo::silencio);
 
-}
+} // namespace Rede

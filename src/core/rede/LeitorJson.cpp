@@ -19,9 +19,10 @@ bool ehInteiro(const QJsonValue &v) { return v.isDouble() && v.toInteger(0) == v
 } // namespace
 
 LeitorJson::LeitorJson(QJsonObject objeto, QString caminho, Modo modo)
-    : o_(std::move(objeto)), caminho_(std::move(caminho)), modo_(modo)
-{
-}
+    : o_(std::move(objeto)),
+      caminho_(std::move(caminho)),
+      modo_(modo)
+{}
 
 ErroDecodificacao LeitorJson::invalida(const QString &motivo)
 {

@@ -37,7 +37,7 @@ public:
     // "Resposta inválida do servidor: " + motivo.
     static ErroDecodificacao invalida(const QString &motivo);
 
-    std::optional<ErroDecodificacao> erro;   // strict mode only
+    std::optional<ErroDecodificacao> erro; // strict mode only
 
     // Required in strict mode; `padrao` is what the lenient mode gives.
     QString texto(const char *chave, const QString &padrao = {});

@@ -138,13 +138,31 @@ Resultado<CriarTokenResposta> CriarTokenResposta::deJson(const QJsonValue &v, co
 }
 
 Resultado<QuilvoInfo> QuilvoInfo::decodificar(const QByteArray &c) { return decodificarCorpo<QuilvoInfo>(c); }
-Resultado<StatusResposta> StatusResposta::decodificar(const QByteArray &c) { return decodificarCorpo<StatusResposta>(c); }
-Resultado<ProdutoraOuNucleo> ProdutoraOuNucleo::decodificar(const QByteArray &c) { return decodificarCorpo<ProdutoraOuNucleo>(c); }
+Resultado<StatusResposta> StatusResposta::decodificar(const QByteArray &c)
+{
+    return decodificarCorpo<StatusResposta>(c);
+}
+Resultado<ProdutoraOuNucleo> ProdutoraOuNucleo::decodificar(const QByteArray &c)
+{
+    return decodificarCorpo<ProdutoraOuNucleo>(c);
+}
 Resultado<ProjetoResumo> ProjetoResumo::decodificar(const QByteArray &c) { return decodificarCorpo<ProjetoResumo>(c); }
-Resultado<EscopoDisponivel> EscopoDisponivel::decodificar(const QByteArray &c) { return decodificarCorpo<EscopoDisponivel>(c); }
-Resultado<SessaoPresenca> SessaoPresenca::decodificar(const QByteArray &c) { return decodificarCorpo<SessaoPresenca>(c); }
-Resultado<PresencaResposta> PresencaResposta::decodificar(const QByteArray &c) { return decodificarCorpo<PresencaResposta>(c); }
-Resultado<CriarTokenResposta> CriarTokenResposta::decodificar(const QByteArray &c) { return decodificarCorpo<CriarTokenResposta>(c); }
+Resultado<EscopoDisponivel> EscopoDisponivel::decodificar(const QByteArray &c)
+{
+    return decodificarCorpo<EscopoDisponivel>(c);
+}
+Resultado<SessaoPresenca> SessaoPresenca::decodificar(const QByteArray &c)
+{
+    return decodificarCorpo<SessaoPresenca>(c);
+}
+Resultado<PresencaResposta> PresencaResposta::decodificar(const QByteArray &c)
+{
+    return decodificarCorpo<PresencaResposta>(c);
+}
+Resultado<CriarTokenResposta> CriarTokenResposta::decodificar(const QByteArray &c)
+{
+    return decodificarCorpo<CriarTokenResposta>(c);
+}
 
 QJsonObject EscopoItem::paraJson() const
 {
@@ -163,10 +181,7 @@ size_t qHash(const QuilvoInfo &v, size_t seed) noexcept
     return qHashMulti(seed, v.nodeId, v.url, v.rotulo, v.preferido, v.fixado, v.temCertificado, v.certUrl);
 }
 
-size_t qHash(const ProdutoraOuNucleo &v, size_t seed) noexcept
-{
-    return qHashMulti(seed, v.id, v.nome, v.ativo);
-}
+size_t qHash(const ProdutoraOuNucleo &v, size_t seed) noexcept { return qHashMulti(seed, v.id, v.nome, v.ativo); }
 
 size_t qHash(const ProjetoResumo &v, size_t seed) noexcept
 {

@@ -75,8 +75,8 @@ struct ProdutoraOuNucleo {
 struct ProjetoResumo {
     QString id;
     QString nome;
-    std::optional<QString> produtoraId;   // none: the project has no producer
-    std::optional<QString> nucleoId;      // none: the project has no núcleo
+    std::optional<QString> produtoraId; // none: the project has no producer
+    std::optional<QString> nucleoId;    // none: the project has no núcleo
     bool arquivado = false;
 
     QString identidade() const { return id; }
@@ -143,7 +143,7 @@ struct CriarTokenResposta {
 
 // One element of the scope of a token to be issued (sent, never received).
 struct EscopoItem {
-    QString tipo;                          // "produtora", "nucleo" or "projeto"
+    QString tipo; // "produtora", "nucleo" or "projeto"
     std::optional<QString> produtoraId;
     std::optional<QString> nucleoId;
     std::optional<QString> projetoId;

@@ -16,4 +16,4 @@ QString deRede(QNetworkReply::NetworkError erro);
 // A JSON parse failure, with where in the text it happened.
 QString deJson(const QJsonParseError &erro);
 
-}
+} // namespace Razoes

@@ -50,7 +50,7 @@ bool ehLoopback(const QString &host)
     if (!endereco.setAddress(h))
         return false;
     bool mapeado = false;
-    const quint32 v4 = endereco.toIPv4Address(&mapeado);   // also ::ffff:127.x.y.z
+    const quint32 v4 = endereco.toIPv4Address(&mapeado); // also ::ffff:127.x.y.z
     if (mapeado)
         return (v4 >> 24) == 127;
     return endereco.isLoopback();

@@ -64,4 +64,4 @@ inline bool semResposta(const QNetworkReply &r)
 
 // Why `r` brought no answer, in Portuguese (see semResposta).
 QString razaoDaFalta(const QNetworkReply &r);
-}
+} // namespace Rede

@@ -54,8 +54,8 @@ QList<QString> LinkDireto::filtrar(const QList<Entrada> &entradas)
 
 bool LinkDireto::ehPrivado(const QString &endereco)
 {
-    return endereco.startsWith(QLatin1String("10.")) || endereco.startsWith(QLatin1String("192.168.")) ||
-           ehFaixa172(endereco);
+    return endereco.startsWith(QLatin1String("10.")) || endereco.startsWith(QLatin1String("192.168."))
+        || ehFaixa172(endereco);
 }
 
 bool LinkDireto::ehFaixa172(const QString &endereco)

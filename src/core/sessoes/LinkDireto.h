@@ -23,7 +23,7 @@ struct LinkDireto {
     // One address of one interface, as the system lists it.
     struct Entrada {
         QHostAddress endereco;
-        bool ativa = false;     // the interface is up
+        bool ativa = false; // the interface is up
         bool loopback = false;
     };
     // The rule of `ips` over a given listing.

@@ -4,7 +4,10 @@
 #include "core/sessoes/Sessoes.h"
 
 ModeloSessoes::ModeloSessoes(AppState *estado, std::optional<QString> rede, int limite, QObject *parent)
-    : QAbstractListModel(parent), estado_(estado), rede_(std::move(rede)), limite_(limite)
+    : QAbstractListModel(parent),
+      estado_(estado),
+      rede_(std::move(rede)),
+      limite_(limite)
 {
     if (!estado)
         return;
@@ -39,7 +42,7 @@ void ModeloSessoes::substituir(const QList<SessaoPresenca> &novas)
     qsizetype fim = 0; // rows equal at the tail, not overlapping the head
     while (fim < n - inicio && fim < m - inicio && linhas_.at(n - 1 - fim) == novas.at(m - 1 - fim))
         ++fim;
-    const qsizetype velhas = n - inicio - fim; // old middle
+    const qsizetype velhas = n - inicio - fim;   // old middle
     const qsizetype trocadas = m - inicio - fim; // new middle
     const qsizetype comuns = std::min(velhas, trocadas);
 
@@ -74,8 +77,7 @@ QVariant ModeloSessoes::data(const QModelIndex &indice, int papel) const
     switch (papel) {
     case Qt::DisplayRole:
     case IniciaisRole: return s.iniciais;
-    case Qt::ToolTipRole:
-        return s.projeto ? s.iniciais + QStringLiteral(" · ") + *s.projeto : s.iniciais;
+    case Qt::ToolTipRole: return s.projeto ? s.iniciais + QStringLiteral(" · ") + *s.projeto : s.iniciais;
     case ElementoRole: return opcional(s.elemento);
     case ProjetoRole: return opcional(s.projeto);
     case RedeRole: return opcional(s.rede);

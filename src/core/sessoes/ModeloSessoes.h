@@ -17,13 +17,13 @@ class ModeloSessoes : public QAbstractListModel {
 public:
     enum Papel {
         IniciaisRole = Qt::UserRole + 1,
-        ElementoRole,      // text, or invalid when absent
-        ProjetoRole,       // text, or invalid when absent
-        RedeRole,          // text, or invalid when absent
-        AbreviadoRole,     // Sessoes::abreviar of the project
-        CorDaRedeRole,     // the role name of the network's colour ("verde", ...)
-        TemTileRole,       // bool: the chip shows an element tile
-        SessaoRole,        // the whole SessaoPresenca
+        ElementoRole,  // text, or invalid when absent
+        ProjetoRole,   // text, or invalid when absent
+        RedeRole,      // text, or invalid when absent
+        AbreviadoRole, // Sessoes::abreviar of the project
+        CorDaRedeRole, // the role name of the network's colour ("verde", ...)
+        TemTileRole,   // bool: the chip shows an element tile
+        SessaoRole,    // the whole SessaoPresenca
     };
 
     // `rede`: only sessions whose `rede` equals it exactly (none: every

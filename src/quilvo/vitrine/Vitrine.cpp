@@ -81,7 +81,7 @@ QImage inteira(QWidget *conteudo, int largura)
     quadro.setFixedWidth(largura);
     janelaOndrel(&quadro);
     quadro.setFixedHeight(quadro.heightForWidth(largura) > 0 ? quadro.heightForWidth(largura)
-                                                              : quadro.sizeHint().height());
+                                                             : quadro.sizeHint().height());
     return Galeria::renderizar(&quadro);
 }
 
@@ -336,8 +336,8 @@ QImage bandejaLogin(AppState *estado)
 {
     auto *caixa = new QWidget;
     auto *l = new QVBoxLayout(caixa);
-    l->setContentsMargins(ConteudoDaBandeja::margemDoLogin, ConteudoDaBandeja::margemDoLogin, ConteudoDaBandeja::margemDoLogin,
-                          ConteudoDaBandeja::margemDoLogin);
+    l->setContentsMargins(ConteudoDaBandeja::margemDoLogin, ConteudoDaBandeja::margemDoLogin,
+                          ConteudoDaBandeja::margemDoLogin, ConteudoDaBandeja::margemDoLogin);
     auto *t = new TelaLogin(estado, false);
     t->setFixedWidth(ConteudoDaBandeja::larguraDoLogin);
     l->addWidget(t);
@@ -381,7 +381,8 @@ QImage iconeDaBarra()
 
     const int celula = 200, grande = 176, pequeno = 22;
     const qreal dpr = 2;
-    QImage img(QSize(celula * int(casos.size()), 2 * (grande + pequeno + 70)) * dpr, QImage::Format_ARGB32_Premultiplied);
+    QImage img(QSize(celula * int(casos.size()), 2 * (grande + pequeno + 70)) * dpr,
+               QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -417,9 +418,7 @@ QList<Cena> cenas()
     return {
         {QStringLiteral("login-primeiro"), [](AppState *e) { return telaLogin(e, false, std::nullopt); }},
         {QStringLiteral("login-troca-recusada"),
-         [](AppState *e) {
-             return telaLogin(e, true, QStringLiteral("Servidor respondeu 401: token desconhecido"));
-         }},
+         [](AppState *e) { return telaLogin(e, true, QStringLiteral("Servidor respondeu 401: token desconhecido")); }},
         {QStringLiteral("linha-atualizacao"), [](AppState *e) { return linhaAtualizacao(e); }},
         // The settings are taller than the window: all of them, once.
         {QStringLiteral("ajustes-inteira"), [](AppState *e) { return inteira(new SecaoAjustes(e), 830); }},
@@ -444,7 +443,8 @@ QList<Cena> cenas()
         {QStringLiteral("bolso-login"), [](AppState *e) { return bandejaLogin(e); }},
         {QStringLiteral("icone-da-barra"), [](AppState *) { return iconeDaBarra(); }},
         // The remote panel, whole (taller than the window).
-        {QStringLiteral("desenvolvimento-inteira"), [](AppState *e) { return inteira(new SecaoDesenvolvimento(e), 900); }},
+        {QStringLiteral("desenvolvimento-inteira"),
+         [](AppState *e) { return inteira(new SecaoDesenvolvimento(e), 900); }},
     };
 }
 

@@ -14,8 +14,8 @@ class AppState;
 namespace Vitrine {
 
 struct Cena {
-    QString nome;                                // file name stem
-    std::function<QImage(AppState *)> desenhar;  // renders in the current theme
+    QString nome;                               // file name stem
+    std::function<QImage(AppState *)> desenhar; // renders in the current theme
 };
 
 // The extra screens besides the window's sections.
@@ -32,7 +32,6 @@ void prepararPainel();
 // Renders everything in each theme into `pasta`; returns the files written.
 // With `so`, only the extra screens whose names begin with one of its
 // prefixes (and no section).
-QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta,
-                       const QStringList &so = {});
+QStringList salvarTudo(AppState *estado, const QStringList &temas, const QString &pasta, const QStringList &so = {});
 
 } // namespace Vitrine

@@ -42,8 +42,8 @@ int main(int argc, char **argv)
     args.process(app);
 
     QTextStream err(stderr), out(stdout);
-    if (!args.isSet(QStringLiteral("saida")) || !args.isSet(QStringLiteral("url")) ||
-        !args.isSet(QStringLiteral("token"))) {
+    if (!args.isSet(QStringLiteral("saida")) || !args.isSet(QStringLiteral("url"))
+        || !args.isSet(QStringLiteral("token"))) {
         err << "vitrine: --saida, --url e --token são necessários\n";
         return 2;
     }
@@ -81,8 +81,9 @@ int main(int argc, char **argv)
         err << "vitrine: o servidor não respondeu a tempo: " << estado->erro().value_or(QString()) << "\n";
 
     Vitrine::prepararPainel();
-    const QStringList escritos = Vitrine::salvarTudo(estado, temas, args.value(QStringLiteral("saida")),
-                                                     args.value(QStringLiteral("so")).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    const QStringList escritos =
+        Vitrine::salvarTudo(estado, temas, args.value(QStringLiteral("saida")),
+                            args.value(QStringLiteral("so")).split(QLatin1Char(','), Qt::SkipEmptyParts));
     for (const QString &c : escritos)
         out << c << "\n";
     return escritos.isEmpty() ? 1 : 0;

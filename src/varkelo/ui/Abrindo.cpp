@@ -13,8 +13,8 @@
 constexpr qreal tamanhoDaMarca = 64;
 
 namespace {
-constexpr qreal lado = 104;   // the mark's frame
-constexpr qreal espaco = 14;  // between the mark and the status line
+constexpr qreal lado = 104;  // the mark's frame
+constexpr qreal espaco = 14; // between the mark and the status line
 
 void desenharMarca(QPainter &p, const QRectF &quadro, const QColor &cor)
 {

@@ -8,8 +8,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class Abrindo : public QWidget
-{
+class Abrindo : public QWidget {
     Q_OBJECT
 public:
     explicit Abrindo(EstadoVarkelo *estado, QWidget *parent = nullptr);

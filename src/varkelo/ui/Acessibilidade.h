@@ -16,8 +16,7 @@ struct PreferenciasDoSistema {
     bool operator==(const PreferenciasDoSistema &) const = default;
 };
 
-class Acessibilidade : public QObject
-{
+class Acessibilidade : public QObject {
     Q_OBJECT
 public:
     static Acessibilidade *instancia();

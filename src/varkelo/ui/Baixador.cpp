@@ -15,7 +15,9 @@ QString Baixador::nomeLivre(const QString &pasta, const QString &sugerido, const
     if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
         nome = QStringLiteral("download");
     const QDir d(pasta);
-    const auto livre = [&](const QString &n) { return !QFileInfo::exists(d.filePath(n)) && !reservados.contains(d.filePath(n)); };
+    const auto livre = [&](const QString &n) {
+        return !QFileInfo::exists(d.filePath(n)) && !reservados.contains(d.filePath(n));
+    };
     if (livre(nome))
         return nome;
     const int ponto = nome.lastIndexOf(QLatin1Char('.'));

@@ -10,8 +10,7 @@
 class EstadoVarkelo;
 class QWebEngineDownloadRequest;
 
-class Baixador : public QObject
-{
+class Baixador : public QObject {
     Q_OBJECT
 public:
     explicit Baixador(EstadoVarkelo *estado, QObject *parent = nullptr);

@@ -145,10 +145,9 @@ void VistaBrilho::montarTabela(const QList<QColor> &cores, QVector<quint32> &tab
             const int k = qMin(int(pos), n - 2);
             const qreal f = pos - k;
             const QColor a = cores[k], b = cores[k + 1];
-            c = QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f),
-                                 float(a.greenF() + (b.greenF() - a.greenF()) * f),
-                                 float(a.blueF() + (b.blueF() - a.blueF()) * f),
-                                 float(a.alphaF() + (b.alphaF() - a.alphaF()) * f));
+            c = QColor::fromRgbF(
+                float(a.redF() + (b.redF() - a.redF()) * f), float(a.greenF() + (b.greenF() - a.greenF()) * f),
+                float(a.blueF() + (b.blueF() - a.blueF()) * f), float(a.alphaF() + (b.alphaF() - a.alphaF()) * f));
         }
         tabela[i] = qPremultiply(c.rgba());
     }

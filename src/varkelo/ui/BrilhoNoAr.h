@@ -19,8 +19,7 @@
 
 struct Tema;
 
-class VistaBrilho : public QWidget
-{
+class VistaBrilho : public QWidget {
     Q_OBJECT
 public:
     explicit VistaBrilho(QWidget *parent = nullptr);
@@ -92,8 +91,7 @@ private:
 };
 
 // Turns the on-air flags and the theme into the ring's colours and switches.
-class BrilhoNoAr : public QObject
-{
+class BrilhoNoAr : public QObject {
     Q_OBJECT
 public:
     BrilhoNoAr(EstadoVarkelo *estado, VistaBrilho *vista);

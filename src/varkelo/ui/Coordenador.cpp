@@ -55,9 +55,10 @@ QString textoDoResultado(const QVariant &v)
 // --- the page's channel ----------------------------------------------------
 
 MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
-    : QObject(pagina), alvo_(alvo), pagina_(pagina)
-{
-}
+    : QObject(pagina),
+      alvo_(alvo),
+      pagina_(pagina)
+{}
 
 void MensageiroFraco::postar(const QString &nome, const QString &json, const QString &origem)
 {
@@ -79,7 +80,8 @@ void MensageiroFraco::postar(const QString &nome, const QString &json, const QSt
     QJsonValue corpo;
     {
         const bool objeto = json.startsWith(QLatin1Char('{'));
-        const QJsonDocument doc = QJsonDocument::fromJson(objeto ? json.toUtf8() : QByteArray("[" + json.toUtf8() + "]"));
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(objeto ? json.toUtf8() : QByteArray("[" + json.toUtf8() + "]"));
         if (objeto ? !doc.isObject() : !doc.isArray())
             return;
         corpo = objeto ? QJsonValue(doc.object()) : doc.array().first();
@@ -90,9 +92,11 @@ void MensageiroFraco::postar(const QString &nome, const QString &json, const QSt
 // --- coordinator -----------------------------------------------------------
 
 Coordenador::Coordenador(EstadoVarkelo *estado, const QUrl &origem, QObject *parent)
-    : QObject(parent), estado_(estado), origem_(origem), baixador_(new Baixador(estado, this))
-{
-}
+    : QObject(parent),
+      estado_(estado),
+      origem_(origem),
+      baixador_(new Baixador(estado, this))
+{}
 
 Coordenador::~Coordenador()
 {
@@ -127,8 +131,10 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     // The other scripts serve the app's own pages only.
     const QString dominio = EstadoVarkelo::dominioDaNuvem();
     c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::soEmCasa(Roteiros::diario(), origem_, dominio), true));
-    c.insert(roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::soEmCasa(Roteiros::imprimir(), origem_, dominio), true));
-    c.insert(roteiro(nomeDoRoteiroDeAcessibilidade, Roteiros::soEmCasa(roteiroDaAcessibilidade(), origem_, dominio), true));
+    c.insert(
+        roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::soEmCasa(Roteiros::imprimir(), origem_, dominio), true));
+    c.insert(
+        roteiro(nomeDoRoteiroDeAcessibilidade, Roteiros::soEmCasa(roteiroDaAcessibilidade(), origem_, dominio), true));
     if (estado_) {
         if (const std::optional<QString> t = estado_->tokenDoQuilvo())
             if (const std::optional<QString> r = Roteiros::token(origem_, *t))
@@ -225,7 +231,8 @@ QString Coordenador::linhaDoDiario(const QString &texto)
 qint64 Coordenador::maxJson(const QString &nome)
 {
     // The file request's JSON: the Base64 text plus room for the name.
-    return nome == QLatin1String("varkeloArquivo") ? PonteDeArquivo::maxBase64DaCopia + maxJsonDaMensagem : maxJsonDaMensagem;
+    return nome == QLatin1String("varkeloArquivo") ? PonteDeArquivo::maxBase64DaCopia + maxJsonDaMensagem
+                                                   : maxJsonDaMensagem;
 }
 
 bool Coordenador::podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const
@@ -240,10 +247,9 @@ void Coordenador::recusar(QWebEnginePage *pagina, const QString &origem)
         p->recusaAnotada = true;
         // Origins only: a page's path or query may carry anything.
         const QUrl u = pagina->url();
-        QString onde = u.host().isEmpty() ? u.scheme() + QLatin1Char(':')
-                                          : u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                                       | QUrl::RemoveUserInfo)
-                                                .toString();
+        QString onde = u.host().isEmpty()
+            ? u.scheme() + QLatin1Char(':')
+            : u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
         const QString o = origem.left(200);
         if (!o.isEmpty() && o != onde)
             onde += QStringLiteral(" (documento de ") + o + QLatin1Char(')');
@@ -308,8 +314,7 @@ void Coordenador::seguimentosDaBancada()
                 return;
             // What the person sees of the page, theme background included.
             QWidget *janela = eu->web_->window();
-            const QImage img =
-                janela->grab(QRect(eu->web_->mapTo(janela, QPoint(0, 0)), eu->web_->size())).toImage();
+            const QImage img = janela->grab(QRect(eu->web_->mapTo(janela, QPoint(0, 0)), eu->web_->size())).toImage();
             if (img.isNull())
                 return;
             if (img.save(caminho, "PNG") && eu->estado_)
@@ -401,7 +406,7 @@ void Coordenador::permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEngi
     if (!pagina)
         return;
     const bool midia = recurso == QWebEnginePage::MediaAudioCapture || recurso == QWebEnginePage::MediaVideoCapture
-                       || recurso == QWebEnginePage::MediaAudioVideoCapture;
+        || recurso == QWebEnginePage::MediaAudioVideoCapture;
     if (!midia) {
         pagina->setFeaturePermission(origem, recurso, QWebEnginePage::PermissionDeniedByUser);
         return;
@@ -413,15 +418,16 @@ void Coordenador::permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEngi
         QMessageBox m(PaginaWeb::janelaDe(pagina));
         m.setWindowTitle(QStringLiteral("Varkelo"));
         m.setText(recurso == QWebEnginePage::MediaAudioCapture ? QStringLiteral("%1 quer usar o microfone.").arg(o)
-                  : recurso == QWebEnginePage::MediaVideoCapture ? QStringLiteral("%1 quer usar a câmera.").arg(o)
-                                                                 : QStringLiteral("%1 quer usar a câmera e o microfone.").arg(o));
+                      : recurso == QWebEnginePage::MediaVideoCapture
+                      ? QStringLiteral("%1 quer usar a câmera.").arg(o)
+                      : QStringLiteral("%1 quer usar a câmera e o microfone.").arg(o));
         QAbstractButton *sim = m.addButton(QStringLiteral("Permitir"), QMessageBox::AcceptRole);
         m.addButton(QStringLiteral("Não permitir"), QMessageBox::RejectRole);
         m.exec();
         conceder = m.clickedButton() == sim;
     }
-    pagina->setFeaturePermission(origem, recurso,
-                                 conceder ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+    pagina->setFeaturePermission(
+        origem, recurso, conceder ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
 }
 
 // --- printing --------------------------------------------------------------
@@ -448,18 +454,19 @@ void Coordenador::imprimir(QWebEnginePage *pagina)
 
 void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
 {
-    const QString acao = pedido.value(QStringLiteral("acao")).isString() ? pedido.value(QStringLiteral("acao")).toString()
-                                                                         : QString();
+    const QString acao =
+        pedido.value(QStringLiteral("acao")).isString() ? pedido.value(QStringLiteral("acao")).toString() : QString();
     responderArquivo(acao, PonteDeArquivo::atender(pedido), pagina);
 }
 
 void Coordenador::responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina)
 {
     if (pagina) {
-        pagina->runJavaScript(QStringLiteral("window.dispatchEvent(new CustomEvent('varkelo-arquivo', { detail: { acao: '")
-                              + (acao == QLatin1String("copiar") ? QStringLiteral("copiar") : QStringLiteral("?"))
-                              + QStringLiteral("', ok: ") + (ok ? QStringLiteral("true") : QStringLiteral("false"))
-                              + QStringLiteral(" } }))"));
+        pagina->runJavaScript(
+            QStringLiteral("window.dispatchEvent(new CustomEvent('varkelo-arquivo', { detail: { acao: '")
+            + (acao == QLatin1String("copiar") ? QStringLiteral("copiar") : QStringLiteral("?"))
+            + QStringLiteral("', ok: ") + (ok ? QStringLiteral("true") : QStringLiteral("false"))
+            + QStringLiteral(" } }))"));
     }
     Q_EMIT respostaDeArquivo(ok);
 }

@@ -26,8 +26,7 @@ class QWebEngineNewWindowRequest;
 // Carries the page's messages to the coordinator over the page's channel.
 // It holds the coordinator weakly, so the page never keeps it alive; once
 // the coordinator is gone, messages are dropped.
-class MensageiroFraco : public QObject
-{
+class MensageiroFraco : public QObject {
     Q_OBJECT
 public:
     MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina);
@@ -40,8 +39,7 @@ private:
     QPointer<QWebEnginePage> pagina_;
 };
 
-class Coordenador : public QObject
-{
+class Coordenador : public QObject {
     Q_OBJECT
 public:
     Coordenador(EstadoVarkelo *estado, const QUrl &origem, QObject *parent = nullptr);

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int esperaPelosCookies = 1500;   // ms, at most, before loading anyway
+constexpr int esperaPelosCookies = 1500; // ms, at most, before loading anyway
 }
 
 JanelaDoPainelWeb::JanelaDoPainelWeb(QObject *pai) : QObject(pai)
@@ -44,7 +44,7 @@ int JanelaDoPainelWeb::rodar(int &argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkelo"));
-    QApplication::setQuitOnLastWindowClosed(false);   // the window's own close ends us
+    QApplication::setQuitOnLastWindowClosed(false); // the window's own close ends us
     JanelaDoPainelWeb janela;
     return app.exec();
 }
@@ -53,7 +53,7 @@ void JanelaDoPainelWeb::lerEntrada()
 {
     char buf[16384];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {   // Quilvo went away: so does the window
+    if (n <= 0) { // Quilvo went away: so does the window
         m_entrada->setEnabled(false);
         QCoreApplication::quit();
         return;
@@ -109,16 +109,17 @@ void JanelaDoPainelWeb::receber(const QJsonObject &pedido)
         return;
     }
     auto *ligacao = new QMetaObject::Connection;
-    *ligacao = connect(loja, &QWebEngineCookieStore::cookieAdded, this, [faltam, seguir, ligacao](const QNetworkCookie &c) {
-        faltam->remove(c.name());
-        if (qEnvironmentVariableIntValue("VARKELO_MEDIR"))
-            std::fprintf(stderr, "MEDIDA cookie-aceito %lld\n", QDateTime::currentMSecsSinceEpoch() % 100000);
-        if (faltam->isEmpty()) {
-            QObject::disconnect(*ligacao);
-            delete ligacao;
-            seguir();
-        }
-    });
+    *ligacao =
+        connect(loja, &QWebEngineCookieStore::cookieAdded, this, [faltam, seguir, ligacao](const QNetworkCookie &c) {
+            faltam->remove(c.name());
+            if (qEnvironmentVariableIntValue("VARKELO_MEDIR"))
+                std::fprintf(stderr, "MEDIDA cookie-aceito %lld\n", QDateTime::currentMSecsSinceEpoch() % 100000);
+            if (faltam->isEmpty()) {
+                QObject::disconnect(*ligacao);
+                delete ligacao;
+                seguir();
+            }
+        });
     QTimer::singleShot(esperaPelosCookies, this, seguir);
 }
 
@@ -143,8 +144,9 @@ void JanelaDoPainelWeb::mostrar(const QUrl &endereco)
         ++m_janelas;
         connect(web, &QWebEngineView::loadFinished, this, &JanelaDoPainelWeb::relatar);
         // The window keeps its own title whatever the page calls itself.
-        connect(web, &QWebEngineView::titleChanged, web,
-                [web] { web->setWindowTitle(QStringLiteral("Painel do Varkelo")); }, Qt::QueuedConnection);
+        connect(
+            web, &QWebEngineView::titleChanged, web,
+            [web] { web->setWindowTitle(QStringLiteral("Painel do Varkelo")); }, Qt::QueuedConnection);
         // The person closed it: this process's work is done.
         connect(web, &QObject::destroyed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         m_web = web;

@@ -41,11 +41,11 @@ private:
     // The next window's page, made ahead: the profile's cookie store only
     // takes cookies once a page of the profile exists.
     QPointer<QWebEnginePage> m_proximaPagina;
-    bool m_paginaPronta = false;      // its blank page has loaded
-    std::optional<QUrl> m_aMostrar;   // asked for before that
+    bool m_paginaPronta = false;    // its blank page has loaded
+    std::optional<QUrl> m_aMostrar; // asked for before that
 
     QSocketNotifier *m_entrada = nullptr;
     QByteArray m_pendente;
-    int m_janelas = 0;        // windows made so far (the serial reported)
-    quint64 m_pedido = 0;     // the latest request (an older one that finishes late is dropped)
+    int m_janelas = 0;    // windows made so far (the serial reported)
+    quint64 m_pedido = 0; // the latest request (an older one that finishes late is dropped)
 };

@@ -20,8 +20,7 @@ namespace {
 QPointer<JanelaVarkelo> principal;
 } // namespace
 
-JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent)
-    : QWidget(parent, Qt::Window), estado_(estado)
+JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent) : QWidget(parent, Qt::Window), estado_(estado)
 {
     principal = this;
     semCromo_ = new VistaSemCromo(this, estado);

@@ -20,8 +20,7 @@ class BrilhoNoAr;
 class AnimacaoMola;
 class QGraphicsOpacityEffect;
 
-class JanelaVarkelo : public QWidget
-{
+class JanelaVarkelo : public QWidget {
     Q_OBJECT
 public:
     explicit JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent = nullptr);

@@ -6,7 +6,9 @@
 #include <QWebEngineView>
 
 PaginaVarkelo::PaginaVarkelo(EstadoVarkelo *estado, const QUrl &origem, QWidget *parent)
-    : QWidget(parent), estado_(estado), origem_(origem)
+    : QWidget(parent),
+      estado_(estado),
+      origem_(origem)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);

@@ -12,8 +12,7 @@
 class QWebEngineView;
 
 // The view the main window shows for one origin.
-class PaginaVarkelo : public QWidget
-{
+class PaginaVarkelo : public QWidget {
     Q_OBJECT
 public:
     PaginaVarkelo(EstadoVarkelo *estado, const QUrl &origem, QWidget *parent = nullptr);

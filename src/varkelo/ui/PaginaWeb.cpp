@@ -46,9 +46,9 @@ QWidget *PaginaWeb::janelaDe(QWebEnginePage *pagina)
 }
 
 PaginaWeb::PaginaWeb(QWebEngineProfile *perfil, const Casa &casa, QObject *parent)
-    : QWebEnginePage(perfil, parent), casa_(casa)
-{
-}
+    : QWebEnginePage(perfil, parent),
+      casa_(casa)
+{}
 
 bool PaginaWeb::acceptNavigationRequest(const QUrl &url, NavigationType tipo, bool principal)
 {

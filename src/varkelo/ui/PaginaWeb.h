@@ -16,8 +16,7 @@ class QWidget;
 // in workbench mode. Its user agent ends with "VarkeloApp/1.0 Safari/605.1.15".
 QWebEngineProfile *perfilVarkelo(bool bancada);
 
-class PaginaWeb : public QWebEnginePage
-{
+class PaginaWeb : public QWebEnginePage {
     Q_OBJECT
 public:
     PaginaWeb(QWebEngineProfile *perfil, const Casa &casa, QObject *parent = nullptr);

@@ -53,10 +53,11 @@ bool copiar(const QString &nome, const QByteArray &bytes)
 
 bool atender(const QJsonObject &pedido)
 {
-    const QString acao = pedido.value(QStringLiteral("acao")).isString() ? pedido.value(QStringLiteral("acao")).toString()
-                                                                         : QString();
-    const QString nome = pedido.value(QStringLiteral("nome")).isString() ? pedido.value(QStringLiteral("nome")).toString()
-                                                                         : QStringLiteral("arquivo.pdf");
+    const QString acao =
+        pedido.value(QStringLiteral("acao")).isString() ? pedido.value(QStringLiteral("acao")).toString() : QString();
+    const QString nome = pedido.value(QStringLiteral("nome")).isString()
+        ? pedido.value(QStringLiteral("nome")).toString()
+        : QStringLiteral("arquivo.pdf");
     bool ok = false;
     if (acao == QLatin1String("copiar")) {
         const QJsonValue dados = pedido.value(QStringLiteral("dados"));

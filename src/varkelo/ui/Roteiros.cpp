@@ -49,7 +49,8 @@ QString ponte(qint64 maxBase64)
     if (a) window.__varkeloClique = { href: a.href, quando: Date.now() };
   }, true);
 })();)JS")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]"),
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact))
+                     + QStringLiteral("[0]"),
                  nomes);
     }();
     QString texto = modelo;
@@ -66,8 +67,9 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
         QString nomes;
         for (const QString &n : manipuladores())
             nomes += QStringLiteral("'%1',").arg(n);
-        const QString evento = QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact))
-                               + QStringLiteral("[0]");
+        const QString evento =
+            QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact))
+            + QStringLiteral("[0]");
         return QStringLiteral(R"JS((function () {
   if (window.__varkeloCanal) return;
   window.__varkeloCanal = true;
@@ -182,9 +184,9 @@ QString acessibilidade(const PreferenciasDoSistema &p)
 {
     const auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("window.varkeloSistema = { menosTransparencia: ") + b(p.menosTransparencia)
-           + QStringLiteral(", maisContraste: ") + b(p.maisContraste) + QStringLiteral(", menosMovimento: ")
-           + b(p.menosMovimento)
-           + QStringLiteral(" }; try { window.dispatchEvent(new Event('varkelo-sistema')); } catch (e) {}");
+        + QStringLiteral(", maisContraste: ") + b(p.maisContraste) + QStringLiteral(", menosMovimento: ")
+        + b(p.menosMovimento)
+        + QStringLiteral(" }; try { window.dispatchEvent(new Event('varkelo-sistema')); } catch (e) {}");
 }
 
 std::optional<QString> token(const QUrl &origem, const QString &token)
@@ -211,8 +213,8 @@ std::optional<QString> token(const QUrl &origem, const QString &token)
 
 QString classeDeTelaCheia(bool cheia)
 {
-    return QStringLiteral("document.documentElement.classList.toggle('em-tela-cheia', ") +
-           (cheia ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
+    return QStringLiteral("document.documentElement.classList.toggle('em-tela-cheia', ")
+        + (cheia ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
 }
 
 } // namespace Roteiros

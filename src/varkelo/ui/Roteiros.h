@@ -36,8 +36,8 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson);
 // the document's origin when the script starts (about:blank by the origin it
 // inherited; opaque origins are outside).
 QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio);
-QString diario();     // "varkeloDiario": errors, rejections, console.error/warn
-QString imprimir();   // "varkeloImprimir": window.print
+QString diario();   // "varkeloDiario": errors, rejections, console.error/warn
+QString imprimir(); // "varkeloImprimir": window.print
 QString acessibilidade(const PreferenciasDoSistema &p);
 // Stores the token under "qlv_access_token" when the page's origin is
 // `origem` (without its leading/trailing "/") and the page holds none.

@@ -6,15 +6,13 @@
 #include <QApplication>
 
 // The app quits when its last window closes.
-class DelegadoVarkelo : public QObject
-{
+class DelegadoVarkelo : public QObject {
     Q_OBJECT
 public:
     explicit DelegadoVarkelo(QGuiApplication *app);
 };
 
-class VarkeloApp : public QApplication
-{
+class VarkeloApp : public QApplication {
     Q_OBJECT
 public:
     VarkeloApp(int &argc, char **argv);

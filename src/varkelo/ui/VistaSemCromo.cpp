@@ -7,8 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 
-VistaSemCromo::VistaSemCromo(QWidget *janela, EstadoVarkelo *estado)
-    : QObject(janela), janela_(janela), estado_(estado)
+VistaSemCromo::VistaSemCromo(QWidget *janela, EstadoVarkelo *estado) : QObject(janela), janela_(janela), estado_(estado)
 {
     esconderBotoes(janela);
 }

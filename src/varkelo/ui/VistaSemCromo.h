@@ -11,8 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class VistaSemCromo : public QObject
-{
+class VistaSemCromo : public QObject {
     Q_OBJECT
 public:
     // Hides the window's buttons at once; the rest waits for `configurar`.

@@ -94,8 +94,7 @@ void Bandeja::tentarInstalarIcone()
             });
             return;
         }
-        default:
-            return;
+        default: return;
         }
     });
     m_item->show();

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 ConteudoDaBandeja::ConteudoDaBandeja(AppState *estado, bool noVidro, QWidget *pai)
-    : QWidget(pai), m_estado(estado), m_noVidro(noVidro)
+    : QWidget(pai),
+      m_estado(estado),
+      m_noVidro(noVidro)
 {
     setObjectName(QStringLiteral("conteudo-do-bolso"));
     auto *v = new QVBoxLayout(this);
@@ -46,7 +48,7 @@ void ConteudoDaBandeja::montar()
     if (m_esperandoEscopo && m_estado->escopo())
         m_esperandoEscopo = false;
     const bool comPainel = AppState::bancada().has_value()
-                           || (!m_estado->token().isEmpty() && !(m_esperandoEscopo && !m_estado->escopo()));
+        || (!m_estado->token().isEmpty() && !(m_esperandoEscopo && !m_estado->escopo()));
     if (m_atual && comPainel == bool(m_painel))
         return;
     delete m_atual.data();

@@ -78,7 +78,10 @@ private:
 } // namespace
 
 IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
-    : QObject(parent), m_estado(estado), m_luz(new LuzAtividade(estado, this)), m_anim(new QVariantAnimation(this))
+    : QObject(parent),
+      m_estado(estado),
+      m_luz(new LuzAtividade(estado, this)),
+      m_anim(new QVariantAnimation(this))
 {
     m_aspecto.luz = m_luz->aparenciaAtual();
     m_aspecto.mostrarLuz = estado->mostrarLuzAtividade();

@@ -14,7 +14,7 @@ class QPainter;
 struct IndicadorDaBandeja {
     struct Aspecto {
         LuzAtividade::Aparencia luz{LuzAtividade::Cor::cinza, 0.55};
-        qreal brilho = 0;       // 0 at rest .. 1 glowing
+        qreal brilho = 0; // 0 at rest .. 1 glowing
         bool mostrarLuz = true;
         bool tracoClaro = true; // white drawing (dark panel) or black
         bool operator==(const Aspecto &) const = default;

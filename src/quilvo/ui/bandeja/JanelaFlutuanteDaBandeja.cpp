@@ -9,14 +9,16 @@
 #include <QVariantAnimation>
 
 JanelaFlutuanteDaBandeja::JanelaFlutuanteDaBandeja(QWidget *pai)
-    : QWidget(pai, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_anim(new QVariantAnimation(this))
+    : QWidget(pai, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("painel-flutuante"));
     setWindowTitle(QStringLiteral("Quilvo"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     TemaAtual::seguir(this);
-    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { definirOpacidade(v.toReal()); });
+    connect(m_anim, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { definirOpacidade(v.toReal()); });
 }
 
 void JanelaFlutuanteDaBandeja::definirOpacidade(qreal o)

@@ -248,8 +248,7 @@ QWidget *PainelDaBandeja::criarCabecalho()
 
     auto *nomes = new QVBoxLayout;
     nomes->setSpacing(0);
-    auto *titulo = new Texto(QStringLiteral("QUILVO"), Tipografia::marca(),
-                             Texto::Tom::texto);
+    auto *titulo = new Texto(QStringLiteral("QUILVO"), Tipografia::marca(), Texto::Tom::texto);
     auto *nome = new Texto(RegrasDaBandeja::nomeNoCabecalho(LinkDireto::nomeLocal()), Tipografia::hora());
     nome->setObjectName(QStringLiteral("nome-local"));
     nome->setCorte(Qt::ElideMiddle);
@@ -368,7 +367,8 @@ void PainelDaBandeja::montarBloco()
     case Perfil::gestao: {
         const std::optional<EscopoDisponivel> &escopo = m_estado->escopo();
         if (RegrasDaBandeja::mostraProjetos(escopo)) {
-            auto *n = new ContagemGrande(Estilos::mono(tamanhoDaContagemDoGrupo, QFont::DemiBold), Tipografia::legenda(), 6);
+            auto *n =
+                new ContagemGrande(Estilos::mono(tamanhoDaContagemDoGrupo, QFont::DemiBold), Tipografia::legenda(), 6);
             n->setObjectName(QStringLiteral("projetos-ativos"));
             const qint64 ativos = RegrasDaBandeja::projetosAtivos(*escopo);
             n->definir(ativos, RegrasDaBandeja::palavraProjetos(ativos));
@@ -444,9 +444,7 @@ void PainelDaBandeja::montarAtalhos()
             if (!m_estado)
                 return;
             switch (a.acao) {
-            case RegrasDaBandeja::Acao::copiarLink:
-                copiar();
-                return;
+            case RegrasDaBandeja::Acao::copiarLink: copiar(); return;
             case RegrasDaBandeja::Acao::abrirVarkelo:
                 if (m_aoSair)
                     m_aoSair();
@@ -503,6 +501,7 @@ void PainelDaBandeja::atualizarLinhaCurta()
     if (!m_estado)
         return;
     const Etapa::Caso c = m_estado->atualizadorApp()->etapa().caso;
-    const bool mostrar = m_estado->perfil() != Perfil::tecnico && c != Etapa::Caso::emDia && c != Etapa::Caso::verificando;
+    const bool mostrar =
+        m_estado->perfil() != Perfil::tecnico && c != Etapa::Caso::emDia && c != Etapa::Caso::verificando;
     m_caixaCurta->setVisible(mostrar);
 }

@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 CantoComEtiqueta::CantoComEtiqueta(QWidget *cartao, EtiquetaDeEstado *etiqueta, QWidget *pai)
-    : QWidget(pai), m_cartao(cartao), m_etiqueta(etiqueta)
+    : QWidget(pai),
+      m_cartao(cartao),
+      m_etiqueta(etiqueta)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, acima, 0, abaixo);
@@ -27,7 +29,8 @@ void CantoComEtiqueta::posicionar()
 {
     const QSize ideal = m_etiqueta->sizeHint();
     // Never wider than the card leaves room for; it shrinks its text first.
-    const int largura = std::min(ideal.width(), std::max(m_etiqueta->minimumSizeHint().width(), width() - 2 * daDireita));
+    const int largura =
+        std::min(ideal.width(), std::max(m_etiqueta->minimumSizeHint().width(), width() - 2 * daDireita));
     m_etiqueta->setGeometry(width() - daDireita - largura, 0, largura, ideal.height());
     m_etiqueta->raise();
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 
 ContagemGrande::ContagemGrande(const QFont &fonteDoNumero, const QFont &fonteDasPalavras, qreal entre, QWidget *pai)
-    : ComponenteOndrel(pai), m_fonteNumero(fonteDoNumero), m_fontePalavras(fonteDasPalavras), m_entre(entre)
+    : ComponenteOndrel(pai),
+      m_fonteNumero(fonteDoNumero),
+      m_fontePalavras(fonteDasPalavras),
+      m_entre(entre)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 
 GradeAdaptativa::GradeAdaptativa(qreal larguraMinima, qreal entreColunas, qreal entreLinhas, QWidget *pai)
-    : QLayout(pai), m_larguraMinima(larguraMinima), m_entreColunas(entreColunas), m_entreLinhas(entreLinhas)
+    : QLayout(pai),
+      m_larguraMinima(larguraMinima),
+      m_entreColunas(entreColunas),
+      m_entreLinhas(entreLinhas)
 {
     setContentsMargins(0, 0, 0, 0);
 }

@@ -8,7 +8,8 @@
 #include <QPainter>
 
 SeletorSegmentado::SeletorSegmentado(const QString &titulo, const QStringList &rotulos, QWidget *pai)
-    : FocoDeTeclado<ComponenteOndrel>(pai), m_rotulos(rotulos)
+    : FocoDeTeclado<ComponenteOndrel>(pai),
+      m_rotulos(rotulos)
 {
     setAccessibleName(titulo);
     setFocusPolicy(Qt::StrongFocus);

@@ -11,7 +11,11 @@ constexpr int limiteDoNomeAcessivel = 200;
 }
 
 Texto::Texto(const QString &texto, const QFont &fonte, Tom tom, QWidget *pai)
-    : ComponenteOndrel(pai), m_texto(texto), m_desenhavel(TextoDeFora::desenhavel(texto)), m_fonte(fonte), m_tom(tom)
+    : ComponenteOndrel(pai),
+      m_texto(texto),
+      m_desenhavel(TextoDeFora::desenhavel(texto)),
+      m_fonte(fonte),
+      m_tom(tom)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(texto.left(limiteDoNomeAcessivel));
@@ -49,12 +53,36 @@ void Texto::setTexto(const QString &t)
     setAccessibleName(t.left(limiteDoNomeAcessivel));
     mudouAMedida();
 }
-void Texto::setFonte(const QFont &f) { m_fonte = f; mudouAMedida(); }
-void Texto::setTom(Tom t) { m_tom = t; update(); }
-void Texto::setPapel(std::optional<PapelDeCor> p) { m_papel = p; update(); }
-void Texto::setOpacidade(qreal o) { m_opacidade = o; update(); }
-void Texto::setCorte(Qt::TextElideMode m) { m_corte = m; update(); }
-void Texto::setMaximoDeLinhas(int n) { m_maximoDeLinhas = n; mudouAMedida(); }
+void Texto::setFonte(const QFont &f)
+{
+    m_fonte = f;
+    mudouAMedida();
+}
+void Texto::setTom(Tom t)
+{
+    m_tom = t;
+    update();
+}
+void Texto::setPapel(std::optional<PapelDeCor> p)
+{
+    m_papel = p;
+    update();
+}
+void Texto::setOpacidade(qreal o)
+{
+    m_opacidade = o;
+    update();
+}
+void Texto::setCorte(Qt::TextElideMode m)
+{
+    m_corte = m;
+    update();
+}
+void Texto::setMaximoDeLinhas(int n)
+{
+    m_maximoDeLinhas = n;
+    mudouAMedida();
+}
 
 void Texto::setQuebrar(bool q)
 {
@@ -89,8 +117,8 @@ QSize Texto::minimumSizeHint() const
     const QFontMetricsF fm(m_fonte);
     if (m_quebrar)
         return {int(std::ceil(fm.averageCharWidth() * 6)), int(std::ceil(fm.height()))};
-    return {int(std::ceil(std::min(fm.horizontalAdvance(desenhavel().left(400)),
-                                   fm.horizontalAdvance(QStringLiteral("…")) * 4))),
+    return {int(std::ceil(
+                std::min(fm.horizontalAdvance(desenhavel().left(400)), fm.horizontalAdvance(QStringLiteral("…")) * 4))),
             int(std::ceil(fm.height()))};
 }
 
@@ -100,8 +128,8 @@ int Texto::heightForWidth(int largura) const
     if (!m_quebrar)
         return int(std::ceil(fm.height()));
     if (largura != m_larguraMedida) {
-        const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(largura, 1), 1e6), Qt::TextWordWrap | Qt::AlignLeft,
-                                         desenhavel());
+        const QRectF r =
+            fm.boundingRect(QRectF(0, 0, std::max(largura, 1), 1e6), Qt::TextWordWrap | Qt::AlignLeft, desenhavel());
         qreal h = r.height();
         if (m_maximoDeLinhas > 0)
             h = std::min(h, fm.lineSpacing() * m_maximoDeLinhas);

@@ -176,10 +176,7 @@ QString dica(const QString &texto)
     return QStringLiteral("<qt>") + html(desenhavel(texto, 1000)) + QStringLiteral("</qt>");
 }
 
-QString paraMenu(const QString &texto)
-{
-    return nome(texto, 80).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
+QString paraMenu(const QString &texto) { return nome(texto, 80).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 void simples(QLabel *rotulo) { rotulo->setTextFormat(Qt::PlainText); }
 
@@ -201,7 +198,7 @@ bool daWeb(const QUrl &endereco)
 {
     const QString esquema = endereco.scheme().toLower();
     return endereco.isValid() && (esquema == QLatin1String("http") || esquema == QLatin1String("https"))
-           && !endereco.host().isEmpty();
+        && !endereco.host().isEmpty();
 }
 
 bool abrirLink(const QUrl &endereco)
@@ -257,7 +254,7 @@ Marcado comMarcas(const QString &texto, int n)
                     const QString href = alvo.toString(QUrl::FullyEncoded);
                     m.links << href;
                     trecho = QStringLiteral("<a href=\"") + href.toHtmlEscaped() + QStringLiteral("\">") + trecho
-                             + QStringLiteral("</a>");
+                        + QStringLiteral("</a>");
                 }
             }
             rico += trecho;

@@ -12,7 +12,9 @@
 #include "ondrel/Medidas.h"
 
 LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai)
-    : QWidget(pai), m_estado(estado), m_completa(completa)
+    : QWidget(pai),
+      m_estado(estado),
+      m_completa(completa)
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -21,7 +23,8 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
     if (completa) {
         auto *cabecalho = new QHBoxLayout;
         cabecalho->setSpacing(Medidas::entreControles);
-        m_titulo = new Texto(QStringLiteral("Quilvo ") + (m_estado ? m_estado->atualizadorApp()->nomeInstalado() : QStringLiteral("1.0")),
+        m_titulo = new Texto(QStringLiteral("Quilvo ")
+                                 + (m_estado ? m_estado->atualizadorApp()->nomeInstalado() : QStringLiteral("1.0")),
                              FontesQuilvo::mono(Tipografia::Tamanho::texto, QFont::DemiBold), Texto::Tom::texto);
         m_procurar = new BotaoOndrel(QString::fromUtf8("Procurar atualização"), false);
         m_procurar->setCompacto(true);
@@ -69,8 +72,8 @@ QString LinhaAtualizacao::textoEmDia(const std::optional<QDateTime> &ultimaVerif
     const QString sempre = QStringLiteral("Confere sozinho a cada dez minutos.");
     if (!ultimaVerificacao)
         return sempre;
-    return QString::fromUtf8("Em dia — conferido às ") + ultimaVerificacao->toLocalTime().toString(QStringLiteral("HH:mm"))
-           + QStringLiteral(". ") + sempre;
+    return QString::fromUtf8("Em dia — conferido às ")
+        + ultimaVerificacao->toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(". ") + sempre;
 }
 
 bool LinhaAtualizacao::podeProcurar(Etapa::Caso c)
@@ -79,19 +82,19 @@ bool LinhaAtualizacao::podeProcurar(Etapa::Caso c)
 }
 
 std::optional<LinhaAtualizacao::Linha> LinhaAtualizacao::linhaDaEtapa(const Etapa &etapa,
-                                                                        const std::optional<PorVir> &porVir,
-                                                                        const std::optional<QDateTime> &ultima,
-                                                                        bool completa)
+                                                                      const std::optional<PorVir> &porVir,
+                                                                      const std::optional<QDateTime> &ultima,
+                                                                      bool completa)
 {
     using C = Etapa::Caso;
     switch (etapa.caso) {
     case C::pronta:
-        return Linha{QStringLiteral("Versão ") + etapa.texto +
-                         QString::fromUtf8(" pronta — instala sozinha quando nada estiver rodando no set"),
+        return Linha{QStringLiteral("Versão ") + etapa.texto
+                         + QString::fromUtf8(" pronta — instala sozinha quando nada estiver rodando no set"),
                      PapelDeCor::laranja};
     case C::semPermissao:
-        return Linha{QStringLiteral("Versão ") + etapa.texto +
-                         QString::fromUtf8(" baixada, mas esta pasta não aceita a troca automática"),
+        return Linha{QStringLiteral("Versão ") + etapa.texto
+                         + QString::fromUtf8(" baixada, mas esta pasta não aceita a troca automática"),
                      PapelDeCor::laranja};
     case C::falhou:
         if (!completa)
@@ -101,16 +104,14 @@ std::optional<LinhaAtualizacao::Linha> LinhaAtualizacao::linhaDaEtapa(const Etap
         if (!completa)
             return std::nullopt;
         return Linha{QString::fromUtf8("Conferindo a versão publicada…"), PapelDeCor::textoSec};
-    case C::baixando:
-        return Linha{QString::fromUtf8("Baixando a versão nova…"), PapelDeCor::azul};
-    case C::instalando:
-        return Linha{QString::fromUtf8("Instalando — o Quilvo volta em instantes"), PapelDeCor::azul};
+    case C::baixando: return Linha{QString::fromUtf8("Baixando a versão nova…"), PapelDeCor::azul};
+    case C::instalando: return Linha{QString::fromUtf8("Instalando — o Quilvo volta em instantes"), PapelDeCor::azul};
     case C::emDia:
         if (porVir) {
             const QString onde = porVir->etapa == QLatin1String("teste") ? QStringLiteral("no app-teste")
                                                                          : QString::fromUtf8("nas checagens finais");
-            return Linha{QStringLiteral("Versão ") + porVir->nome + QLatin1Char(' ') + onde +
-                             QString::fromUtf8(" — o Quilvo se atualiza sozinho quando ela for publicada"),
+            return Linha{QStringLiteral("Versão ") + porVir->nome + QLatin1Char(' ') + onde
+                             + QString::fromUtf8(" — o Quilvo se atualiza sozinho quando ela for publicada"),
                          PapelDeCor::laranja};
         }
         if (!completa)

@@ -45,7 +45,9 @@ constexpr int acimaDoLogin = 60;
 class ItemDaBarra : public FocoDeTeclado<QWidget> {
 public:
     ItemDaBarra(SecaoPainel s, std::function<void()> aoEscolher, std::function<void(int)> aoMover)
-        : m_secao(s), m_aoEscolher(std::move(aoEscolher)), m_aoMover(std::move(aoMover))
+        : m_secao(s),
+          m_aoEscolher(std::move(aoEscolher)),
+          m_aoMover(std::move(aoMover))
     {
         setObjectName(QStringLiteral("secao-") + Secoes::textoDaSecao(s));
         setAccessibleName(PainelPrincipal::tituloDaSecao(s));
@@ -200,9 +202,9 @@ QWidget *comAba(const QString &titulo, const QString &subtitulo, int alturaMinim
 
 const QList<SecaoPainel> &PainelPrincipal::todasAsSecoes()
 {
-    static const QList<SecaoPainel> todas{SecaoPainel::geral,   SecaoPainel::sessoes, SecaoPainel::rede,
-                                          SecaoPainel::projetos, SecaoPainel::pessoas, SecaoPainel::ajustes,
-                                          SecaoPainel::diario,  SecaoPainel::desenvolvimento};
+    static const QList<SecaoPainel> todas{SecaoPainel::geral,    SecaoPainel::sessoes,        SecaoPainel::rede,
+                                          SecaoPainel::projetos, SecaoPainel::pessoas,        SecaoPainel::ajustes,
+                                          SecaoPainel::diario,   SecaoPainel::desenvolvimento};
     return todas;
 }
 
@@ -224,12 +226,9 @@ QString PainelPrincipal::tituloDaSecao(SecaoPainel s)
 QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
 {
     switch (s) {
-    case SecaoPainel::geral:
-        return new VisaoGeral(estado);
-    case SecaoPainel::sessoes:
-        return new SecaoSessoes(estado);
-    case SecaoPainel::ajustes:
-        return new SecaoAjustes(estado);
+    case SecaoPainel::geral: return new VisaoGeral(estado);
+    case SecaoPainel::sessoes: return new SecaoSessoes(estado);
+    case SecaoPainel::ajustes: return new SecaoAjustes(estado);
     case SecaoPainel::projetos:
         return comAba(QStringLiteral("Projetos"),
                       QString::fromUtf8("O que o seu token administra: arquivar, restaurar, e a que produtora ou "
@@ -248,10 +247,8 @@ QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
         return comAba(QString::fromUtf8("Diário"),
                       QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,
                       new SecaoDiario(estado));
-    case SecaoPainel::desenvolvimento:
-        return new SecaoDesenvolvimento(estado);
-    default:
-        return nullptr;
+    case SecaoPainel::desenvolvimento: return new SecaoDesenvolvimento(estado);
+    default: return nullptr;
     }
 }
 
@@ -280,7 +277,8 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
 
     m_veu = new VeuDeEntrada(m_rolagem->viewport());
     m_entrada = new AnimacaoMola(Molas::troca, this, AnimacaoMola::SemMovimento::esmaece);
-    connect(m_entrada, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
+    connect(m_entrada, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { aplicarEntrada(v.toReal()); });
 
     // The window root carries the person's theme to every view inside.
     ligar(estado, &AppState::temaIdChanged, this, [this] { trocarTema(); });
@@ -323,7 +321,8 @@ QWidget *PainelPrincipal::montarBarra()
     auto *marca = new QWidget;
     marca->setObjectName(QStringLiteral("marca"));
     auto *mh = new QHBoxLayout(marca);
-    mh->setContentsMargins(Medidas::entreBlocos, Medidas::entreControles + Medidas::entrePecas, Medidas::entreBlocos, Medidas::entreControles);
+    mh->setContentsMargins(Medidas::entreBlocos, Medidas::entreControles + Medidas::entrePecas, Medidas::entreBlocos,
+                           Medidas::entreControles);
     mh->setSpacing(Medidas::entreLinhas);
     mh->addWidget(new Ptile(QStringLiteral("Qv"), std::nullopt, 34));
     auto *nomes = new QVBoxLayout;
@@ -350,17 +349,19 @@ QWidget *PainelPrincipal::montarBarra()
         gv->addWidget(rotuloComMargem);
         for (SecaoPainel s : secoes) {
             // Up and down walk the visible rows, choosing as they go.
-            auto *item = new ItemDaBarra(s, [this, s] { selecionar(s); }, [this, s](int passo) {
-                const QList<SecaoPainel> &todas = todasAsSecoes();
-                for (qsizetype i = todas.indexOf(s) + passo; i >= 0 && i < todas.size(); i += passo) {
-                    ItemDaBarra *outro = m_itens.value(int(todas[i]));
-                    if (outro && outro->isVisibleTo(this)) {
-                        selecionar(todas[i]);
-                        outro->setFocus(Qt::TabFocusReason);
-                        return;
+            auto *item = new ItemDaBarra(
+                s, [this, s] { selecionar(s); },
+                [this, s](int passo) {
+                    const QList<SecaoPainel> &todas = todasAsSecoes();
+                    for (qsizetype i = todas.indexOf(s) + passo; i >= 0 && i < todas.size(); i += passo) {
+                        ItemDaBarra *outro = m_itens.value(int(todas[i]));
+                        if (outro && outro->isVisibleTo(this)) {
+                            selecionar(todas[i]);
+                            outro->setFocus(Qt::TabFocusReason);
+                            return;
+                        }
                     }
-                }
-            });
+                });
             m_itens.insert(int(s), item);
             gv->addWidget(item);
         }
@@ -386,8 +387,8 @@ void PainelPrincipal::mostrar()
 {
     if (!m_estado)
         return;
-    const bool login = !AppState::bancada() &&
-                       (m_estado->token().isEmpty() || (m_esperandoEscopo && !m_estado->escopo()));
+    const bool login =
+        !AppState::bancada() && (m_estado->token().isEmpty() || (m_esperandoEscopo && !m_estado->escopo()));
     if (m_estado->token().isEmpty())
         m_esperandoEscopo = false;
     const SecaoPainel secao = m_estado->secaoPainel();
@@ -424,7 +425,8 @@ void PainelPrincipal::mostrar()
         m_conteudo = criarSecao(secao, m_estado);
         if (m_conteudo) {
             const int r = m_conteudo->property("recuoDaSombra").toInt();
-            mh->setContentsMargins(Medidas::ladosDaSecao - r, Medidas::topoDaSecao, Medidas::ladosDaSecao - r, Medidas::topoDaSecao - r);
+            mh->setContentsMargins(Medidas::ladosDaSecao - r, Medidas::topoDaSecao, Medidas::ladosDaSecao - r,
+                                   Medidas::topoDaSecao - r);
             m_conteudo->setMaximumWidth(980 + 2 * r);
             mh->addWidget(m_conteudo, 1, Qt::AlignTop);
         }

@@ -12,7 +12,9 @@
 #include "ondrel/Tipografia.h"
 
 SeletorDePerfil::SeletorDePerfil(AppState *estado, bool compacto, QWidget *pai)
-    : FocoDeTeclado(pai), m_estado(estado), m_compacto(compacto)
+    : FocoDeTeclado(pai),
+      m_estado(estado),
+      m_compacto(compacto)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -47,17 +49,16 @@ QString SeletorDePerfil::descricao(Perfil p)
     switch (p) {
     case Perfil::set:
         return QString::fromUtf8("Ao vivo: quem está conectado, o endereço pra passar adiante e a rede do set.");
-    case Perfil::gestao:
-        return QString::fromUtf8("Projetos e pessoas à mão, com o servidor sempre à vista.");
-    case Perfil::tecnico:
-        return QString::fromUtf8("Rede, versão e diário — pra quem cuida do Mac do set.");
+    case Perfil::gestao: return QString::fromUtf8("Projetos e pessoas à mão, com o servidor sempre à vista.");
+    case Perfil::tecnico: return QString::fromUtf8("Rede, versão e diário — pra quem cuida do Mac do set.");
     }
     return {};
 }
 
 QFont SeletorDePerfil::fonte(bool escolhido) const
 {
-    return FontesQuilvo::inter(m_compacto ? Tipografia::Tamanho::miudo : Tipografia::Tamanho::legenda, escolhido ? QFont::DemiBold : QFont::Medium);
+    return FontesQuilvo::inter(m_compacto ? Tipografia::Tamanho::miudo : Tipografia::Tamanho::legenda,
+                               escolhido ? QFont::DemiBold : QFont::Medium);
 }
 
 qreal SeletorDePerfil::larguraDoBotao(Perfil p) const

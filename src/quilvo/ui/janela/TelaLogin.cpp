@@ -22,7 +22,10 @@
 constexpr qreal tamanhoDoTitulo = 18;
 
 TelaLogin::TelaLogin(AppState *estado, bool podeVoltar, std::function<void()> aoVoltar, QWidget *pai)
-    : QWidget(pai), m_estado(estado), m_podeVoltar(podeVoltar), m_aoVoltar(std::move(aoVoltar))
+    : QWidget(pai),
+      m_estado(estado),
+      m_podeVoltar(podeVoltar),
+      m_aoVoltar(std::move(aoVoltar))
 {
     m_aoFechar = [] { QCoreApplication::quit(); };
     auto *v = new QVBoxLayout(this);

@@ -252,8 +252,7 @@ QWidget *VisaoGeral::cartaoRede()
             linha->addWidget(rotulo);
             if (euSou && *euSou == q.nodeId) {
                 auto *eu = new EtiquetaDeEstado(QStringLiteral("este Mac"), t.azul);
-                ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, eu,
-                      [eu] { eu->setCor(TemaAtual::atual().azul); });
+                ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, eu, [eu] { eu->setCor(TemaAtual::atual().azul); });
                 linha->addWidget(eu);
             }
             linha->addStretch();
@@ -304,7 +303,8 @@ QWidget *VisaoGeral::cartaoProjetos()
             else
                 ativos << p.nome;
         }
-        auto *contagem = new ContagemGrande(Estilos::mono(tamanhoDaContagem, QFont::DemiBold), Tipografia::legenda(), 8);
+        auto *contagem =
+            new ContagemGrande(Estilos::mono(tamanhoDaContagem, QFont::DemiBold), Tipografia::legenda(), 8);
         contagem->setObjectName(QStringLiteral("ativos"));
         contagem->definir(ativos.size(), QStringLiteral("ativos · %1 arquivados").arg(arquivados));
         corpo->addWidget(contagem);
@@ -365,10 +365,11 @@ QWidget *VisaoGeral::cartaoDiario()
         esvaziar(corpo);
         const QStringList log = estado->processo()->log();
         if (log.isEmpty()) {
-            auto *nada = new Texto(estado->servidorAdotado()
-                                       ? QStringLiteral("Servidor adotado: o diário dele mora em servidor/data/quilvo.log.")
-                                       : QStringLiteral("Nada anotado ainda."),
-                                   Tipografia::legenda());
+            auto *nada =
+                new Texto(estado->servidorAdotado()
+                              ? QStringLiteral("Servidor adotado: o diário dele mora em servidor/data/quilvo.log.")
+                              : QStringLiteral("Nada anotado ainda."),
+                          Tipografia::legenda());
             nada->setObjectName(QStringLiteral("diario-vazio"));
             nada->setQuebrar(true);
             corpo->addWidget(nada);

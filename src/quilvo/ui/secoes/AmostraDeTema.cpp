@@ -14,7 +14,9 @@
 constexpr qreal tamanhoDoAa = 18;
 
 AmostraDeTema::AmostraDeTema(const Tema &amostra, std::function<void()> aoEscolher, QWidget *pai)
-    : FocoDeTeclado(pai), m_amostra(amostra), m_aoEscolher(std::move(aoEscolher))
+    : FocoDeTeclado(pai),
+      m_amostra(amostra),
+      m_aoEscolher(std::move(aoEscolher))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -134,7 +136,8 @@ void AmostraDeTema::paintEvent(QPaintEvent *)
         p.drawRoundedRect(tile.adjusted(-2, -2, 2, 2), 14, 14);
     }
 
-    const QFont fNome = FontesQuilvo::inter(Tipografia::Tamanho::detalhe, m_escolhido ? QFont::DemiBold : QFont::Normal);
+    const QFont fNome =
+        FontesQuilvo::inter(Tipografia::Tamanho::detalhe, m_escolhido ? QFont::DemiBold : QFont::Normal);
     p.setFont(fNome);
     p.setPen(m_escolhido ? atual.texto : atual.textoSec);
     const QFontMetricsF fn(fNome);

@@ -105,7 +105,10 @@ private:
 class SeletorDeDois : public ComponenteOndrel {
 public:
     SeletorDeDois(const QString &a, const QString &b, std::function<void(bool)> aoEscolher, QWidget *pai = nullptr)
-        : ComponenteOndrel(pai), m_a(a), m_b(b), m_aoEscolher(std::move(aoEscolher))
+        : ComponenteOndrel(pai),
+          m_a(a),
+          m_b(b),
+          m_aoEscolher(std::move(aoEscolher))
     {
         setObjectName(QStringLiteral("seletor-qr"));
         setFixedSize(180, 26);
@@ -170,7 +173,10 @@ public:
         });
         setText(m_texto);
     }
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(m_texto) + 2, QLabel::sizeHint().height()}; }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font()).horizontalAdvance(m_texto) + 2, QLabel::sizeHint().height()};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *e) override
@@ -186,7 +192,10 @@ private:
 } // namespace
 
 CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai)
-    : QWidget(pai), m_estado(estado), m_compacto(compacto), m_copia(new ConfirmacaoDeCopia(1600, this))
+    : QWidget(pai),
+      m_estado(estado),
+      m_compacto(compacto),
+      m_copia(new ConfirmacaoDeCopia(1600, this))
 {
     setObjectName(QStringLiteral("cartao-link"));
     auto *coluna = new QVBoxLayout(this);
@@ -294,7 +303,10 @@ void CartaoLinkDireto::reconstruirLinhas()
         auto *t = new Texto(titulo, Estilos::inter(Tipografia::Tamanho::etiqueta, QFont::DemiBold, 0.9));
         t->setFixedWidth(34);
         h->addWidget(t);
-        h->addWidget(new Endereco(LinkDireto::semBarras(endereco), Estilos::mono(m_compacto ? Tipografia::Tamanho::detalhe : Tipografia::Tamanho::corpo)), 1);
+        h->addWidget(
+            new Endereco(LinkDireto::semBarras(endereco),
+                         Estilos::mono(m_compacto ? Tipografia::Tamanho::detalhe : Tipografia::Tamanho::corpo)),
+            1);
         auto *b = botaoOndrel(QStringLiteral("Copiar"), false);
         b->setObjectName(QStringLiteral("copiar"));
         m_botoes.append({b, endereco});

@@ -63,8 +63,8 @@ ChipSessao::ChipSessao(const SessaoPresenca &sessao, QWidget *pai) : ComponenteO
 QString ChipSessao::dica(const SessaoPresenca &s)
 {
     const QString iniciais = TextoDeFora::isolado(TextoDeFora::nome(s.iniciais));
-    return TextoDeFora::dica(s.projeto ? iniciais + QStringLiteral(" · ") + TextoDeFora::isolado(TextoDeFora::nome(*s.projeto))
-                                       : iniciais);
+    return TextoDeFora::dica(
+        s.projeto ? iniciais + QStringLiteral(" · ") + TextoDeFora::isolado(TextoDeFora::nome(*s.projeto)) : iniciais);
 }
 
 void ChipSessao::setSessao(const SessaoPresenca &s)
@@ -142,9 +142,9 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
 void ChipSessao::pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr)
 {
     const QChar sep(0x1f);
-    const QString chave = QStringLiteral("quilvo-chip:") + t.id + sep + QString::number(dpr) + sep + s.iniciais + sep +
-                          s.elemento.value_or(QStringLiteral("\x01")) + sep + s.projeto.value_or(QStringLiteral("\x01")) +
-                          sep + s.rede.value_or(QStringLiteral("\x01"));
+    const QString chave = QStringLiteral("quilvo-chip:") + t.id + sep + QString::number(dpr) + sep + s.iniciais + sep
+        + s.elemento.value_or(QStringLiteral("\x01")) + sep + s.projeto.value_or(QStringLiteral("\x01")) + sep
+        + s.rede.value_or(QStringLiteral("\x01"));
     QPixmap imagem;
     if (!QPixmapCache::find(chave, &imagem)) {
         const QSizeF tam = tamanho(s);

@@ -24,11 +24,10 @@ public:
     static void pintar(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s);
     // The same, from a cached picture of the chip (per session, theme and
     // pixel ratio): repainting a flow of chips is then a row of blits.
-    static void pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s,
-                              qreal dpr);
+    static void pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr);
 
-    static constexpr qreal lado = 26;          // the face
-    static constexpr qreal entre = 6;          // between face, text and dot
+    static constexpr qreal lado = 26; // the face
+    static constexpr qreal entre = 6; // between face, text and dot
     static constexpr qreal margemAlto = 3, margemBaixo = 3, margemEsquerda = 3, margemDireita = 9;
     static constexpr qreal ponto = 5;
     // Initials longer than this are cut with an ellipsis.

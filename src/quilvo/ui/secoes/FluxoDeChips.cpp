@@ -11,7 +11,9 @@
 #include <cmath>
 
 FluxoDeChips::FluxoDeChips(ModeloSessoes *modelo, qreal espacamento, QWidget *pai)
-    : ComponenteOndrel(pai), m_modelo(modelo), m_espacamento(espacamento)
+    : ComponenteOndrel(pai),
+      m_modelo(modelo),
+      m_espacamento(espacamento)
 {
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Minimum);
     sp.setHeightForWidth(true);
@@ -79,7 +81,8 @@ int FluxoDeChips::heightForWidth(int largura) const
         return 0;
     // Layouts ask several times per pass for the same width.
     if (m_alturaMedida.first != largura)
-        m_alturaMedida = {largura, int(std::ceil(FlowLayout::medir(m_tamanhos, qreal(largura), m_espacamento).height()))};
+        m_alturaMedida = {largura,
+                          int(std::ceil(FlowLayout::medir(m_tamanhos, qreal(largura), m_espacamento).height()))};
     return m_alturaMedida.second;
 }
 

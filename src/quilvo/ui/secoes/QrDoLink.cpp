@@ -11,8 +11,8 @@ std::optional<QImage> qr(const QString &texto, int lado)
     const QByteArray bytes = texto.toUtf8();
     if (bytes.isEmpty())
         return std::nullopt;
-    QRcode *codigo = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                       0, QR_ECLEVEL_M);
+    QRcode *codigo = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
+                                       QR_ECLEVEL_M);
     if (!codigo)
         return std::nullopt;
     const int modulos = codigo->width;

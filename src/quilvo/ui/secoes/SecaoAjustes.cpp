@@ -129,7 +129,8 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
                           "Varkelo e os seus outros aparelhos, na rede ou pela internet."),
         Tipografia::nota()));
     auto *gradeW = new QWidget;
-    auto *grade = new GradeAdaptativa(AmostraDeTema::larguraMinima, Medidas::entreControles, Medidas::entreControles, gradeW);
+    auto *grade =
+        new GradeAdaptativa(AmostraDeTema::larguraMinima, Medidas::entreControles, Medidas::entreControles, gradeW);
     for (const Tema &t : Tema::todos()) {
         const QString id = t.id;
         auto *a = new AmostraDeTema(t, [estado, id] { estado->escolherTema(id); });

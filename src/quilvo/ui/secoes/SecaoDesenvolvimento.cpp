@@ -46,11 +46,12 @@ QString SecaoDesenvolvimento::subtitulo()
                              "está fazendo agora. Para agir, abra o Painel completo.");
 }
 
-
 // ------------------------------------------------------------------ section
 
 SecaoDesenvolvimento::SecaoDesenvolvimento(AppState *estado, PainelRemoto *painel, JanelaDoPainel *janela, QWidget *pai)
-    : QWidget(pai), m_estado(estado), m_painel(painel ? painel : PainelRemoto::compartilhado()),
+    : QWidget(pai),
+      m_estado(estado),
+      m_painel(painel ? painel : PainelRemoto::compartilhado()),
       m_janela(janela ? janela : JanelaDoPainel::compartilhada())
 {
     setObjectName(QStringLiteral("secao-desenvolvimento"));
@@ -59,8 +60,8 @@ SecaoDesenvolvimento::SecaoDesenvolvimento(AppState *estado, PainelRemoto *paine
     const auto abrir = [this](const std::optional<QString> &j) { abrirJanela(j); };
     m_entrada = cartao(new CartaoDeEntrada(m_painel, [this] { entrar(); }), Superficie::elevada, 1,
                        QStringLiteral("cartao-entrada"), this);
-    m_estadoCartao = cartao(new CartaoDeEstado(m_painel, abrir), Superficie::elevada, 1,
-                            QStringLiteral("cartao-estado"), this);
+    m_estadoCartao =
+        cartao(new CartaoDeEstado(m_painel, abrir), Superficie::elevada, 1, QStringLiteral("cartao-estado"), this);
     m_soLeitura = cartaoSoLeitura();
     m_pendencias = cartao(new CartaoDePendencias(m_painel, abrir), Superficie::comum, 2,
                           QStringLiteral("cartao-pendencias"), this);

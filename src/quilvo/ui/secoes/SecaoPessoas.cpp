@@ -52,8 +52,8 @@ public:
             p->setPen(t.texto);
             const QRectF texto = r.adjusted(caixa.right() - r.left() + 8, 0, -8, 0);
             p->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
-                        QFontMetricsF(Tipografia::corpoDeCartao()).elidedText(TextoDeFora::nome(i.data().toString()), Qt::ElideRight,
-                                                                          texto.width()));
+                        QFontMetricsF(Tipografia::corpoDeCartao())
+                            .elidedText(TextoDeFora::nome(i.data().toString()), Qt::ElideRight, texto.width()));
         }
         p->restore();
     }

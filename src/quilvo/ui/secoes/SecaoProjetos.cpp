@@ -34,15 +34,15 @@ using Tipo = ModeloProjetos::TipoLinha;
 // Named styles of the rows.
 QFont fonteNome() { return Tipografia::corpoDeCartao(); }
 QFont fonteTitulo() { return Estilos::inter(Tipografia::Tamanho::corpo, QFont::DemiBold); }
-QFont fonteTag() { return Estilos::inter(Tipografia::Tamanho::hora); }       // the smallest caption
-QFont fonteMiuda() { return Tipografia::miudo(); }   // counts, "arquivado"
+QFont fonteTag() { return Estilos::inter(Tipografia::Tamanho::hora); } // the smallest caption
+QFont fonteMiuda() { return Tipografia::miudo(); }                     // counts, "arquivado"
 const EstiloBotaoOndrel botaoDaLinha{false, true};
 
 qreal alturaDe(Tipo t)
 {
     switch (t) {
     case Tipo::tituloNucleos: return 34;
-    case Tipo::tituloGrupo: return 42;   // a group starts with some air above
+    case Tipo::tituloGrupo: return 42; // a group starts with some air above
     case Tipo::nucleo:
     case Tipo::projeto: return 36;
     }
@@ -223,7 +223,7 @@ QList<QPair<SecaoProjetos::Controle, QRectF>> SecaoProjetos::controles(const Mod
         QSizeF tam;
         if (*it == Controle::ativo) {
             const qreal w = CaixaDeMarcar::lado + CaixaDeMarcar::entreCaixaERotulo
-                            + QFontMetricsF(CaixaDeMarcar::fonte()).horizontalAdvance(rotuloDe(*it, l)) + 2;
+                + QFontMetricsF(CaixaDeMarcar::fonte()).horizontalAdvance(rotuloDe(*it, l)) + 2;
             tam = QSizeF(w, 22);
         } else if (*it == Controle::arquivar) {
             // One width for both labels, so the columns of controls line up.

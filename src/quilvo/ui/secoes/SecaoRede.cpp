@@ -150,7 +150,8 @@ void SecaoRede::montarLinhas()
     setProperty("euSou", eu.value_or(QString()));
 
     if (rede.isEmpty()) {
-        m_caixaLinhas->addWidget(new Texto(QStringLiteral("Nenhum Quilvo anunciado agora."), Tipografia::corpoDeCartao()));
+        m_caixaLinhas->addWidget(
+            new Texto(QStringLiteral("Nenhum Quilvo anunciado agora."), Tipografia::corpoDeCartao()));
         auto *nota = new Texto(QString::fromUtf8("A lista vem da nuvem, que é quem enxerga todos os Macs do set ao "
                                                  "mesmo tempo — sem conexão com ela, este Mac só sabe de si mesmo."),
                                Tipografia::nota());

@@ -50,7 +50,11 @@ public:
     {
         const Tema &t = TemaAtual::atual();
         const auto rgba = [](const QColor &c) {
-            return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+            return QStringLiteral("rgba(%1,%2,%3,%4)")
+                .arg(c.red())
+                .arg(c.green())
+                .arg(c.blue())
+                .arg(c.alphaF(), 0, 'f', 3);
         };
         setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 9px; padding: 3px 6px;"
                                      " background: %2; color: %3; selection-background-color: %4; }"
@@ -73,7 +77,8 @@ protected:
 
 } // namespace
 
-CartaoDaConversa::CartaoDaConversa(PainelRemoto *painel, std::function<void(const std::optional<QString> &)> abrirJanela)
+CartaoDaConversa::CartaoDaConversa(PainelRemoto *painel,
+                                   std::function<void(const std::optional<QString> &)> abrirJanela)
     : m_painel(painel)
 {
     auto *v = coluna(this, Medidas::entreBlocos);
@@ -91,10 +96,11 @@ CartaoDaConversa::CartaoDaConversa(PainelRemoto *painel, std::function<void(cons
     cabeca->addWidget(titulo);
     v->addLayout(cabeca);
 
-    m_falasVazias = new Texto(QString::fromUtf8("Pergunte o que quiser sobre o Varkelo: onde uma coisa mora, por que ela é "
-                                                "assim, o que mudaria para fazer o que você quer. Ela lê o código e "
-                                                "responde — fazer continua sendo pelo compilado."),
-                              Tipografia::corpoDeCartao(), Texto::Tom::texto);
+    m_falasVazias =
+        new Texto(QString::fromUtf8("Pergunte o que quiser sobre o Varkelo: onde uma coisa mora, por que ela é "
+                                    "assim, o que mudaria para fazer o que você quer. Ela lê o código e "
+                                    "responde — fazer continua sendo pelo compilado."),
+                  Tipografia::corpoDeCartao(), Texto::Tom::texto);
     m_falasVazias->setQuebrar(true);
     v->addWidget(m_falasVazias);
 

@@ -22,7 +22,8 @@ CartaoDeEntrada::CartaoDeEntrada(PainelRemoto *painel, std::function<void()> aoE
     v->addWidget(new Rotulo(QStringLiteral("Painel do Varkelo")));
     auto *estadoLinha = linha(Medidas::entreControles);
     auto *girando = new PontoVivo(QColor(), 8, true);
-    ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, girando, [girando] { girando->setCor(TemaAtual::atual().azul); });
+    ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, girando,
+          [girando] { girando->setCor(TemaAtual::atual().azul); });
     auto *texto = new Texto(QString(), Tipografia::texto());
     texto->setObjectName(QStringLiteral("recado-entrada"));
     texto->setQuebrar(true);

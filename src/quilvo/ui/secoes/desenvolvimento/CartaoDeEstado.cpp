@@ -46,12 +46,14 @@ CartaoDeEstado::CartaoDeEstado(PainelRemoto *painel, std::function<void(const st
         for (const PontaDoPainel &p : m_painel->pontas()) {
             auto *col = new QVBoxLayout;
             col->setSpacing(Medidas::sobNota);
-            col->addWidget(new Texto(p.nome.toUpper(), Estilos::inter(Tipografia::Tamanho::etiqueta, QFont::DemiBold, 1)));
-            auto *versao = new Texto(p.versao.value_or(QString::fromUtf8("—")), Estilos::mono(tamanhoDaVersao, QFont::DemiBold));
+            col->addWidget(
+                new Texto(p.nome.toUpper(), Estilos::inter(Tipografia::Tamanho::etiqueta, QFont::DemiBold, 1)));
+            auto *versao =
+                new Texto(p.versao.value_or(QString::fromUtf8("—")), Estilos::mono(tamanhoDaVersao, QFont::DemiBold));
             versao->setObjectName(QStringLiteral("versao-") + p.id);
-            versao->setPapel(!p.versao                     ? PapelDeCor::vermelho
-                             : p.versao == m_painel->codigo() ? PapelDeCor::verde
-                                                              : PapelDeCor::laranja);
+            versao->setPapel(!p.versao                            ? PapelDeCor::vermelho
+                                 : p.versao == m_painel->codigo() ? PapelDeCor::verde
+                                                                  : PapelDeCor::laranja);
             col->addWidget(versao);
             pontas->addLayout(col);
         }

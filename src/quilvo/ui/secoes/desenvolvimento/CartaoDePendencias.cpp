@@ -36,9 +36,9 @@ public:
         PapelDeCor papel = PapelDeCor::verde;
         bool aceso = false;
         if (minha) {
-            papel = p.peso == QLatin1String("alto")    ? PapelDeCor::laranja
-                    : p.peso == QLatin1String("medio") ? PapelDeCor::azul
-                                                        : PapelDeCor::textoSec;
+            papel = p.peso == QLatin1String("alto") ? PapelDeCor::laranja
+                : p.peso == QLatin1String("medio")  ? PapelDeCor::azul
+                                                    : PapelDeCor::textoSec;
             aceso = p.peso == QLatin1String("alto");
         }
         auto *ponto = new Ponto(QColor(), 8, aceso);
@@ -51,7 +51,8 @@ public:
         h->addLayout(pc);
         auto *textos = new QVBoxLayout;
         textos->setSpacing(Medidas::sobNota);
-        auto *titulo = new Texto(p.titulo, Estilos::inter(Tipografia::Tamanho::texto, QFont::DemiBold), Texto::Tom::texto);
+        auto *titulo =
+            new Texto(p.titulo, Estilos::inter(Tipografia::Tamanho::texto, QFont::DemiBold), Texto::Tom::texto);
         titulo->setQuebrar(true);
         textos->addWidget(titulo);
         if (!p.porque.isEmpty()) {
@@ -77,7 +78,8 @@ private:
 
 CartaoDePendencias::CartaoDePendencias(PainelRemoto *painel,
                                        std::function<void(const std::optional<QString> &)> abrirJanela)
-    : m_painel(painel), m_abrirJanela(std::move(abrirJanela))
+    : m_painel(painel),
+      m_abrirJanela(std::move(abrirJanela))
 {
     auto *v = coluna(this, Medidas::entreLinhas);
     auto *conferido = new Texto(QString(), Tipografia::hora());

@@ -67,7 +67,8 @@ public:
         if (it == m_alturas.cend()) {
             if (m_alturas.size() > 2000)
                 m_alturas.clear();
-            it = m_alturas.insert(id, std::max(caixaDoTexto(o, i).height(), QFontMetrics(Tipografia::hora()).height()) + espaco);
+            it = m_alturas.insert(
+                id, std::max(caixaDoTexto(o, i).height(), QFontMetrics(Tipografia::hora()).height()) + espaco);
         }
         return {o.rect.width(), *it};
     }
@@ -106,7 +107,9 @@ CartaoDoTerminal::CartaoDoTerminal(PainelRemoto *painel) : m_painel(painel)
     contagem->setObjectName(QStringLiteral("contagem-linhas"));
     v->addLayout(cabecaDoCartao(QStringLiteral("Terminal ao vivo"), contagem));
     // The count shows every line kept (up to 400); the list the last 200.
-    const auto contar = [this, contagem] { contagem->setTexto(QString::number(m_painel->linhas().size()) + QStringLiteral(" linhas")); };
+    const auto contar = [this, contagem] {
+        contagem->setTexto(QString::number(m_painel->linhas().size()) + QStringLiteral(" linhas"));
+    };
     contar();
     connect(m_painel, &PainelRemoto::linhasMudaram, contagem, contar);
     connect(m_painel, &PainelRemoto::linhasZeradas, contagem, contar);
@@ -129,14 +132,19 @@ CartaoDoTerminal::CartaoDoTerminal(PainelRemoto *painel) : m_painel(painel)
     ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, m_lista, [this] {
         const Tema &t = TemaAtual::atual();
         const auto rgba = [](const QColor &c) {
-            return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+            return QStringLiteral("rgba(%1,%2,%3,%4)")
+                .arg(c.red())
+                .arg(c.green())
+                .arg(c.blue())
+                .arg(c.alphaF(), 0, 'f', 3);
         };
-        m_lista->setStyleSheet(QStringLiteral("QListView { background: transparent; }"
-                                              " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                              " QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
-                                              " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                              " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                                   .arg(rgba(comOpacidade(t.textoSec, 0.45))));
+        m_lista->setStyleSheet(
+            QStringLiteral("QListView { background: transparent; }"
+                           " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                           " QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
+                           " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                           " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                .arg(rgba(comOpacidade(t.textoSec, 0.45))));
     });
     v->addWidget(m_lista);
     connect(modelo, &ModeloTerminal::ultimaMudou, m_lista, [this] { rolarAoFim(m_lista); });
@@ -160,6 +168,5 @@ void CartaoDoTerminal::mostrarOFim()
     m_lista->doItemsLayout();
     m_lista->scrollToBottom();
 }
-
 
 } // namespace Desenvolvimento

@@ -40,7 +40,7 @@ public:
         m_primeira = m_guardada ? QString::fromUtf8("✓ Guardado em Ns")
                                 : QStringLiteral("Guardar como ") + SecaoDesenvolvimento::rotuloDoTipo(p.tipo);
         m_segunda = TextoDeFora::isolado(TextoDeFora::nome(p.titulo))
-                    + (p.sigla ? QString::fromUtf8(" · ") + TextoDeFora::isolado(TextoDeFora::nome(*p.sigla)) : QString());
+            + (p.sigla ? QString::fromUtf8(" · ") + TextoDeFora::isolado(TextoDeFora::nome(*p.sigla)) : QString());
         setText(m_primeira);
         setEnabled(!m_guardada);
         TemaAtual::seguir(this);
@@ -120,8 +120,9 @@ QWidget *falaNaTela(const FalaDaConversa &f, std::function<void()> guardar)
     fora->setObjectName(QStringLiteral("fala-%1").arg(f.id));
     auto *v = coluna(fora, entrePartesDaFala);
     if (!f.passos.isEmpty()) {
-        auto *passos = new Texto(f.passos.mid(std::max<qsizetype>(0, f.passos.size() - 4)).join(QStringLiteral("  ·  ")),
-                                 Estilos::mono(Tipografia::Tamanho::etiqueta));
+        auto *passos =
+            new Texto(f.passos.mid(std::max<qsizetype>(0, f.passos.size() - 4)).join(QStringLiteral("  ·  ")),
+                      Estilos::mono(Tipografia::Tamanho::etiqueta));
         passos->setQuebrar(true);
         passos->setMaximoDeLinhas(2);
         v->addWidget(passos);
