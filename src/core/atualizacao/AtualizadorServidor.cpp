@@ -1,5 +1,7 @@
 #include "core/atualizacao/AtualizadorServidor.h"
 
+#include "core/atualizacao/ExtracaoDePacote.h"
+
 #include "plataforma/Plataforma.h"
 #include "core/rede/Busca.h"
 #include "core/rede/LeitorJson.h"
@@ -8,7 +10,6 @@
 #include "core/comum/Relogio.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QDir>
 #include <QDirIterator>
@@ -19,23 +20,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <QCoreApplication>
 #include <QJsonArray>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -152,225 +145,20 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
     co_return d;
 }
 
-// What an extraction into a staging folder gave.
-struct SaidaTar {
-    bool iniciou = false;
-    QString erroDeInicio;
-    int codigo = 0;      // tar's exit status (a signal number when it crashed)
-    QString recusa;      // not empty: we stopped tar or refused what it wrote
-    bool ok() const { return iniciou && codigo == 0 && recusa.isEmpty(); }
-};
-
-// The bound on what one package may unpack to: 2 GiB, and never more than
-// leaves 256 MiB free on the disk of the managed folder.
-qint64 limiteDescompactado(const QString &pasta)
-{
-    constexpr qint64 kTeto = qint64(2) << 30;
-    constexpr qint64 kReserva = qint64(256) << 20;
-    const QStorageInfo disco(pasta);
-    if (!disco.isValid() || disco.bytesAvailable() < 0)
-        return kTeto;
-    return qBound<qint64>(0, disco.bytesAvailable() - kReserva, kTeto);
-}
-
-constexpr qint64 kLimiteDeEntradas = 200'000;
-
-const QString kEntradaEstranha = QStringLiteral("traz uma entrada que não é arquivo, pasta nem link");
-
-// One line of the listing that `tar -xvv --numeric-owner` prints while it
-// unpacks, in the C locale. Two kinds of line:
-//   "-rw-r--r-- 0/0  123 2026-01-01 10:00 ./x" a member's header (the time is
-//       one number instead of a date and an hour when it falls outside the
-//       calendar, and the name may hold spaces: only the first three fields
-//       are read);
-//   "drwxr-xr-x  Creating directory: js" a folder tar makes on its own for a
-//       member whose folders have no entries in the archive (what a file list
-//       or Python's tarfile produce).
-// The size the line declares (0 for a folder made on the way), or nothing
-// for a kind of member a package never needs (devices, fifos, volume labels,
-// multi-volume parts) and for any line tar is not known to print.
-std::optional<qint64> tamanhoDeclarado(const QByteArray &linha)
-{
-    const QByteArray limpa = linha.simplified();
-    const QList<QByteArray> campos = limpa.split(' ');
-    if (campos.size() < 4 || campos[0].isEmpty())
-        return std::nullopt;
-    if (campos[0][0] == 'd' && limpa.mid(campos[0].size() + 1).startsWith("Creating directory: "))
-        return 0;
-    switch (campos[0][0]) {
-    case '-':   // regular file (sparse ones too)
-    case 'C':   // contiguous file: unpacked as a regular one
-    case 'd':   // folder
-    case 'l':   // symbolic link, checked once on disk
-    case 'h':   // hard link to an earlier member
-        break;
-    default:
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 n = campos[2].toLongLong(&ok);
-    if (!ok || n < 0)
-        return std::nullopt;
-    return n;
-}
-
-// The longest listing line taken: names tar can create are far shorter, even
-// with each byte written as an octal escape.
-constexpr qsizetype kLinhaMaxima = 64 << 10;
-
-// A child whose wait is over or abandoned: no more signals into the waiting
-// frame, killed if it still runs, deleted once control is back in the loop.
-struct EncerrarProcesso {
-    void operator()(QProcess *p) const
-    {
-        QObject::disconnect(p, nullptr, nullptr, nullptr);
-        if (p->state() != QProcess::NotRunning)
-            p->kill();
-        p->deleteLater();
-    }
-};
-
-// Unpacks <arquivo> into the fresh folder <destino> with tar, counting while
-// it runs: tar prints each member's header (flushed) before writing its data,
-// so a member that would take the unpacked total past `limite`, the 200 001st
-// member, or a device or fifo stops tar before its data lands. The child also
-// gets `limite` as its file-size limit, dies with us (parent-death signal)
-// and is killed when the wait is abandoned.
-QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino, qint64 limite)
-{
-    SaidaTar s;
-    const QString tar = AtualizadorServidor::programaTar();
-    if (tar.isEmpty()) {
-        s.erroDeInicio = QStringLiteral("tar não encontrado");
-        co_return s;
-    }
-    // Owned by the application as well: should this wait never resume (the
-    // app quits mid-extraction), tearing the application down kills tar.
-    std::unique_ptr<QProcess, EncerrarProcesso> p(new QProcess(QCoreApplication::instance()));
-    p->setStandardErrorFile(QProcess::nullDevice());
-    const pid_t pai = ::getpid();
-    const rlim_t teto = static_cast<rlim_t>(qMax<qint64>(limite, 1));
-    p->setChildProcessModifier([pai, teto] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != pai)
-            ::_exit(127);
-        const rlimit arquivoMax{teto, teto};
-        ::setrlimit(RLIMIT_FSIZE, &arquivoMax);
-        const rlimit nucleo{0, 0};
-        ::setrlimit(RLIMIT_CORE, &nucleo);
-    });
-
-    qint64 total = 0;
-    qint64 entradas = 0;
-    QByteArray resto;
-    QProcess *processo = p.get();
-    auto contar = [&, processo](bool fim) {
-        resto += processo->readAllStandardOutput();
-        qsizetype inicio = 0;
-        for (;;) {
-            qsizetype nl = resto.indexOf('\n', inicio);
-            if (nl < 0 && fim && inicio < resto.size())
-                nl = resto.size();
-            if (nl < 0) {
-                if (resto.size() - inicio > kLinhaMaxima && s.recusa.isEmpty()) {
-                    s.recusa = QStringLiteral("traz um nome de arquivo comprido demais");
-                    if (processo->state() != QProcess::NotRunning)
-                        processo->kill();
-                }
-                break;
-            }
-            const QByteArray linha = resto.mid(inicio, nl - inicio);
-            inicio = nl + 1;
-            if (!s.recusa.isEmpty() || linha.trimmed().isEmpty())
-                continue;
-            const std::optional<qint64> n = tamanhoDeclarado(linha);
-            if (!n)
-                s.recusa = kEntradaEstranha;
-            else if ((total += *n) > limite)
-                s.recusa = QStringLiteral("passaria de %1 MiB descompactado").arg(limite >> 20);
-            else if (++entradas > kLimiteDeEntradas)
-                s.recusa = QStringLiteral("traz mais de %1 entradas").arg(kLimiteDeEntradas);
-            if (!s.recusa.isEmpty() && processo->state() != QProcess::NotRunning)
-                processo->kill();
-        }
-        resto.remove(0, qMin(inicio, resto.size()));
-    };
-    QObject::connect(processo, &QProcess::readyReadStandardOutput, processo, [&contar] { contar(false); });
-
-    // The listing is read in the C locale's words, whatever the person's
-    // language, and with none of the person's defaults for tar or gzip.
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    for (const char *nome : {"LANGUAGE", "TAR_OPTIONS", "GZIP", "POSIXLY_CORRECT"})
-        ambiente.remove(QLatin1String(nome));
-    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    processo->setProcessEnvironment(ambiente);
-
-    QStringList argumentos;
-    argumentos << QStringLiteral("-xzvvf") << arquivo << QStringLiteral("-C") << destino
-               << QStringLiteral("--numeric-owner") << QStringLiteral("--no-same-owner")
-               << QStringLiteral("--no-same-permissions");
-    // The awaited wrapper is bound to a local: GCC 12 destroys a temporary
-    // whose member coroutine is awaited twice.
-    auto espera = qCoro(*processo);
-    s.iniciou = co_await espera.start(tar, argumentos, QIODevice::ReadOnly);
-    if (!s.iniciou) {
-        s.erroDeInicio = Razoes::deProcesso(processo->error());
-        co_return s;
-    }
-    if (processo->state() != QProcess::NotRunning)
-        co_await espera.waitForFinished(-1);
-    QObject::disconnect(processo, nullptr, nullptr, nullptr);
-    contar(true);
-    // A tar killed by a signal reports the signal number; never take it for success.
-    s.codigo = processo->exitCode();
-    if (processo->exitStatus() == QProcess::CrashExit && s.codigo == 0)
-        s.codigo = -1;
-    co_return s;
-}
-
 bool existeSemSeguir(const QString &caminho)
 {
     const QFileInfo fi(caminho);
     return fi.isSymLink() || fi.exists();
 }
 
-// What tar wrote into the staging folder, checked without following links:
-// only folders, regular files and links that resolve to something inside the
-// folder. Set-id bits are dropped. The reason for refusing, or nothing.
-std::optional<QString> verificarArvore(const QString &raiz)
-{
-    const QString base = QFileInfo(raiz).canonicalFilePath();
-    if (base.isEmpty())
-        return QStringLiteral("a pasta de preparação sumiu");
-    const QString prefixo = base + QLatin1Char('/');
-    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString caminho = it.next();
-        const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink()) {
-            const QString alvo = fi.canonicalFilePath();
-            if (alvo.isEmpty() || !(alvo + QLatin1Char('/')).startsWith(prefixo))
-                return QStringLiteral("traz um link que aponta para fora dele");
-            continue;
-        }
-        struct stat st{};
-        if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
-            return QStringLiteral("não consegui ler %1").arg(caminho);
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-            return kEntradaEstranha;
-        if (st.st_mode & (S_ISUID | S_ISGID))
-            ::chmod(QFile::encodeName(caminho).constData(), st.st_mode & 0777);
-    }
-    return std::nullopt;
-}
+using ExtracaoDePacote::Saida;
 
 // Unpacks a package into the fresh staging folder and checks what it wrote.
-QCoro::Task<SaidaTar> prepararPacote(QString arquivo, QString preparo)
+QCoro::Task<Saida> prepararPacote(QString arquivo, QString preparo)
 {
-    SaidaTar s = co_await extrair(arquivo, preparo, limiteDescompactado(preparo));
+    Saida s = co_await ExtracaoDePacote::extrair(arquivo, preparo, {ExtracaoDePacote::limiteNoDisco(preparo)});
     if (s.ok()) {
-        if (const auto motivo = verificarArvore(preparo))
+        if (const auto motivo = ExtracaoDePacote::conferirArvore(preparo))
             s.recusa = *motivo;
     }
     co_return s;
@@ -386,7 +174,7 @@ bool ehArquivo(const QString &caminho)
 // ("server.js", "index.html"): the archive holds a folder's contents. An
 // archive of the folder itself (npm's "package/", `tar -czf p.tgz servidor`)
 // is named as such.
-void exigirNoTopo(SaidaTar &s, const QString &preparo, const QString &essencial)
+void exigirNoTopo(Saida &s, const QString &preparo, const QString &essencial)
 {
     if (ehArquivo(QDir(preparo).filePath(essencial)))
         return;
@@ -404,7 +192,7 @@ void exigirNoTopo(SaidaTar &s, const QString &preparo, const QString &essencial)
 // An answer that was not a success is named first: its body was never the
 // package. A refusal of tar's own keeps tar's exit status (2 when tar was
 // stopped or crashed).
-QString motivoDaRecusa(const SaidaTar &s, int statusHttp)
+QString motivoDaRecusa(const Saida &s, int statusHttp)
 {
     if (statusHttp != 0 && (statusHttp < 200 || statusHttp > 299))
         return QStringLiteral("a nuvem respondeu HTTP %1 em vez do pacote").arg(statusHttp);
@@ -654,13 +442,6 @@ QUrl AtualizadorServidor::urlNuvem(const QString &caminho)
     return u;
 }
 
-QString AtualizadorServidor::programaTar()
-{
-    if (QFileInfo(QStringLiteral("/usr/bin/tar")).isExecutable())
-        return QStringLiteral("/usr/bin/tar");
-    return QStandardPaths::findExecutable(QStringLiteral("tar"));
-}
-
 const AtualizadorServidor::Estado &AtualizadorServidor::estado() { return g_estado; }
 void AtualizadorServidor::zerarEstado() { g_estado = Estado{}; }
 
@@ -753,7 +534,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui criar a pasta de preparação (%1)")
                             .arg(Razoes::deErrno(errno)));
 
-    SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), preparo.path());
+    Saida s = co_await prepararPacote(d.arquivo->fileName(), preparo.path());
     d.arquivo.reset();
     if (!s.iniciou)
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui rodar o tar (%1)").arg(s.erroDeInicio));
@@ -944,7 +725,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
     if (!QDir().mkpath(pastaGerenciada()) || !QDir().mkdir(novo))
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui criar %1").arg(novo));
 
-    SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), novo);
+    Saida s = co_await prepararPacote(d.arquivo->fileName(), novo);
     d.arquivo.reset();
     if (!s.iniciou) {
         remover(novo);

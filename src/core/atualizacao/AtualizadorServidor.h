@@ -11,8 +11,8 @@
 //
 // Leftovers of an update cut short by a crash or a kill (a swap half done,
 // staging folders, temporary downloads, the editor's staging copy) are put
-// right by the first operation of a launch that writes. tar runs with a
-// parent-death signal, so it never outlives the app.
+// right by the first operation of a launch that writes. Packages are unpacked
+// by ExtracaoDePacote, whose tar never outlives the app.
 //
 // Static operations with a little process-wide state (reset at launch).
 // Everything runs on the main thread; waits are coroutines.
@@ -101,9 +101,6 @@ public:
     static QCoro::Task<ResultadoVazio> sincronizarEditor();
     // "mirelune/.versao", trimmed; none when it cannot be read.
     static std::optional<QString> versaoLocalDoEditor();
-
-    // /usr/bin/tar, else `tar` on the PATH.
-    static QString programaTar();
 
     // ---- process-wide state
     struct Estado {
