@@ -1,6 +1,7 @@
 #include "core/atualizacao/AtualizadorServidor.h"
 
 #include "core/atualizacao/ExtracaoDePacote.h"
+#include "core/atualizacao/TrocaDePasta.h"
 
 #include "plataforma/Plataforma.h"
 #include "core/rede/Busca.h"
@@ -12,7 +13,6 @@
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -20,18 +20,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
+
+using namespace TrocaDePasta;
 
 namespace {
 
@@ -89,15 +87,6 @@ QString pastaDeDownloads()
     return p;
 }
 
-void remover(const QString &caminho)
-{
-    const QFileInfo fi(caminho);
-    if (fi.isSymLink() || fi.isFile())
-        QFile::remove(caminho);
-    else if (fi.isDir())
-        QDir(caminho).removeRecursively();
-}
-
 // The netinfo and the bootstrap answer are small; anything near this is not one.
 constexpr qint64 kLimiteDoCorpo = 4 << 20;
 
@@ -143,12 +132,6 @@ QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds praz
                      .arg(Razoes::deArquivo(arquivo->error(), errno));
     }
     co_return d;
-}
-
-bool existeSemSeguir(const QString &caminho)
-{
-    const QFileInfo fi(caminho);
-    return fi.isSymLink() || fi.exists();
 }
 
 using ExtracaoDePacote::Saida;
@@ -201,220 +184,13 @@ QString motivoDaRecusa(const Saida &s, int statusHttp)
     return QStringLiteral("tar falhou ao extrair o pacote (código %1)").arg(s.codigo > 0 ? s.codigo : 2);
 }
 
-bool gravarAtomico(const QString &caminho, const QByteArray &dados)
-{
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(dados) != dados.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
-// Copies a file, a symbolic link or a folder tree. False on the first failure.
-bool copiarArvore(const QString &origem, const QString &destino)
-{
-    const QFileInfo fi(origem);
-    if (fi.isSymLink())
-        return QFile::link(fi.symLinkTarget().isEmpty() ? QFile::symLinkTarget(origem) : fi.symLinkTarget(),
-                           destino);
-    if (fi.isFile())
-        return QFile::copy(origem, destino);
-    if (!fi.isDir() || !QDir().mkpath(destino))
-        return false;
-    const QDir d(origem);
-    const auto filhos = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &nome : filhos) {
-        if (!copiarArvore(d.filePath(nome), QDir(destino).filePath(nome)))
-            return false;
-    }
-    return true;
-}
-
-// ---- putting a staged server package in place
-//
-// The managed folder's parent holds, during an update, the staging folder
-// "servidor.novo-XXXXXX" (the unpacked package) and the set-aside folder
-// "servidor.velho-XXXXXX" (the entries being replaced, under "antigo", with
-// the journal "diario": which names are swapped and which existed before).
-// The swap commits when the journal is removed; a journal found at the next
-// start means the swap was cut short and is undone.
-
-const QString kDiario = QStringLiteral("diario");
-const QString kAntigo = QStringLiteral("antigo");
-
-QString pastaPai() { return pastaDeDownloads(); }
-
-bool renomear(const QString &de, const QString &para)
-{
-    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
-}
-
-// True when <raiz>/<rel> can be created without passing through a link or a
-// file standing in the way, and nothing (not even a dangling link) has that
-// name yet.
-bool caminhoLivre(const QString &raiz, const QString &rel)
-{
-    const QStringList partes = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString atual = raiz;
-    for (qsizetype i = 0; i < partes.size(); ++i) {
-        atual += QLatin1Char('/') + partes[i];
-        const QFileInfo fi(atual);
-        if (i + 1 == partes.size())
-            return !existeSemSeguir(atual);
-        if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
-            return false;
-    }
-    return false;
-}
-
-// The package's "data": its files go in only where the installation has none.
-// Folders and files of the installation are never replaced, and a link that
-// stands in the installation is never followed. Best effort.
-void mesclarDados(const QString &origem, const QString &pasta)
-{
-    const QFileInfo raiz(origem);
-    if (raiz.isSymLink() || !raiz.isDir())
-        return;
-    QDirIterator it(origem, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString arquivo = it.next();
-        const QString rel = QStringLiteral("data/") + QDir(origem).relativeFilePath(arquivo);
-        if (!caminhoLivre(pasta, rel))
-            continue;
-        const QString alvo = QDir(pasta).filePath(rel);
-        if (QDir().mkpath(QFileInfo(alvo).absolutePath()) && caminhoLivre(pasta, rel))
-            renomear(arquivo, alvo);
-    }
-}
-
-struct ItemDaTroca {
-    QString nome;
-    bool existia = false;
-};
-
-QList<ItemDaTroca> lerDiario(const QString &separada)
-{
-    QFile f(QDir(separada).filePath(kDiario));
-    QList<ItemDaTroca> itens;
-    if (!f.open(QIODevice::ReadOnly))
-        return itens;
-    const QJsonArray a = QJsonDocument::fromJson(f.readAll()).array();
-    for (const QJsonValue &v : a) {
-        const QJsonObject o = v.toObject();
-        const QString nome = o.value(QStringLiteral("nome")).toString();
-        if (!nome.isEmpty() && !nome.contains(QLatin1Char('/')) && nome != QLatin1String(".") &&
-            nome != QLatin1String(".."))
-            itens.append({nome, o.value(QStringLiteral("existia")).toBool()});
-    }
-    return itens;
-}
-
-// Puts back what a cut-short swap had set aside, and takes out what it had
-// already brought in, then forgets the set-aside folder.
-void desfazerTroca(const QString &separada, const QString &pasta)
-{
-    for (const ItemDaTroca &item : lerDiario(separada)) {
-        const QString atual = QDir(pasta).filePath(item.nome);
-        const QString antigo = QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome);
-        if (item.existia) {
-            if (!existeSemSeguir(antigo))
-                continue;   // never moved aside: the installed one is the old one
-            remover(atual);
-            renomear(antigo, atual);
-        } else {
-            remover(atual);
-        }
-    }
-    remover(separada);
-}
-
-// Replaces the managed folder's entries with the staged package's ("js" and
-// "css" always go, so that no stale asset of an older build survives); "data"
-// is merged file by file. On failure everything is put back as it was.
-std::optional<QString> trocarEntradas(const QString &preparo, const QString &pasta)
-{
-    QStringList nomes = QDir(preparo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
-    nomes.removeAll(QStringLiteral("data"));
-    for (const char *sempre : {"js", "css"}) {
-        if (!nomes.contains(QLatin1String(sempre)))
-            nomes.append(QLatin1String(sempre));
-    }
-
-    const QString separada =
-        QString::fromLocal8Bit(::mkdtemp(QFile::encodeName(QDir(pastaPai()).filePath(QStringLiteral("servidor.velho-XXXXXX"))).data()));
-    if (separada.isEmpty() || !QDir().mkdir(QDir(separada).filePath(kAntigo)))
-        return QStringLiteral("não consegui criar a pasta de troca ao lado do servidor");
-
-    QJsonArray diario;
-    QList<ItemDaTroca> itens;
-    for (const QString &nome : nomes) {
-        const ItemDaTroca item{nome, existeSemSeguir(QDir(pasta).filePath(nome))};
-        itens.append(item);
-        diario.append(QJsonObject{{QStringLiteral("nome"), nome}, {QStringLiteral("existia"), item.existia}});
-    }
-    if (!gravarAtomico(QDir(separada).filePath(kDiario), QJsonDocument(diario).toJson(QJsonDocument::Compact))) {
-        remover(separada);
-        return QStringLiteral("não consegui gravar o diário da troca");
-    }
-
-    for (const ItemDaTroca &item : itens) {
-        const QString atual = QDir(pasta).filePath(item.nome);
-        const QString novo = QDir(preparo).filePath(item.nome);
-        const bool afastou = !item.existia || renomear(atual, QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome));
-        const bool trouxe = afastou && (!existeSemSeguir(novo) || renomear(novo, atual));
-        if (!trouxe) {
-            desfazerTroca(separada, pasta);
-            return QStringLiteral("não consegui pôr a versão nova no lugar");
-        }
-    }
-    // The commit: from here on the new package is the installation.
-    QFile::remove(QDir(separada).filePath(kDiario));
-    mesclarDados(QDir(preparo).filePath(QStringLiteral("data")), pasta);
-    remover(separada);
-    return std::nullopt;
-}
-
-// What an update cut short by a crash or a kill leaves behind: a swap undone,
-// staging and set-aside folders, temporary downloads, the editor's staging
-// folder (and its set-aside copy put back when the new one never arrived).
-void limparSobras()
-{
-    const QString pasta = pastaGerenciada();
-    const QDir pai(QFileInfo(pasta).absolutePath());
-    if (!pai.exists())
-        return;
-    const auto pastas = pai.entryList({QStringLiteral("servidor.velho-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &nome : pastas) {
-        const QString separada = pai.filePath(nome);
-        if (QFileInfo::exists(QDir(separada).filePath(kDiario)))
-            desfazerTroca(separada, pasta);
-        remover(separada);
-    }
-    const auto sobras = pai.entryList({QStringLiteral("servidor.novo-*"), QStringLiteral("pacote-servidor-*"),
-                                       QStringLiteral("pacote-editor-*")},
-                                      QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString &nome : sobras)
-        remover(pai.filePath(nome));
-
-    const QString editor = QDir(pasta).filePath(QStringLiteral("mirelune"));
-    const QString editorVelho = QDir(pasta).filePath(QStringLiteral("mirelune.velho"));
-    if (!existeSemSeguir(editor) && QFileInfo(editorVelho).isDir() && !QFileInfo(editorVelho).isSymLink())
-        renomear(editorVelho, editor);
-    remover(editorVelho);
-    remover(QDir(pasta).filePath(QStringLiteral("mirelune.novo")));
-}
-
 // Once per launch, before the first operation that writes.
 void limparSobrasUmaVez()
 {
     if (g_estado.sobrasLimpas)
         return;
     g_estado.sobrasLimpas = true;
-    limparSobras();
+    TrocaDePasta::limparSobras(pastaGerenciada());
 }
 
 } // namespace
@@ -529,7 +305,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
 
     // A fresh folder beside the managed one, on the same disk: the package is
     // unpacked and checked there, and only renames touch the installation.
-    QTemporaryDir preparo(QDir(pastaPai()).filePath(QStringLiteral("servidor.novo-XXXXXX")));
+    QTemporaryDir preparo(QDir(pastaDeDownloads()).filePath(QStringLiteral("servidor.novo-XXXXXX")));
     if (!preparo.isValid())
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui criar a pasta de preparação (%1)")
                             .arg(Razoes::deErrno(errno)));
@@ -546,7 +322,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
         qWarning("pacote do servidor recusado: %s", qPrintable(motivo));
         co_return PacoteRecusado{motivo};
     }
-    if (const auto erro = trocarEntradas(preparo.path(), pasta))
+    if (const auto erro = TrocaDePasta::trocarEntradas(preparo.path(), pasta))
         co_return falha(QStringLiteral("Falha ao aplicar o pacote: %1").arg(*erro));
     co_return Nada{};
 }
@@ -719,7 +495,6 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
 
     const QString novo = emGerenciada(QStringLiteral("mirelune.novo"));
     const QString atual = emGerenciada(QStringLiteral("mirelune"));
-    const QString velho = emGerenciada(QStringLiteral("mirelune.velho"));
     remover(novo);
     // A fresh folder: whatever stood under that name (a link included) is gone.
     if (!QDir().mkpath(pastaGerenciada()) || !QDir().mkdir(novo))
@@ -743,17 +518,10 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui gravar a versão"));
     }
 
-    remover(velho);
-    if (existeSemSeguir(atual) && !renomear(atual, velho)) {
+    if (const auto erro = TrocaDePasta::trocarPasta(novo, atual)) {
         remover(novo);
-        co_return falha(QStringLiteral("Falha ao trocar o editor: não consegui afastar a versão atual"));
+        co_return falha(QStringLiteral("Falha ao trocar o editor: %1").arg(*erro));
     }
-    if (!renomear(novo, atual)) {
-        renomear(velho, atual);   // the current one goes back
-        remover(novo);
-        co_return falha(QStringLiteral("Falha ao trocar o editor: não consegui pôr a versão nova no lugar"));
-    }
-    remover(velho);
     co_return Nada{};
 }
 
