@@ -104,10 +104,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a nuvem não preparou o pacote\n");
         return 1;
     }
-    const QString url = AtualizadorServidor::urlNuvem(QStringLiteral("/pacote-servidor-local.tar.gz")).toString();
+    const QString url = ClienteDaNuvem::url(QStringLiteral("/pacote-servidor-local.tar.gz")).toString();
 
     // Idle: the network stack warmed up by one small request.
-    (void)esperar(AtualizadorServidor::buscarNetinfoVPS());
+    (void)esperar(ClienteDaNuvem::buscarNetinfoVPS());
     const qint64 ociosoKiB = statusKiB("VmRSS");
     const bool picoZerado = zerarPico();
 

@@ -80,9 +80,9 @@ private slots:
     void enderecoDaNuvem()
     {
         qunsetenv("QUILVO_NUVEM_URL");
-        QCOMPARE(AtualizadorServidor::urlNuvem("/netinfo"), QUrl("https://nuvem.varkelo.app/netinfo"));
+        QCOMPARE(ClienteDaNuvem::url("/netinfo"), QUrl("https://nuvem.varkelo.app/netinfo"));
         qputenv("QUILVO_NUVEM_URL", "http://127.0.0.1:9/base/");
-        QCOMPARE(AtualizadorServidor::urlNuvem("/netinfo"), QUrl("http://127.0.0.1:9/base/netinfo"));
+        QCOMPARE(ClienteDaNuvem::url("/netinfo"), QUrl("http://127.0.0.1:9/base/netinfo"));
         nuvem_->apontarAmbiente();
     }
 
@@ -205,12 +205,12 @@ private slots:
         QCOMPARE(r.falha().descricao(), QStringLiteral("Falha ao baixar o pacote: conexão recusada"));
         QVERIFY(!existe("server.js"));
         QCOMPARE(sobrasDeDownload(), QStringList());
-        QVERIFY(!esperar(AtualizadorServidor::buscarNetinfoVPS()).ok());
+        QVERIFY(!esperar(ClienteDaNuvem::buscarNetinfoVPS()).ok());
     }
 
     void netinfoDecodifica()
     {
-        using A = AtualizadorServidor;
+        namespace A = ClienteDaNuvem;
         QCOMPARE(A::decodificarNetinfoVPS(R"({"build":"41","buildReal":"41-abc","x":1})").valor(),
                  (NetinfoVPS{"41", QString("41-abc")}));
         QCOMPARE(A::decodificarNetinfoVPS(R"({"build":"41","buildReal":null})").valor(), (NetinfoVPS{"41", {}}));

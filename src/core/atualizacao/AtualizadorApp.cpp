@@ -2,7 +2,7 @@
 
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/atualizacao/AssinaturaDoApp.h"
-#include "core/atualizacao/AtualizadorServidor.h"
+#include "core/atualizacao/ClienteDaNuvem.h"
 #include "core/atualizacao/ExtracaoDePacote.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "plataforma/Plataforma.h"
@@ -192,7 +192,7 @@ QString AtualizadorApp::nomeInstalado() const
 
 QUrl AtualizadorApp::urlNuvem(const QString &caminho) const
 {
-    QUrl u = opcoes_.nuvem.isEmpty() ? AtualizadorServidor::enderecoNuvem() : opcoes_.nuvem;
+    QUrl u = opcoes_.nuvem.isEmpty() ? ClienteDaNuvem::endereco() : opcoes_.nuvem;
     // The download address is the base address followed directly by the path.
     return QUrl(u.toString(QUrl::StripTrailingSlash) + caminho);
 }

@@ -1,42 +1,27 @@
 #include "core/atualizacao/AtualizadorServidor.h"
 
+#include "core/atualizacao/ClienteDaNuvem.h"
 #include "core/atualizacao/ExtracaoDePacote.h"
 #include "core/atualizacao/TrocaDePasta.h"
 
 #include "plataforma/Plataforma.h"
-#include "core/rede/Busca.h"
-#include "core/rede/LeitorJson.h"
-#include "core/rede/Rede.h"
 #include "core/rede/Razoes.h"
 #include "core/comum/Relogio.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTemporaryFile>
-
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <memory>
-
-using namespace std::chrono_literals;
 
 using namespace TrocaDePasta;
 
 namespace {
 
-constexpr auto kPrazoNetinfo = 8s;
-constexpr auto kPrazoPacoteServidor = 60s;   // idle time without data, as the platform's default
-constexpr auto kPrazoPacoteEditor = 600s;
-constexpr auto kPrazoBootstrap = 60s;
 constexpr qint64 kIntervaloAtualizacaoMs = 30'000;
 constexpr qint64 kIntervaloEditorMs = 600'000;
 
@@ -85,53 +70,6 @@ QString pastaDeDownloads()
     QString p = QFileInfo(pastaGerenciada()).absolutePath();
     QDir().mkpath(p);
     return p;
-}
-
-// The netinfo and the bootstrap answer are small; anything near this is not one.
-constexpr qint64 kLimiteDoCorpo = 4 << 20;
-
-// One GET whose whole body is small (netinfo, bootstrap).
-QCoro::Task<Rede::Recebido> buscarCorpo(QUrl url, std::chrono::milliseconds prazo)
-{
-    co_return co_await Rede::buscar(Rede::pedido(url, prazo), kLimiteDoCorpo);
-}
-
-// A download streamed into a temporary file; nothing of the body is held in
-// memory beyond one network chunk.
-struct Download {
-    std::unique_ptr<QTemporaryFile> arquivo;   // removed when this goes away
-    int status = 0;                            // 0 when no HTTP answer
-    std::optional<QString> erro;               // transport or disk failure
-};
-
-QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds prazo, QString modelo)
-{
-    Download d;
-    d.arquivo = std::make_unique<QTemporaryFile>(QDir(pastaDeDownloads()).filePath(modelo));
-    if (!d.arquivo->open()) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui criar o arquivo temporário (%1)")
-                     .arg(Razoes::deArquivo(d.arquivo->error(), errno));
-        co_return d;
-    }
-
-    Rede::Resposta r(Rede::gerenciador()->get(Rede::pedido(url, prazo)));
-    // Keep Qt from buffering ahead of the disk: at most 1 MiB waits in memory.
-    r->setReadBufferSize(4 << 20);
-    QTemporaryFile *arquivo = d.arquivo.get();
-    QNetworkReply *reply = r.get();
-    auto gravacao = Rede::gravarResposta(reply, arquivo);
-    const std::optional<QString> falhaDeEscrita = co_await gravacao;
-
-    d.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (falhaDeEscrita) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)").arg(*falhaDeEscrita);
-    } else if (Rede::semResposta(*reply)) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: %1").arg(Rede::razaoDaFalta(*reply));
-    } else if (!arquivo->flush()) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)")
-                     .arg(Razoes::deArquivo(arquivo->error(), errno));
-    }
-    co_return d;
 }
 
 using ExtracaoDePacote::Saida;
@@ -194,29 +132,6 @@ void limparSobrasUmaVez()
 }
 
 } // namespace
-
-// ------------------------------------------------------------------ cloud
-
-QString AtualizadorServidor::enderecoNuvemPadrao() { return QStringLiteral("https://nuvem.varkelo.app"); }
-
-QUrl AtualizadorServidor::enderecoNuvem()
-{
-    const QString env = qEnvironmentVariable("QUILVO_NUVEM_URL").trimmed();
-    const QUrl u(env.isEmpty() ? enderecoNuvemPadrao() : env);
-    return u.isValid() && !u.scheme().isEmpty() ? u : QUrl(enderecoNuvemPadrao());
-}
-
-QUrl AtualizadorServidor::urlNuvem(const QString &caminho)
-{
-    QUrl u = enderecoNuvem();
-    QString base = u.path();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    u.setPath(base + caminho);
-    u.setQuery(QString());
-    u.setFragment(QString());
-    return u;
-}
 
 const AtualizadorServidor::Estado &AtualizadorServidor::estado() { return g_estado; }
 void AtualizadorServidor::zerarEstado() { g_estado = Estado{}; }
@@ -294,8 +209,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     } liberar{vez};
     limparSobrasUmaVez();
 
-    Download d = co_await baixarParaArquivo(urlNuvem(QStringLiteral("/pacote-servidor-local.tar.gz")),
-                                            kPrazoPacoteServidor, QStringLiteral("pacote-servidor-XXXXXX.tar.gz"));
+    ClienteDaNuvem::Download d = co_await ClienteDaNuvem::baixarPacoteDoServidor(pastaDeDownloads());
     if (d.erro)
         co_return falha(*d.erro);
 
@@ -327,35 +241,6 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     co_return Nada{};
 }
 
-Resultado<NetinfoVPS> AtualizadorServidor::decodificarNetinfoVPS(const QByteArray &corpo)
-{
-    const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(corpo);
-    if (!o)
-        return ErroDecodificacao{QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.")};
-    // Lenient: a "buildReal" of another type is as good as none.
-    LeitorJson l(o.valor(), {}, LeitorJson::Modo::tolerante);
-    const std::optional<QString> build = l.textoOpcional("build");
-    if (!build)
-        return ErroDecodificacao{QStringLiteral("O netinfo da nuvem veio sem \"build\".")};
-    return NetinfoVPS{*build, l.textoOpcional("buildReal")};
-}
-
-Resultado<NetinfoEditor> AtualizadorServidor::decodificarNetinfoEditor(const QByteArray &corpo)
-{
-    const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(corpo);
-    if (!o)
-        return ErroDecodificacao{QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.")};
-    return NetinfoEditor{LeitorJson(o.valor(), {}, LeitorJson::Modo::tolerante).textoOpcional("editor")};
-}
-
-QCoro::Task<Resultado<NetinfoVPS>> AtualizadorServidor::buscarNetinfoVPS()
-{
-    const Rede::Recebido c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
-    if (!c.chegou())
-        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(*c.falha));
-    co_return decodificarNetinfoVPS(c.corpo);
-}
-
 QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
     std::optional<QString> buildLocal, std::optional<QString> buildRealLocal)
 {
@@ -363,7 +248,7 @@ QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtuali
         co_return std::nullopt;
     if (aindaDentroDe(g_estado.ultimaTentativaEm, kIntervaloAtualizacaoMs))
         co_return std::nullopt;
-    const Resultado<NetinfoVPS> remoto = co_await buscarNetinfoVPS();
+    const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!remoto)
         co_return std::nullopt;
     // Polls overlap: another one may have started the download while this
@@ -382,7 +267,7 @@ QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtuali
 
 QCoro::Task<bool> AtualizadorServidor::resgatarSeHouverVersaoNova()
 {
-    const Resultado<NetinfoVPS> remoto = co_await buscarNetinfoVPS();
+    const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!remoto)
         co_return false;
     const QString efetivo = remoto->buildEfetivo();
@@ -408,36 +293,22 @@ QCoro::Task<> AtualizadorServidor::semearPessoaSeNecessario(QString token)
     if (QFileInfo::exists(arquivoPessoas))
         co_return;
 
-    QUrl url = urlNuvem(QStringLiteral("/api/admin/bootstrap-pessoa"));
-    // Every reserved character of the token is percent-encoded ("+" too, which
-    // many servers read as a space).
-    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
-    if (!url.isValid())
-        co_return;
-
-    const Rede::Recebido c = co_await buscarCorpo(url, kPrazoBootstrap);
-    if (!c.chegou() || c.status < 200 || c.status > 299)
-        co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(c.corpo);
-    if (!doc.isObject())
-        co_return;
-    const QJsonObject o = doc.object();
-    if (!o.value(QStringLiteral("chave")).isString() || !o.contains(QStringLiteral("pessoa")))
+    const std::optional<ClienteDaNuvem::PrimeiraPessoa> o = co_await ClienteDaNuvem::pedirPrimeiraPessoa(token);
+    if (!o)
         co_return;
 
     QDir().mkpath(pastaDados);
     // The people file is what marks a seeded set, so it is written last and
     // atomically: a crash can never leave a truncated people file (which would
     // block every later seeding) nor people without their token.
-    const QJsonValue tokenDados = o.value(QStringLiteral("tokenDados"));
-    if (!tokenDados.isUndefined() && !tokenDados.isNull()) {
+    if (!o->tokenDados.isUndefined() && !o->tokenDados.isNull()) {
         QJsonObject tokens;
-        tokens.insert(token, tokenDados);
+        tokens.insert(token, o->tokenDados);
         gravarAtomico(QDir(pastaDados).filePath(QStringLiteral("tokens.json")),
                       QJsonDocument(tokens).toJson(QJsonDocument::Compact));
     }
     QJsonObject pessoas;
-    pessoas.insert(o.value(QStringLiteral("chave")).toString(), o.value(QStringLiteral("pessoa")));
+    pessoas.insert(o->chave, o->pessoa);
     gravarAtomico(arquivoPessoas, QJsonDocument(pessoas).toJson(QJsonDocument::Compact));
 }
 
@@ -474,10 +345,7 @@ void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
 QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
 {
     limparSobrasUmaVez();
-    const Rede::Recebido c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
-    if (!c.chegou())
-        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(*c.falha));
-    const Resultado<NetinfoEditor> n = decodificarNetinfoEditor(c.corpo);
+    const Resultado<NetinfoEditor> n = co_await ClienteDaNuvem::buscarNetinfoEditor();
     if (!n)
         co_return n.falha();
     if (!n->editor || n->editor->isEmpty())
@@ -486,8 +354,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
     if (versaoLocalDoEditor() == editor)
         co_return Nada{};
 
-    Download d = co_await baixarParaArquivo(urlNuvem(QStringLiteral("/pacote-editor.tar.gz")), kPrazoPacoteEditor,
-                                            QStringLiteral("pacote-editor-XXXXXX.tar.gz"));
+    ClienteDaNuvem::Download d = co_await ClienteDaNuvem::baixarPacoteDoEditor(pastaDeDownloads());
     if (d.erro)
         co_return falha(*d.erro);
     if (d.status != 200)

@@ -4,6 +4,7 @@
 // first run and whenever the cloud announces another build, fetches it again
 // as a rescue when the server will not come up, keeps the editor package
 // ("mirelune") in sync and asks the cloud for the first person of a new set.
+// The requests are ClienteDaNuvem's, the swap into the folder TrocaDePasta's.
 //
 // A folder chosen by hand is never touched: callers ask
 // ehInstalacaoGerenciada first. Nothing here shows anything; callers put the
@@ -16,40 +17,17 @@
 //
 // Static operations with a little process-wide state (reset at launch).
 // Everything runs on the main thread; waits are coroutines.
+#include "core/atualizacao/ClienteDaNuvem.h"
 #include "core/comum/Resultado.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 #include <optional>
-
-// "/netinfo" of the cloud, as the server package needs it.
-struct NetinfoVPS {
-    QString build;                      // display build, required
-    std::optional<QString> buildReal;   // exact build, when the cloud has one
-
-    // buildReal when present, else build.
-    QString buildEfetivo() const { return buildReal.value_or(build); }
-    bool operator==(const NetinfoVPS &) const = default;
-};
-
-// The same "/netinfo" object, as the editor sync reads it.
-struct NetinfoEditor {
-    std::optional<QString> editor;
-    bool operator==(const NetinfoEditor &) const = default;
-};
 
 class AtualizadorServidor {
 public:
     AtualizadorServidor() = delete;
-
-    // ---- the cloud service
-    // Built-in base address; QUILVO_NUVEM_URL replaces it (read at each call).
-    static QString enderecoNuvemPadrao();
-    static QUrl enderecoNuvem();
-    // The base address followed by `caminho` ("/netinfo", ...).
-    static QUrl urlNuvem(const QString &caminho);
 
     // ---- operations called by the control loop
     // True when `pasta` (a leading "~" expanded, ".", ".." and redundant
@@ -81,7 +59,6 @@ public:
     static void sincronizarEditorEmSegundoPlano();
 
     // ---- internal steps (public for tests and the benchmark)
-    static QCoro::Task<Resultado<NetinfoVPS>> buscarNetinfoVPS();
     // Downloads "/pacote-servidor-local.tar.gz" to a temporary file next to
     // the managed folder, unpacks it with tar into a fresh staging folder
     // beside it (any gzip tar GNU tar unpacks, whatever made it, with or
@@ -112,8 +89,4 @@ public:
     };
     static const Estado &estado();
     static void zerarEstado();   // tests only (also: the next launch's cleanup runs again)
-
-    // Decoders of the "/netinfo" body (lenient: unknown keys ignored).
-    static Resultado<NetinfoVPS> decodificarNetinfoVPS(const QByteArray &corpo);
-    static Resultado<NetinfoEditor> decodificarNetinfoEditor(const QByteArray &corpo);
 };

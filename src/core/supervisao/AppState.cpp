@@ -465,7 +465,7 @@ QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::option
     }
     // One look at the cloud's build first: when the cloud fails, the next
     // poll does not ask it again at once.
-    const Resultado<NetinfoVPS> remoto = co_await AtualizadorServidor::buscarNetinfoVPS();
+    const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!self)
         co_return;
     if (!remoto) {
