@@ -118,6 +118,7 @@ int main(int argc, char **argv)
     amostrador.start(20);
 
     // Alternating rounds, so that both see the same page cache and load.
+    AtualizadorServidor atualizador;
     QList<double> nossos, deles;
     for (int i = 0; i < voltas; ++i) {
         const double c = curlTar(url);
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
         deles << c;
         QElapsedTimer t;
         t.start();
-        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar());
+        const ResultadoVazio r = esperar(atualizador.baixarEAplicar());
         nossos << t.elapsed() / 1000.0;
         if (!r.ok()) {
             std::fprintf(stderr, "falhou: %s\n", qPrintable(r.falha().descricao()));

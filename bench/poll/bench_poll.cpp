@@ -270,8 +270,7 @@ int main(int argc, char **argv)
     NuvemDeTeste nuvem;
     if (nuvem.iniciar()) {
         nuvem.apontarAmbiente();
-        AtualizadorServidor::zerarEstado();
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();   // its 600 s turn, out of the way
+        e.atualizadorServidor().sincronizarEditorEmSegundoPlano();   // its 600 s turn, out of the way
         nuvem.controlar(QStringLiteral("lento"), {{"ms", 5000}});
         e.setPastaRepo(Plataforma::pastaServidorGerenciada());
         QElapsedTimer relogio;

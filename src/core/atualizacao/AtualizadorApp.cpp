@@ -433,7 +433,7 @@ QCoro::Task<> AtualizadorApp::conferirPorVir(qint64 publicada)
 QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
 {
     QPointer<AtualizadorApp> self(this);
-    // 1. A fresh folder to unpack into.
+    // A fresh folder to unpack into.
     const QString pastaDeExtracao = QDir::temp().filePath(
         QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     if (!QDir().mkpath(pastaDeExtracao))
@@ -441,7 +441,7 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
     // Not awaited: the unpacked copy goes away in the background.
     auto apagarExtracao = [pastaDeExtracao] { removerEmSegundoPlano(pastaDeExtracao); };
 
-    // 2. Unpacked under limits, modes as archived; an absolute member is
+    // Unpacked under limits, modes as archived; an absolute member is
     // refused (tar itself refuses ".." members).
     ExtracaoDePacote::Limites limites;
     limites.bytes = ExtracaoDePacote::limiteNoDisco(pastaDeExtracao);
@@ -458,7 +458,7 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
         co_return kTextoAbrir;
     }
 
-    // 3.-4. A copy that keeps modes and links.
+    // The app folder is copied into the staging folder, modes and links kept.
     QDir(appEmEspera()).removeRecursively();
     QFile::remove(appEmEspera());
     const QString dentro = QDir(pastaDeExtracao).filePath(QStringLiteral("Quilvo"));
@@ -466,11 +466,11 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
     const QStringList copiar{QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), dentro, appEmEspera()};
     if (QFileInfo(dentro).isDir() && !QFileInfo(dentro).isSymLink())
         copia = co_await rodar(QStringLiteral("cp"), copiar);
-    // 5.
+    // The unpacked copy is no longer needed.
     apagarExtracao();
     if (!self)
         co_return std::nullopt;
-    // 6. Nothing staged may point outside the staged folder.
+    // Nothing staged may point outside the staged folder.
     if (copia != 0 || !linksFicamDentro(appEmEspera())) {
         QDir(appEmEspera()).removeRecursively();
         co_return kTextoCopiar;

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <memory>
 
 using namespace TrocaDePasta;
 
@@ -25,7 +26,7 @@ namespace {
 constexpr qint64 kIntervaloAtualizacaoMs = 30'000;
 constexpr qint64 kIntervaloEditorMs = 600'000;
 
-AtualizadorServidor::Estado g_estado;
+using Estado = AtualizadorServidor::Estado;
 
 // Lets a second application of the server package wait for the first to end:
 // two extractions over the same folder must never run at once.
@@ -122,19 +123,18 @@ QString motivoDaRecusa(const Saida &s, int statusHttp)
     return QStringLiteral("tar falhou ao extrair o pacote (código %1)").arg(s.codigo > 0 ? s.codigo : 2);
 }
 
-// Once per launch, before the first operation that writes.
-void limparSobrasUmaVez()
+// Once per object (one per launch), before the first operation that writes.
+void limparSobrasUmaVez(Estado &e)
 {
-    if (g_estado.sobrasLimpas)
+    if (e.sobrasLimpas)
         return;
-    g_estado.sobrasLimpas = true;
+    e.sobrasLimpas = true;
     TrocaDePasta::limparSobras(pastaGerenciada());
 }
 
 } // namespace
 
-const AtualizadorServidor::Estado &AtualizadorServidor::estado() { return g_estado; }
-void AtualizadorServidor::zerarEstado() { g_estado = Estado{}; }
+AtualizadorServidor::AtualizadorServidor() : estado_(std::make_shared<Estado>()) {}
 
 // ------------------------------------------------------------------ managed folder
 
@@ -149,7 +149,7 @@ bool AtualizadorServidor::ehInstalacaoGerenciada(const QString &pasta)
 
 void AtualizadorServidor::instalarSeNecessario()
 {
-    limparSobrasUmaVez();
+    limparSobrasUmaVez(*estado_);
     const QString destino = pastaGerenciada();
     if (QFileInfo::exists(emGerenciada(QStringLiteral("node_modules"))))
         return;
@@ -187,15 +187,11 @@ void AtualizadorServidor::instalarSeNecessario()
 
 // ------------------------------------------------------------------ server package
 
-QCoro::Task<ResultadoVazio> AtualizadorServidor::garantirSistemaBaixado()
-{
-    limparSobrasUmaVez();
-    if (QFileInfo::exists(emGerenciada(QStringLiteral("server.js"))))
-        co_return Nada{};
-    co_return co_await baixarEAplicar();
-}
+namespace {
 
-QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
+// The operations' bodies hold the state by a shared pointer of their own, so
+// that an object gone while they wait leaves nothing dangling.
+QCoro::Task<ResultadoVazio> aplicarPacoteDaNuvem(std::shared_ptr<Estado> e)
 {
     Vez *vez = vezDoPacote();
     while (vez->ocupada) {
@@ -207,7 +203,7 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
         Vez *v;
         ~Liberar() { v->liberar(); }
     } liberar{vez};
-    limparSobrasUmaVez();
+    limparSobrasUmaVez(*e);
 
     ClienteDaNuvem::Download d = co_await ClienteDaNuvem::baixarPacoteDoServidor(pastaDeDownloads());
     if (d.erro)
@@ -241,46 +237,67 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
     co_return Nada{};
 }
 
-QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
-    std::optional<QString> buildLocal, std::optional<QString> buildRealLocal)
+QCoro::Task<ResultadoVazio> garantirBaixado(std::shared_ptr<Estado> e)
+{
+    limparSobrasUmaVez(*e);
+    if (QFileInfo::exists(emGerenciada(QStringLiteral("server.js"))))
+        co_return Nada{};
+    co_return co_await aplicarPacoteDaNuvem(e);
+}
+
+QCoro::Task<std::optional<QString>> verificarEAplicar(std::shared_ptr<Estado> e, std::optional<QString> buildLocal,
+                                                      std::optional<QString> buildRealLocal)
 {
     if (!buildLocal)
         co_return std::nullopt;
-    if (aindaDentroDe(g_estado.ultimaTentativaEm, kIntervaloAtualizacaoMs))
+    if (aindaDentroDe(e->ultimaTentativaEm, kIntervaloAtualizacaoMs))
         co_return std::nullopt;
     const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!remoto)
         co_return std::nullopt;
     // Polls overlap: another one may have started the download while this
     // one waited for the netinfo. One download (and one restart) is enough.
-    if (aindaDentroDe(g_estado.ultimaTentativaEm, kIntervaloAtualizacaoMs))
+    if (aindaDentroDe(e->ultimaTentativaEm, kIntervaloAtualizacaoMs))
         co_return std::nullopt;
     const QString efetivoLocal = buildRealLocal.value_or(*buildLocal);
     if (remoto->buildEfetivo() == efetivoLocal)
         co_return std::nullopt;
-    g_estado.ultimaTentativaEm = Relogio::agora();
-    const ResultadoVazio r = co_await baixarEAplicar();
+    e->ultimaTentativaEm = Relogio::agora();
+    const ResultadoVazio r = co_await aplicarPacoteDaNuvem(e);
     if (!r)
         co_return std::nullopt;
     co_return QStringLiteral("Atualizado para ") + remoto->build;
 }
 
-QCoro::Task<bool> AtualizadorServidor::resgatarSeHouverVersaoNova()
+QCoro::Task<bool> resgatar(std::shared_ptr<Estado> e)
 {
     const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!remoto)
         co_return false;
     const QString efetivo = remoto->buildEfetivo();
-    if (g_estado.resgatadoCom == efetivo)
+    if (e->resgatadoCom == efetivo)
         co_return false;
-    g_estado.resgatadoCom = efetivo;
-    const ResultadoVazio r = co_await baixarEAplicar();
+    e->resgatadoCom = efetivo;
+    const ResultadoVazio r = co_await aplicarPacoteDaNuvem(e);
     if (!r) {
-        g_estado.resgatadoCom.reset();
+        e->resgatadoCom.reset();
         co_return false;
     }
     co_return true;
 }
+
+} // namespace
+
+QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar() { return aplicarPacoteDaNuvem(estado_); }
+QCoro::Task<ResultadoVazio> AtualizadorServidor::garantirSistemaBaixado() { return garantirBaixado(estado_); }
+
+QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
+    std::optional<QString> buildLocal, std::optional<QString> buildRealLocal)
+{
+    return verificarEAplicar(estado_, std::move(buildLocal), std::move(buildRealLocal));
+}
+
+QCoro::Task<bool> AtualizadorServidor::resgatarSeHouverVersaoNova() { return resgatar(estado_); }
 
 // ------------------------------------------------------------------ seeding
 
@@ -314,14 +331,6 @@ QCoro::Task<> AtualizadorServidor::semearPessoaSeNecessario(QString token)
 
 // ------------------------------------------------------------------ editor
 
-namespace {
-QCoro::Task<> sincronizarEditorESoltar()
-{
-    co_await AtualizadorServidor::sincronizarEditor();   // its failure is silent
-    g_estado.baixandoEditor = false;
-}
-} // namespace
-
 std::optional<QString> AtualizadorServidor::versaoLocalDoEditor()
 {
     QFile f(emGerenciada(QStringLiteral("mirelune/.versao")));
@@ -330,28 +339,18 @@ std::optional<QString> AtualizadorServidor::versaoLocalDoEditor()
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
-void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
-{
-    if (g_estado.baixandoEditor)
-        return;
-    if (aindaDentroDe(g_estado.ultimaTentativaEditor, kIntervaloEditorMs))
-        return;
-    g_estado.ultimaTentativaEditor = Relogio::agora();
-    g_estado.baixandoEditor = true;
-    // Runs on its own; the task frees itself when it ends.
-    sincronizarEditorESoltar();
-}
+namespace {
 
-QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
+QCoro::Task<ResultadoVazio> sincronizarOEditor(std::shared_ptr<Estado> e)
 {
-    limparSobrasUmaVez();
+    limparSobrasUmaVez(*e);
     const Resultado<NetinfoEditor> n = co_await ClienteDaNuvem::buscarNetinfoEditor();
     if (!n)
         co_return n.falha();
     if (!n->editor || n->editor->isEmpty())
         co_return Nada{};
     const QString editor = *n->editor;
-    if (versaoLocalDoEditor() == editor)
+    if (AtualizadorServidor::versaoLocalDoEditor() == editor)
         co_return Nada{};
 
     ClienteDaNuvem::Download d = co_await ClienteDaNuvem::baixarPacoteDoEditor(pastaDeDownloads());
@@ -390,6 +389,28 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
         co_return falha(QStringLiteral("Falha ao trocar o editor: %1").arg(*erro));
     }
     co_return Nada{};
+}
+
+QCoro::Task<> sincronizarEditorESoltar(std::shared_ptr<Estado> e)
+{
+    co_await sincronizarOEditor(e);   // its failure is silent
+    e->baixandoEditor = false;
+}
+
+} // namespace
+
+QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor() { return sincronizarOEditor(estado_); }
+
+void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
+{
+    if (estado_->baixandoEditor)
+        return;
+    if (aindaDentroDe(estado_->ultimaTentativaEditor, kIntervaloEditorMs))
+        return;
+    estado_->ultimaTentativaEditor = Relogio::agora();
+    estado_->baixandoEditor = true;
+    // Runs on its own; the task frees itself when it ends.
+    sincronizarEditorESoltar(estado_);
 }
 
 #include "AtualizadorServidor.moc"
