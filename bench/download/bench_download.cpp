@@ -104,10 +104,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "a nuvem não preparou o pacote\n");
         return 1;
     }
-    const QString url = AtualizadorServidor::urlNuvem(QStringLiteral("/pacote-servidor-local.tar.gz")).toString();
+    const QString url = ClienteDaNuvem::url(QStringLiteral("/pacote-servidor-local.tar.gz")).toString();
 
     // Idle: the network stack warmed up by one small request.
-    (void)esperar(AtualizadorServidor::buscarNetinfoVPS());
+    (void)esperar(ClienteDaNuvem::buscarNetinfoVPS());
     const qint64 ociosoKiB = statusKiB("VmRSS");
     const bool picoZerado = zerarPico();
 
@@ -118,6 +118,7 @@ int main(int argc, char **argv)
     amostrador.start(20);
 
     // Alternating rounds, so that both see the same page cache and load.
+    AtualizadorServidor atualizador;
     QList<double> nossos, deles;
     for (int i = 0; i < voltas; ++i) {
         const double c = curlTar(url);
@@ -128,7 +129,7 @@ int main(int argc, char **argv)
         deles << c;
         QElapsedTimer t;
         t.start();
-        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar());
+        const ResultadoVazio r = esperar(atualizador.baixarEAplicar());
         nossos << t.elapsed() / 1000.0;
         if (!r.ok()) {
             std::fprintf(stderr, "falhou: %s\n", qPrintable(r.falha().descricao()));

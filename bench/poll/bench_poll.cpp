@@ -270,8 +270,7 @@ int main(int argc, char **argv)
     NuvemDeTeste nuvem;
     if (nuvem.iniciar()) {
         nuvem.apontarAmbiente();
-        AtualizadorServidor::zerarEstado();
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();   // its 600 s turn, out of the way
+        e.atualizadorServidor().sincronizarEditorEmSegundoPlano();   // its 600 s turn, out of the way
         nuvem.controlar(QStringLiteral("lento"), {{"ms", 5000}});
         e.setPastaRepo(Plataforma::pastaServidorGerenciada());
         QElapsedTimer relogio;
@@ -289,7 +288,7 @@ int main(int argc, char **argv)
         const int pedidosNuvem = nuvem.contagem(QStringLiteral("/netinfo"));
         QElapsedTimer nuvemSo;
         nuvemSo.start();
-        [[maybe_unused]] const Resultado<NetinfoVPS> r = esperar(AtualizadorServidor::buscarNetinfoVPS());
+        [[maybe_unused]] const Resultado<NetinfoVPS> r = esperar(ClienteDaNuvem::buscarNetinfoVPS());
         printf("managed installation, cloud answering after 5 s, %d polls:\n", n);
         printf("  poll wall %.3f ms on average, worst %lld ms; the cloud check alone takes %lld ms, beside it\n",
                porPoll, pior, nuvemSo.elapsed());

@@ -85,7 +85,6 @@ private slots:
     void init()
     {
         controlar("zerar", {});
-        AtualizadorServidor::zerarEstado();
         Relogio::zerar();
         AjustesQuilvo().clear();
         QFile::remove(Plataforma::arquivoToken());

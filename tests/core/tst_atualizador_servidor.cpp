@@ -42,6 +42,7 @@ class TesteAtualizadorServidor : public QObject {
 
     QTemporaryDir fonte_;   // what the cloud packs as the server package
     std::unique_ptr<NuvemDeTeste> nuvem_;
+    std::unique_ptr<AtualizadorServidor> atualizador_;   // a fresh one per case, as at launch
 
     int pedidos(const char *caminho) { return nuvem_->contagem(QString::fromLatin1(caminho)); }
     void controlar(const char *nome, const QJsonObject &corpo)
@@ -71,7 +72,7 @@ private slots:
             QVERIFY2(nuvem_->iniciar(), qPrintable(nuvem_->saida()));
         nuvem_->apontarAmbiente();
         controlar("zerar", {});
-        AtualizadorServidor::zerarEstado();
+        atualizador_ = std::make_unique<AtualizadorServidor>();
         Relogio::zerar();
         QDir(gerenciada()).removeRecursively();
         qunsetenv("QUILVO_RECURSOS");
@@ -80,9 +81,9 @@ private slots:
     void enderecoDaNuvem()
     {
         qunsetenv("QUILVO_NUVEM_URL");
-        QCOMPARE(AtualizadorServidor::urlNuvem("/netinfo"), QUrl("https://nuvem.varkelo.app/netinfo"));
+        QCOMPARE(ClienteDaNuvem::url("/netinfo"), QUrl("https://nuvem.varkelo.app/netinfo"));
         qputenv("QUILVO_NUVEM_URL", "http://127.0.0.1:9/base/");
-        QCOMPARE(AtualizadorServidor::urlNuvem("/netinfo"), QUrl("http://127.0.0.1:9/base/netinfo"));
+        QCOMPARE(ClienteDaNuvem::url("/netinfo"), QUrl("http://127.0.0.1:9/base/netinfo"));
         nuvem_->apontarAmbiente();
     }
 
@@ -121,7 +122,7 @@ private slots:
 
         escrever(gerenciada("js/velho.js"), "velho\n");          // namesake folder: replaced whole
         escrever(gerenciada("data/quilvo.log"), "diário\n");     // not in the seed: left alone
-        AtualizadorServidor::instalarSeNecessario();
+        atualizador_->instalarSeNecessario();
         QCOMPARE(ler(gerenciada("server.js")), QByteArray("semente\n"));
         QCOMPARE(ler(gerenciada("node_modules/dep/index.js")), QByteArray("dep\n"));
         QVERIFY(existe("js/app.js"));
@@ -131,7 +132,7 @@ private slots:
 
         // With node_modules there, a newer seed copy is not applied.
         escrever(s.filePath("server.js"), "semente mais nova\n");
-        AtualizadorServidor::instalarSeNecessario();
+        atualizador_->instalarSeNecessario();
         QCOMPARE(ler(gerenciada("server.js")), QByteArray("semente\n"));
     }
 
@@ -139,7 +140,7 @@ private slots:
     {
         QTemporaryDir recursos;   // no "servidor" inside
         qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
-        AtualizadorServidor::instalarSeNecessario();
+        atualizador_->instalarSeNecessario();
         QVERIFY(!existe("server.js"));
     }
 
@@ -148,7 +149,7 @@ private slots:
         escrever(gerenciada("js/antigo.js"), "antigo\n");
         escrever(gerenciada("css/antigo.css"), "antigo\n");
         escrever(gerenciada("data/quilvo.log"), "diário\n");
-        const ResultadoVazio r = esperar(AtualizadorServidor::garantirSistemaBaixado());
+        const ResultadoVazio r = esperar(atualizador_->garantirSistemaBaixado());
         QVERIFY2(r.ok(), qPrintable(texto(r)));
         QVERIFY(existe("server.js"));
         QCOMPARE(buildDoPacote(), QByteArray("41"));
@@ -160,7 +161,7 @@ private slots:
         QCOMPARE(sobrasDeDownload(), QStringList());
 
         // Already there: no second download.
-        QVERIFY(esperar(AtualizadorServidor::garantirSistemaBaixado()).ok());
+        QVERIFY(esperar(atualizador_->garantirSistemaBaixado()).ok());
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 1);
     }
 
@@ -188,7 +189,7 @@ private slots:
         QFETCH(QString, descricao);
         escrever(gerenciada("data/pessoas.json"), "{\"p\":1}");
         controlar("pacote", pacote);
-        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar());
+        const ResultadoVazio r = esperar(atualizador_->baixarEAplicar());
         QVERIFY(!r.ok());
         QCOMPARE(r.falha().descricao(), descricao);
         QCOMPARE(r.falha().pacoteRecusado() != nullptr, recusado);
@@ -200,17 +201,17 @@ private slots:
     void nuvemForaDoAr()
     {
         nuvem_->parar();
-        const ResultadoVazio r = esperar(AtualizadorServidor::garantirSistemaBaixado());
+        const ResultadoVazio r = esperar(atualizador_->garantirSistemaBaixado());
         QVERIFY(!r.ok());
         QCOMPARE(r.falha().descricao(), QStringLiteral("Falha ao baixar o pacote: conexão recusada"));
         QVERIFY(!existe("server.js"));
         QCOMPARE(sobrasDeDownload(), QStringList());
-        QVERIFY(!esperar(AtualizadorServidor::buscarNetinfoVPS()).ok());
+        QVERIFY(!esperar(ClienteDaNuvem::buscarNetinfoVPS()).ok());
     }
 
     void netinfoDecodifica()
     {
-        using A = AtualizadorServidor;
+        namespace A = ClienteDaNuvem;
         QCOMPARE(A::decodificarNetinfoVPS(R"({"build":"41","buildReal":"41-abc","x":1})").valor(),
                  (NetinfoVPS{"41", QString("41-abc")}));
         QCOMPARE(A::decodificarNetinfoVPS(R"({"build":"41","buildReal":null})").valor(), (NetinfoVPS{"41", {}}));
@@ -222,7 +223,7 @@ private slots:
 
     void semBuildLocalNaoPergunta()
     {
-        QCOMPARE(esperar(AtualizadorServidor::verificarEAplicarAtualizacao(std::nullopt, std::nullopt)),
+        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(std::nullopt, std::nullopt)),
                  std::nullopt);
         QCOMPARE(pedidos("/netinfo"), 0);
     }
@@ -230,11 +231,11 @@ private slots:
     void buildsIguaisNaoBaixam()
     {
         controlar("anunciar", {{"build", "41"}, {"buildReal", "41-abc"}});
-        QCOMPARE(esperar(AtualizadorServidor::verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))),
+        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))),
                  std::nullopt);
-        QCOMPARE(AtualizadorServidor::estado().ultimaTentativaEm, std::nullopt);
+        QCOMPARE(atualizador_->estado().ultimaTentativaEm, std::nullopt);
         // No gate while builds agree: every poll asks again.
-        QCOMPARE(esperar(AtualizadorServidor::verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))),
+        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))),
                  std::nullopt);
         QCOMPARE(pedidos("/netinfo"), 2);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 0);
@@ -258,19 +259,19 @@ private slots:
         QFETCH(QString, buildRealLocal);
         QFETCH(QString, mensagem);
         controlar("anunciar", {{"build", buildNuvem}, {"buildReal", buildRealNuvem}});
-        const auto r = esperar(AtualizadorServidor::verificarEAplicarAtualizacao(
+        const auto r = esperar(atualizador_->verificarEAplicarAtualizacao(
             buildLocal, buildRealLocal.isEmpty() ? std::nullopt : std::optional<QString>(buildRealLocal)));
         QCOMPARE(r, std::optional<QString>(mensagem));
         QCOMPARE(buildDoPacote(), buildNuvem.toUtf8());
-        QVERIFY(AtualizadorServidor::estado().ultimaTentativaEm.has_value());
+        QVERIFY(atualizador_->estado().ultimaTentativaEm.has_value());
     }
 
     void depoisDeFalharEspera30s()
     {
         controlar("anunciar", {{"build", "42"}});
         controlar("pacote", {{"modo", "html"}});
-        auto verificar = [] {
-            return esperar(AtualizadorServidor::verificarEAplicarAtualizacao(QString("41"), std::nullopt));
+        auto verificar = [this] {
+            return esperar(atualizador_->verificarEAplicarAtualizacao(QString("41"), std::nullopt));
         };
         QCOMPARE(verificar(), std::nullopt);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 1);
@@ -290,8 +291,8 @@ private slots:
     {
         controlar("anunciar", {{"build", "42"}});
         controlar("lento", {{"ms", 200}});
-        auto a = AtualizadorServidor::verificarEAplicarAtualizacao(QString("41"), std::nullopt);
-        auto b = AtualizadorServidor::verificarEAplicarAtualizacao(QString("41"), std::nullopt);
+        auto a = atualizador_->verificarEAplicarAtualizacao(QString("41"), std::nullopt);
+        auto b = atualizador_->verificarEAplicarAtualizacao(QString("41"), std::nullopt);
         const auto ra = esperar(std::move(a));
         const auto rb = esperar(std::move(b));
         QCOMPARE(int(ra.has_value()) + int(rb.has_value()), 1);
@@ -302,32 +303,41 @@ private slots:
     {
         controlar("anunciar", {{"build", "43"}});
         controlar("pacote", {{"modo", "truncado"}});
-        QCOMPARE(esperar(AtualizadorServidor::resgatarSeHouverVersaoNova()), false);
-        QCOMPARE(AtualizadorServidor::estado().resgatadoCom, std::nullopt);   // a failed rescue forgets the build
+        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), false);
+        QCOMPARE(atualizador_->estado().resgatadoCom, std::nullopt);   // a failed rescue forgets the build
 
         controlar("pacote", {{"modo", "normal"}});
-        QCOMPARE(esperar(AtualizadorServidor::resgatarSeHouverVersaoNova()), true);   // same build again
+        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), true);   // same build again
         QCOMPARE(buildDoPacote(), QByteArray("43"));
-        QCOMPARE(esperar(AtualizadorServidor::resgatarSeHouverVersaoNova()), false);
+        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), false);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 2);
 
         controlar("anunciar", {{"build", "43"}, {"buildReal", "43-b"}});   // another effective build
-        QCOMPARE(esperar(AtualizadorServidor::resgatarSeHouverVersaoNova()), true);
+        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), true);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 3);
 
         controlar("sumir", {{"modo", "fechado"}});
-        QCOMPARE(esperar(AtualizadorServidor::resgatarSeHouverVersaoNova()), false);
+        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), false);
     }
 
+    // Whichever objects start them: the managed folder is one.
+    void duasAplicacoesNaoSeSobrepoem_data()
+    {
+        QTest::addColumn<bool>("outroObjeto");
+        QTest::newRow("mesmo objeto") << false;
+        QTest::newRow("dois objetos") << true;
+    }
     void duasAplicacoesNaoSeSobrepoem()
     {
+        QFETCH(bool, outroObjeto);
         // Each answer waits 300 ms in the cloud; one after the other takes
         // at least twice that.
         controlar("lento", {{"ms", 300}});
+        AtualizadorServidor outro;
         QElapsedTimer t;
         t.start();
-        auto a = AtualizadorServidor::baixarEAplicar();
-        auto b = AtualizadorServidor::baixarEAplicar();
+        auto a = atualizador_->baixarEAplicar();
+        auto b = (outroObjeto ? &outro : atualizador_.get())->baixarEAplicar();
         QVERIFY(esperar(std::move(a)).ok());
         QVERIFY(esperar(std::move(b)).ok());
         QVERIFY2(t.elapsed() >= 600, "the two applications overlapped");
@@ -392,7 +402,7 @@ private slots:
     void editorSincroniza()
     {
         controlar("anunciar", {{"editor", "7"}});
-        QVERIFY2(esperar(AtualizadorServidor::sincronizarEditor()).ok(), "primeira sincronização");
+        QVERIFY2(esperar(atualizador_->sincronizarEditor()).ok(), "primeira sincronização");
         QVERIFY(QFileInfo(gerenciada("mirelune/index.html")).isFile());
         QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
         QVERIFY(!existe("mirelune.novo"));
@@ -400,18 +410,18 @@ private slots:
         QCOMPARE(sobrasDeDownload(), QStringList());
 
         // Same version: no download.
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QVERIFY(esperar(atualizador_->sincronizarEditor()).ok());
         QCOMPARE(pedidos("/pacote-editor.tar.gz"), 1);
 
         // A missing .versao downloads again even though the folder is complete.
         QFile::remove(gerenciada("mirelune/.versao"));
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QVERIFY(esperar(atualizador_->sincronizarEditor()).ok());
         QCOMPARE(pedidos("/pacote-editor.tar.gz"), 2);
         QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
 
         // No editor announced: nothing to do.
         controlar("anunciar", {{"editor", QJsonValue::Null}});
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QVERIFY(esperar(atualizador_->sincronizarEditor()).ok());
         QCOMPARE(pedidos("/pacote-editor.tar.gz"), 2);
     }
 
@@ -430,7 +440,7 @@ private slots:
         escrever(gerenciada("mirelune/.versao"), "6\n");
         controlar("anunciar", {{"editor", "7"}});
         controlar("editor", {{"modo", modo}});
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QVERIFY(esperar(atualizador_->sincronizarEditor()).ok());
         QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("atual\n"));
         QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("6"));
         QVERIFY(!existe("mirelune.novo"));
@@ -442,22 +452,37 @@ private slots:
         escrever(gerenciada("mirelune/.versao"), "7\n");   // up to date: each sync is one netinfo request
         controlar("anunciar", {{"editor", "7"}});
         controlar("lento", {{"ms", 200}});
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();
-        QVERIFY(AtualizadorServidor::estado().baixandoEditor);
+        atualizador_->sincronizarEditorEmSegundoPlano();
+        QVERIFY(atualizador_->estado().baixandoEditor);
         Relogio::avancar(601s);
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();   // still running: not a second one
-        QTRY_VERIFY(!AtualizadorServidor::estado().baixandoEditor);
+        atualizador_->sincronizarEditorEmSegundoPlano();   // still running: not a second one
+        QTRY_VERIFY(!atualizador_->estado().baixandoEditor);
         QCOMPARE(pedidos("/netinfo"), 1);
 
         Relogio::zerar();
         Relogio::avancar(599s);
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();   // less than 600 s since the start
-        QVERIFY(!AtualizadorServidor::estado().baixandoEditor);
+        atualizador_->sincronizarEditorEmSegundoPlano();   // less than 600 s since the start
+        QVERIFY(!atualizador_->estado().baixandoEditor);
         Relogio::avancar(2s);
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();
-        QVERIFY(AtualizadorServidor::estado().baixandoEditor);
-        QTRY_VERIFY(!AtualizadorServidor::estado().baixandoEditor);
+        atualizador_->sincronizarEditorEmSegundoPlano();
+        QVERIFY(atualizador_->estado().baixandoEditor);
+        QTRY_VERIFY(!atualizador_->estado().baixandoEditor);
         QCOMPARE(pedidos("/netinfo"), 2);
+    }
+
+    // An object may go away while its work waits for the cloud: the work
+    // ends on its own (AppState goes away with the app, tests drop theirs).
+    void objetoQueSaiNaoInterrompeOTrabalho()
+    {
+        controlar("anunciar", {{"build", "42"}, {"editor", "7"}});
+        controlar("lento", {{"ms", 200}});
+        auto aplicacao = std::make_unique<AtualizadorServidor>();
+        auto tarefa = aplicacao->verificarEAplicarAtualizacao(QString("41"), std::nullopt);
+        aplicacao->sincronizarEditorEmSegundoPlano();
+        aplicacao.reset();
+        QCOMPARE(esperar(std::move(tarefa), 30000), std::optional<QString>("Atualizado para 42"));
+        QVERIFY(existe("server.js"));
+        QTRY_COMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
     }
 };
 

@@ -558,16 +558,15 @@ private slots:
         NuvemDeTeste nuvem;
         QVERIFY2(nuvem.iniciar(), qPrintable(nuvem.saida()));
         nuvem.apontarAmbiente();
-        AtualizadorServidor::zerarEstado();
-        // the editor sync (every 600 s) reads the same "/netinfo": let it
-        // have its turn now, then count from zero
-        AtualizadorServidor::sincronizarEditorEmSegundoPlano();
-        QTRY_VERIFY(!AtualizadorServidor::estado().baixandoEditor);
-        nuvem.controlar(QStringLiteral("zerar"));
         ServidorLocal s;
         QVERIFY(s.iniciar());
         s.controle(QStringLiteral("presenca"), {{"sessoes", QJsonArray{QJsonObject{{"iniciais", "AB"}}}}});
         auto e = estadoComCatalogo(s.urlTexto(), ServidorLocal::tokenDemo(), false);
+        // the editor sync (every 600 s) reads the same "/netinfo": let it
+        // have its turn now, then count from zero
+        e->atualizadorServidor().sincronizarEditorEmSegundoPlano();
+        QTRY_VERIFY(!e->atualizadorServidor().estado().baixandoEditor);
+        nuvem.controlar(QStringLiteral("zerar"));
         e->setPastaRepo(Plataforma::pastaServidorGerenciada());
         QVERIFY(AtualizadorServidor::ehInstalacaoGerenciada(e->pastaRepo()));
         qint64 ms = 0;
@@ -625,7 +624,6 @@ private slots:
         NuvemDeTeste nuvem;
         QVERIFY2(nuvem.iniciar(), qPrintable(nuvem.saida()));
         nuvem.apontarAmbiente();
-        AtualizadorServidor::zerarEstado();
         const QString gerenciada = Plataforma::pastaServidorGerenciada();
         QDir(gerenciada).removeRecursively();
         const quint16 porta = Ambiente::portaLivre();

@@ -8,7 +8,7 @@
 #include "EmPortugues.h"
 #include "Esperar.h"
 #include "core/atualizacao/AtualizadorApp.h"
-#include "core/atualizacao/AtualizadorServidor.h"
+#include "core/atualizacao/ClienteDaNuvem.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -157,7 +157,7 @@ private slots:
         }
 
         qputenv("QUILVO_NUVEM_URL", nuvem.toString().toUtf8());
-        const Resultado<NetinfoVPS> r = esperar(AtualizadorServidor::buscarNetinfoVPS(), 30000);
+        const Resultado<NetinfoVPS> r = esperar(ClienteDaNuvem::buscarNetinfoVPS(), 30000);
         QVERIFY(!r);
         QCOMPARE(r.falha().descricao(), servidor);
     }

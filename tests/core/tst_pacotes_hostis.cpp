@@ -170,6 +170,7 @@ class TestePacotesHostis : public QObject {
     ServidorHttpDeTeste nuvem_;
     QTemporaryDir fora_;   // a folder outside the installation that nothing may touch
     QByteArray corpo_;
+    std::unique_ptr<AtualizadorServidor> atualizador_;   // a fresh one per case, as at launch
 
 private slots:
     void initTestCase()
@@ -188,7 +189,7 @@ private slots:
 
     void init()
     {
-        AtualizadorServidor::zerarEstado();
+        atualizador_ = std::make_unique<AtualizadorServidor>();
         QDir(pai()).removeRecursively();
         instalar();
     }
@@ -241,7 +242,7 @@ FIM)" << "traz uma entrada que não é arquivo, pasta nem link";
 
         QElapsedTimer t;
         t.start();
-        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar(), 60000);
+        const ResultadoVazio r = esperar(atualizador_->baixarEAplicar(), 60000);
         QVERIFY(!r.ok());
         // Every byte arrived: the reason is the package's, never the network's.
         QVERIFY2(r.falha().pacoteRecusado(), qPrintable(r.falha().descricao()));
@@ -310,7 +311,7 @@ FIM)";
                 valor ? qputenv(nome, *valor) : qunsetenv(nome);
         });
 
-        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar(), 60000);
+        const ResultadoVazio r = esperar(atualizador_->baixarEAplicar(), 60000);
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.falha().descricao()));
         const QStringList nomes =
             QDir(fonte.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -319,7 +320,7 @@ FIM)";
         QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep")));   // replaced whole
         QCOMPARE(entradasDoPai(), paiAntes);
 
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor(), 60000).ok());
+        QVERIFY(esperar(atualizador_->sincronizarEditor(), 60000).ok());
         QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
         QCOMPARE(retrato(gerenciada("mirelune"), nomes), retrato(fonte.path()));
     }
@@ -343,7 +344,7 @@ FIM)";
             echo bin > s/node_modules/x/bin.js; ln -s ../x/bin.js s/node_modules/.bin/x
             tar -czf p.tar.gz -C s .)",
                         fora_.path());
-        const ResultadoVazio r = esperar(AtualizadorServidor::baixarEAplicar());
+        const ResultadoVazio r = esperar(atualizador_->baixarEAplicar());
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.falha().descricao()));
 
         QCOMPARE(ler(gerenciada("server.js")), QByteArray("novo\n"));
@@ -382,16 +383,14 @@ FIM)";
         QVERIFY(QDir().rename(gerenciada("mirelune"), gerenciada("mirelune.velho")));
         escrever(gerenciada("mirelune.novo/index.html"), "editor novo\n");
 
-        AtualizadorServidor::zerarEstado();   // the next start
-        AtualizadorServidor::instalarSeNecessario();
+        AtualizadorServidor().instalarSeNecessario();   // the next start
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
 
         // A swap that had committed (no journal) keeps the new package.
         QVERIFY(QDir().mkpath(separada + "/antigo/js"));
         escrever(gerenciada("js/app.js"), "// novo\n");
-        AtualizadorServidor::zerarEstado();
-        AtualizadorServidor::instalarSeNecessario();
+        AtualizadorServidor().instalarSeNecessario();
         QCOMPARE(ler(gerenciada("js/app.js")), QByteArray("// novo\n"));
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
     }
@@ -410,7 +409,7 @@ FIM)";
         corpo_ = pacote(script, fora_.path());
         const QString antes = retrato(gerenciada());
         const QString foraAntes = retrato(fora_.path());
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor(), 60000).ok());   // silent, as every editor failure
+        QVERIFY(esperar(atualizador_->sincronizarEditor(), 60000).ok());   // silent, as every editor failure
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(retrato(fora_.path()), foraAntes);
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
@@ -424,7 +423,7 @@ FIM)";
         corpo_ = pacote(R"(mkdir -p s/assets; echo novo > s/index.html; echo js > s/assets/e.js
             tar -czf p.tar.gz -C s .)",
                         fora_.path());
-        QVERIFY(esperar(AtualizadorServidor::sincronizarEditor()).ok());
+        QVERIFY(esperar(atualizador_->sincronizarEditor()).ok());
         QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("novo\n"));
         QCOMPARE(AtualizadorServidor::versaoLocalDoEditor(), std::optional<QString>("7"));
         QVERIFY(!QFileInfo::exists(gerenciada("mirelune.novo")) && !QFileInfo(gerenciada("mirelune.novo")).isSymLink());
@@ -469,8 +468,7 @@ FIM)";
         QTRY_VERIFY_WITH_TIMEOUT(!vivo(tars.first()), 5000);   // tar went with it
 
         QCOMPARE(retrato(gerenciada()), antes);
-        AtualizadorServidor::zerarEstado();   // the next start cleans up
-        AtualizadorServidor::instalarSeNecessario();
+        AtualizadorServidor().instalarSeNecessario();   // the next start cleans up
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
     }
@@ -483,7 +481,8 @@ int aplicarComoFilho(int argc, char **argv)
     QCoreApplication app(argc, argv);
     SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
     auto tarefa = []() -> QCoro::Task<> {
-        co_await AtualizadorServidor::baixarEAplicar();
+        AtualizadorServidor atualizador;
+        co_await atualizador.baixarEAplicar();
         QCoreApplication::exit(3);   // the test kills us before this
     };
     auto t = tarefa();

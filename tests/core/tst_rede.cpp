@@ -3,7 +3,7 @@
 // go through the proxy those variables name. The "proxy" is a listener on
 // loopback and the far host a made-up name, so nothing leaves the machine.
 #include "Ambiente.h"
-#include "core/atualizacao/AtualizadorServidor.h"
+#include "core/atualizacao/ClienteDaNuvem.h"
 #include "Esperar.h"
 #include "core/rede/Rede.h"
 #include "ServidorHttpDeTeste.h"
@@ -86,7 +86,7 @@ private slots:
     {
         apontarProxy(proxy_.base().toString().toUtf8());
         qputenv("QUILVO_NUVEM_URL", "http://nuvem.exemplo.invalid");
-        const auto r = esperar(AtualizadorServidor::buscarNetinfoVPS());
+        const auto r = esperar(ClienteDaNuvem::buscarNetinfoVPS());
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.falha().descricao()));
         QCOMPARE(r.valor().build, QStringLiteral("77"));
         QCOMPARE(proxy_.ultimo().alvo, QByteArray("http://nuvem.exemplo.invalid/netinfo"));

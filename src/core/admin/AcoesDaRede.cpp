@@ -2,7 +2,7 @@
 
 #include "core/rede/APIClient.h"
 #include "core/supervisao/AppState.h"
-#include "core/atualizacao/AtualizadorServidor.h"
+#include "core/atualizacao/ClienteDaNuvem.h"
 
 #include <QCoroSignal>
 
@@ -154,5 +154,5 @@ std::optional<QUrl> AcoesDaRede::linkDoCertificado(const QuilvoInfo &q)
 {
     if (!q.temCertificado)
         return std::nullopt;
-    return linkDoCertificado(AtualizadorServidor::enderecoNuvem(), q.certUrl);
+    return linkDoCertificado(ClienteDaNuvem::endereco(), q.certUrl);
 }

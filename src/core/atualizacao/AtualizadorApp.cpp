@@ -2,7 +2,8 @@
 
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/atualizacao/AssinaturaDoApp.h"
-#include "core/atualizacao/AtualizadorServidor.h"
+#include "core/atualizacao/ClienteDaNuvem.h"
+#include "core/atualizacao/ExtracaoDePacote.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "plataforma/Plataforma.h"
 #include "core/rede/Busca.h"
@@ -49,6 +50,9 @@ const QString kTextoAssinatura = QStringLiteral("a assinatura do app novo não c
 const QString kTextoAbrir = QStringLiteral("não consegui abrir o instalador baixado");
 const QString kTextoCopiar = QStringLiteral("não consegui copiar o app novo do instalador");
 const QString kTextoTroca = QStringLiteral("não consegui preparar a troca: ");
+
+// The most members an app build may unpack to.
+constexpr qint64 kEntradasDoApp = 200'000;
 
 // The published manifests are a few kilobytes; anything near this is not one.
 constexpr qint64 kLimiteDoManifesto = 4 << 20;
@@ -97,18 +101,6 @@ QCoro::Task<int> rodar(QString programa, QStringList argumentos, QByteArray *sai
     co_return p.exitCode();
 }
 
-// Archive members must stay inside the folder they are unpacked into.
-bool membroSeguro(const QByteArray &nome)
-{
-    if (nome.isEmpty() || nome.startsWith('/'))
-        return false;
-    for (const QByteArray &parte : nome.split('/')) {
-        if (parte == "..")
-            return false;
-    }
-    return true;
-}
-
 // No symbolic link inside `pasta` points outside it.
 bool linksFicamDentro(const QString &pasta)
 {
@@ -140,12 +132,6 @@ QCoro::Task<> removerEmSegundoPlano(QString pasta)
 {
     const QStringList argumentos{QStringLiteral("-rf"), pasta};
     co_await rodar(QStringLiteral("rm"), argumentos);
-}
-
-const QString &programaTar()
-{
-    static const QString t = AtualizadorServidor::programaTar();
-    return t;
 }
 
 } // namespace
@@ -206,7 +192,7 @@ QString AtualizadorApp::nomeInstalado() const
 
 QUrl AtualizadorApp::urlNuvem(const QString &caminho) const
 {
-    QUrl u = opcoes_.nuvem.isEmpty() ? AtualizadorServidor::enderecoNuvem() : opcoes_.nuvem;
+    QUrl u = opcoes_.nuvem.isEmpty() ? ClienteDaNuvem::endereco() : opcoes_.nuvem;
     // The download address is the base address followed directly by the path.
     return QUrl(u.toString(QUrl::StripTrailingSlash) + caminho);
 }
@@ -447,7 +433,7 @@ QCoro::Task<> AtualizadorApp::conferirPorVir(qint64 publicada)
 QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
 {
     QPointer<AtualizadorApp> self(this);
-    // 1. A fresh folder to unpack into.
+    // A fresh folder to unpack into.
     const QString pastaDeExtracao = QDir::temp().filePath(
         QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     if (!QDir().mkpath(pastaDeExtracao))
@@ -455,30 +441,24 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
     // Not awaited: the unpacked copy goes away in the background.
     auto apagarExtracao = [pastaDeExtracao] { removerEmSegundoPlano(pastaDeExtracao); };
 
-    // 2. List first (no absolute or ".." member), then unpack.
-    if (programaTar().isEmpty())
-        co_return kTextoAbrir;
-    QByteArray lista;
-    const QStringList listar{QStringLiteral("-tzf"), arquivo};
-    int s = co_await rodar(programaTar(), listar, &lista);
-    bool seguro = s == 0;
-    for (const QByteArray &l : lista.split('\n')) {
-        if (!l.isEmpty() && !membroSeguro(l))
-            seguro = false;
-    }
-    if (seguro) {
-        const QStringList extrair{QStringLiteral("-xpzf"), arquivo, QStringLiteral("--no-same-owner"),
-                                  QStringLiteral("-C"), pastaDeExtracao};
-        s = co_await rodar(programaTar(), extrair);
-    }
+    // Unpacked under limits, modes as archived; an absolute member is
+    // refused (tar itself refuses ".." members).
+    ExtracaoDePacote::Limites limites;
+    limites.bytes = ExtracaoDePacote::limiteNoDisco(pastaDeExtracao);
+    limites.entradas = kEntradasDoApp;
+    limites.manterPermissoes = true;
+    limites.recusarNomesAbsolutos = true;
+    const ExtracaoDePacote::Saida s = co_await ExtracaoDePacote::extrair(arquivo, pastaDeExtracao, limites);
     if (!self)
         co_return std::nullopt;
-    if (!seguro || s != 0) {
+    if (!s.ok()) {
+        if (!s.recusa.isEmpty())
+            qWarning("instalador do app recusado: %s", qPrintable(s.recusa));
         apagarExtracao();
         co_return kTextoAbrir;
     }
 
-    // 3.-4. A copy that keeps modes and links.
+    // The app folder is copied into the staging folder, modes and links kept.
     QDir(appEmEspera()).removeRecursively();
     QFile::remove(appEmEspera());
     const QString dentro = QDir(pastaDeExtracao).filePath(QStringLiteral("Quilvo"));
@@ -486,11 +466,11 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
     const QStringList copiar{QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), dentro, appEmEspera()};
     if (QFileInfo(dentro).isDir() && !QFileInfo(dentro).isSymLink())
         copia = co_await rodar(QStringLiteral("cp"), copiar);
-    // 5.
+    // The unpacked copy is no longer needed.
     apagarExtracao();
     if (!self)
         co_return std::nullopt;
-    // 6. Nothing staged may point outside the staged folder.
+    // Nothing staged may point outside the staged folder.
     if (copia != 0 || !linksFicamDentro(appEmEspera())) {
         QDir(appEmEspera()).removeRecursively();
         co_return kTextoCopiar;

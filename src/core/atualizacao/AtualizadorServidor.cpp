@@ -1,55 +1,32 @@
 #include "core/atualizacao/AtualizadorServidor.h"
 
+#include "core/atualizacao/ClienteDaNuvem.h"
+#include "core/atualizacao/ExtracaoDePacote.h"
+#include "core/atualizacao/TrocaDePasta.h"
+
 #include "plataforma/Plataforma.h"
-#include "core/rede/Busca.h"
-#include "core/rede/LeitorJson.h"
-#include "core/rede/Rede.h"
 #include "core/rede/Razoes.h"
 #include "core/comum/Relogio.h"
 
-#include <QCoroNetworkReply>
-#include <QCoroProcess>
 #include <QCoroSignal>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QProcess>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-
-#include <QCoreApplication>
-#include <QJsonArray>
-#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <memory>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-using namespace std::chrono_literals;
+using namespace TrocaDePasta;
 
 namespace {
 
-constexpr auto kPrazoNetinfo = 8s;
-constexpr auto kPrazoPacoteServidor = 60s;   // idle time without data, as the platform's default
-constexpr auto kPrazoPacoteEditor = 600s;
-constexpr auto kPrazoBootstrap = 60s;
 constexpr qint64 kIntervaloAtualizacaoMs = 30'000;
 constexpr qint64 kIntervaloEditorMs = 600'000;
 
-AtualizadorServidor::Estado g_estado;
+using Estado = AtualizadorServidor::Estado;
 
 // Lets a second application of the server package wait for the first to end:
 // two extractions over the same folder must never run at once.
@@ -96,281 +73,14 @@ QString pastaDeDownloads()
     return p;
 }
 
-void remover(const QString &caminho)
-{
-    const QFileInfo fi(caminho);
-    if (fi.isSymLink() || fi.isFile())
-        QFile::remove(caminho);
-    else if (fi.isDir())
-        QDir(caminho).removeRecursively();
-}
-
-// The netinfo and the bootstrap answer are small; anything near this is not one.
-constexpr qint64 kLimiteDoCorpo = 4 << 20;
-
-// One GET whose whole body is small (netinfo, bootstrap).
-QCoro::Task<Rede::Recebido> buscarCorpo(QUrl url, std::chrono::milliseconds prazo)
-{
-    co_return co_await Rede::buscar(Rede::pedido(url, prazo), kLimiteDoCorpo);
-}
-
-// A download streamed into a temporary file; nothing of the body is held in
-// memory beyond one network chunk.
-struct Download {
-    std::unique_ptr<QTemporaryFile> arquivo;   // removed when this goes away
-    int status = 0;                            // 0 when no HTTP answer
-    std::optional<QString> erro;               // transport or disk failure
-};
-
-QCoro::Task<Download> baixarParaArquivo(QUrl url, std::chrono::milliseconds prazo, QString modelo)
-{
-    Download d;
-    d.arquivo = std::make_unique<QTemporaryFile>(QDir(pastaDeDownloads()).filePath(modelo));
-    if (!d.arquivo->open()) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui criar o arquivo temporário (%1)")
-                     .arg(Razoes::deArquivo(d.arquivo->error(), errno));
-        co_return d;
-    }
-
-    Rede::Resposta r(Rede::gerenciador()->get(Rede::pedido(url, prazo)));
-    // Keep Qt from buffering ahead of the disk: at most 1 MiB waits in memory.
-    r->setReadBufferSize(4 << 20);
-    QTemporaryFile *arquivo = d.arquivo.get();
-    QNetworkReply *reply = r.get();
-    auto gravacao = Rede::gravarResposta(reply, arquivo);
-    const std::optional<QString> falhaDeEscrita = co_await gravacao;
-
-    d.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (falhaDeEscrita) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)").arg(*falhaDeEscrita);
-    } else if (Rede::semResposta(*reply)) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: %1").arg(Rede::razaoDaFalta(*reply));
-    } else if (!arquivo->flush()) {
-        d.erro = QStringLiteral("Falha ao baixar o pacote: não consegui gravar no disco (%1)")
-                     .arg(Razoes::deArquivo(arquivo->error(), errno));
-    }
-    co_return d;
-}
-
-// What an extraction into a staging folder gave.
-struct SaidaTar {
-    bool iniciou = false;
-    QString erroDeInicio;
-    int codigo = 0;      // tar's exit status (a signal number when it crashed)
-    QString recusa;      // not empty: we stopped tar or refused what it wrote
-    bool ok() const { return iniciou && codigo == 0 && recusa.isEmpty(); }
-};
-
-// The bound on what one package may unpack to: 2 GiB, and never more than
-// leaves 256 MiB free on the disk of the managed folder.
-qint64 limiteDescompactado(const QString &pasta)
-{
-    constexpr qint64 kTeto = qint64(2) << 30;
-    constexpr qint64 kReserva = qint64(256) << 20;
-    const QStorageInfo disco(pasta);
-    if (!disco.isValid() || disco.bytesAvailable() < 0)
-        return kTeto;
-    return qBound<qint64>(0, disco.bytesAvailable() - kReserva, kTeto);
-}
-
-constexpr qint64 kLimiteDeEntradas = 200'000;
-
-const QString kEntradaEstranha = QStringLiteral("traz uma entrada que não é arquivo, pasta nem link");
-
-// One line of the listing that `tar -xvv --numeric-owner` prints while it
-// unpacks, in the C locale. Two kinds of line:
-//   "-rw-r--r-- 0/0  123 2026-01-01 10:00 ./x" a member's header (the time is
-//       one number instead of a date and an hour when it falls outside the
-//       calendar, and the name may hold spaces: only the first three fields
-//       are read);
-//   "drwxr-xr-x  Creating directory: js" a folder tar makes on its own for a
-//       member whose folders have no entries in the archive (what a file list
-//       or Python's tarfile produce).
-// The size the line declares (0 for a folder made on the way), or nothing
-// for a kind of member a package never needs (devices, fifos, volume labels,
-// multi-volume parts) and for any line tar is not known to print.
-std::optional<qint64> tamanhoDeclarado(const QByteArray &linha)
-{
-    const QByteArray limpa = linha.simplified();
-    const QList<QByteArray> campos = limpa.split(' ');
-    if (campos.size() < 4 || campos[0].isEmpty())
-        return std::nullopt;
-    if (campos[0][0] == 'd' && limpa.mid(campos[0].size() + 1).startsWith("Creating directory: "))
-        return 0;
-    switch (campos[0][0]) {
-    case '-':   // regular file (sparse ones too)
-    case 'C':   // contiguous file: unpacked as a regular one
-    case 'd':   // folder
-    case 'l':   // symbolic link, checked once on disk
-    case 'h':   // hard link to an earlier member
-        break;
-    default:
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 n = campos[2].toLongLong(&ok);
-    if (!ok || n < 0)
-        return std::nullopt;
-    return n;
-}
-
-// The longest listing line taken: names tar can create are far shorter, even
-// with each byte written as an octal escape.
-constexpr qsizetype kLinhaMaxima = 64 << 10;
-
-// A child whose wait is over or abandoned: no more signals into the waiting
-// frame, killed if it still runs, deleted once control is back in the loop.
-struct EncerrarProcesso {
-    void operator()(QProcess *p) const
-    {
-        QObject::disconnect(p, nullptr, nullptr, nullptr);
-        if (p->state() != QProcess::NotRunning)
-            p->kill();
-        p->deleteLater();
-    }
-};
-
-// Unpacks <arquivo> into the fresh folder <destino> with tar, counting while
-// it runs: tar prints each member's header (flushed) before writing its data,
-// so a member that would take the unpacked total past `limite`, the 200 001st
-// member, or a device or fifo stops tar before its data lands. The child also
-// gets `limite` as its file-size limit, dies with us (parent-death signal)
-// and is killed when the wait is abandoned.
-QCoro::Task<SaidaTar> extrair(QString arquivo, QString destino, qint64 limite)
-{
-    SaidaTar s;
-    const QString tar = AtualizadorServidor::programaTar();
-    if (tar.isEmpty()) {
-        s.erroDeInicio = QStringLiteral("tar não encontrado");
-        co_return s;
-    }
-    // Owned by the application as well: should this wait never resume (the
-    // app quits mid-extraction), tearing the application down kills tar.
-    std::unique_ptr<QProcess, EncerrarProcesso> p(new QProcess(QCoreApplication::instance()));
-    p->setStandardErrorFile(QProcess::nullDevice());
-    const pid_t pai = ::getpid();
-    const rlim_t teto = static_cast<rlim_t>(qMax<qint64>(limite, 1));
-    p->setChildProcessModifier([pai, teto] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != pai)
-            ::_exit(127);
-        const rlimit arquivoMax{teto, teto};
-        ::setrlimit(RLIMIT_FSIZE, &arquivoMax);
-        const rlimit nucleo{0, 0};
-        ::setrlimit(RLIMIT_CORE, &nucleo);
-    });
-
-    qint64 total = 0;
-    qint64 entradas = 0;
-    QByteArray resto;
-    QProcess *processo = p.get();
-    auto contar = [&, processo](bool fim) {
-        resto += processo->readAllStandardOutput();
-        qsizetype inicio = 0;
-        for (;;) {
-            qsizetype nl = resto.indexOf('\n', inicio);
-            if (nl < 0 && fim && inicio < resto.size())
-                nl = resto.size();
-            if (nl < 0) {
-                if (resto.size() - inicio > kLinhaMaxima && s.recusa.isEmpty()) {
-                    s.recusa = QStringLiteral("traz um nome de arquivo comprido demais");
-                    if (processo->state() != QProcess::NotRunning)
-                        processo->kill();
-                }
-                break;
-            }
-            const QByteArray linha = resto.mid(inicio, nl - inicio);
-            inicio = nl + 1;
-            if (!s.recusa.isEmpty() || linha.trimmed().isEmpty())
-                continue;
-            const std::optional<qint64> n = tamanhoDeclarado(linha);
-            if (!n)
-                s.recusa = kEntradaEstranha;
-            else if ((total += *n) > limite)
-                s.recusa = QStringLiteral("passaria de %1 MiB descompactado").arg(limite >> 20);
-            else if (++entradas > kLimiteDeEntradas)
-                s.recusa = QStringLiteral("traz mais de %1 entradas").arg(kLimiteDeEntradas);
-            if (!s.recusa.isEmpty() && processo->state() != QProcess::NotRunning)
-                processo->kill();
-        }
-        resto.remove(0, qMin(inicio, resto.size()));
-    };
-    QObject::connect(processo, &QProcess::readyReadStandardOutput, processo, [&contar] { contar(false); });
-
-    // The listing is read in the C locale's words, whatever the person's
-    // language, and with none of the person's defaults for tar or gzip.
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    for (const char *nome : {"LANGUAGE", "TAR_OPTIONS", "GZIP", "POSIXLY_CORRECT"})
-        ambiente.remove(QLatin1String(nome));
-    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    processo->setProcessEnvironment(ambiente);
-
-    QStringList argumentos;
-    argumentos << QStringLiteral("-xzvvf") << arquivo << QStringLiteral("-C") << destino
-               << QStringLiteral("--numeric-owner") << QStringLiteral("--no-same-owner")
-               << QStringLiteral("--no-same-permissions");
-    // The awaited wrapper is bound to a local: GCC 12 destroys a temporary
-    // whose member coroutine is awaited twice.
-    auto espera = qCoro(*processo);
-    s.iniciou = co_await espera.start(tar, argumentos, QIODevice::ReadOnly);
-    if (!s.iniciou) {
-        s.erroDeInicio = Razoes::deProcesso(processo->error());
-        co_return s;
-    }
-    if (processo->state() != QProcess::NotRunning)
-        co_await espera.waitForFinished(-1);
-    QObject::disconnect(processo, nullptr, nullptr, nullptr);
-    contar(true);
-    // A tar killed by a signal reports the signal number; never take it for success.
-    s.codigo = processo->exitCode();
-    if (processo->exitStatus() == QProcess::CrashExit && s.codigo == 0)
-        s.codigo = -1;
-    co_return s;
-}
-
-bool existeSemSeguir(const QString &caminho)
-{
-    const QFileInfo fi(caminho);
-    return fi.isSymLink() || fi.exists();
-}
-
-// What tar wrote into the staging folder, checked without following links:
-// only folders, regular files and links that resolve to something inside the
-// folder. Set-id bits are dropped. The reason for refusing, or nothing.
-std::optional<QString> verificarArvore(const QString &raiz)
-{
-    const QString base = QFileInfo(raiz).canonicalFilePath();
-    if (base.isEmpty())
-        return QStringLiteral("a pasta de preparação sumiu");
-    const QString prefixo = base + QLatin1Char('/');
-    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString caminho = it.next();
-        const QFileInfo fi = it.fileInfo();
-        if (fi.isSymLink()) {
-            const QString alvo = fi.canonicalFilePath();
-            if (alvo.isEmpty() || !(alvo + QLatin1Char('/')).startsWith(prefixo))
-                return QStringLiteral("traz um link que aponta para fora dele");
-            continue;
-        }
-        struct stat st{};
-        if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
-            return QStringLiteral("não consegui ler %1").arg(caminho);
-        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-            return kEntradaEstranha;
-        if (st.st_mode & (S_ISUID | S_ISGID))
-            ::chmod(QFile::encodeName(caminho).constData(), st.st_mode & 0777);
-    }
-    return std::nullopt;
-}
+using ExtracaoDePacote::Saida;
 
 // Unpacks a package into the fresh staging folder and checks what it wrote.
-QCoro::Task<SaidaTar> prepararPacote(QString arquivo, QString preparo)
+QCoro::Task<Saida> prepararPacote(QString arquivo, QString preparo)
 {
-    SaidaTar s = co_await extrair(arquivo, preparo, limiteDescompactado(preparo));
+    Saida s = co_await ExtracaoDePacote::extrair(arquivo, preparo, {ExtracaoDePacote::limiteNoDisco(preparo)});
     if (s.ok()) {
-        if (const auto motivo = verificarArvore(preparo))
+        if (const auto motivo = ExtracaoDePacote::conferirArvore(preparo))
             s.recusa = *motivo;
     }
     co_return s;
@@ -386,7 +96,7 @@ bool ehArquivo(const QString &caminho)
 // ("server.js", "index.html"): the archive holds a folder's contents. An
 // archive of the folder itself (npm's "package/", `tar -czf p.tgz servidor`)
 // is named as such.
-void exigirNoTopo(SaidaTar &s, const QString &preparo, const QString &essencial)
+void exigirNoTopo(Saida &s, const QString &preparo, const QString &essencial)
 {
     if (ehArquivo(QDir(preparo).filePath(essencial)))
         return;
@@ -404,7 +114,7 @@ void exigirNoTopo(SaidaTar &s, const QString &preparo, const QString &essencial)
 // An answer that was not a success is named first: its body was never the
 // package. A refusal of tar's own keeps tar's exit status (2 when tar was
 // stopped or crashed).
-QString motivoDaRecusa(const SaidaTar &s, int statusHttp)
+QString motivoDaRecusa(const Saida &s, int statusHttp)
 {
     if (statusHttp != 0 && (statusHttp < 200 || statusHttp > 299))
         return QStringLiteral("a nuvem respondeu HTTP %1 em vez do pacote").arg(statusHttp);
@@ -413,256 +123,18 @@ QString motivoDaRecusa(const SaidaTar &s, int statusHttp)
     return QStringLiteral("tar falhou ao extrair o pacote (código %1)").arg(s.codigo > 0 ? s.codigo : 2);
 }
 
-bool gravarAtomico(const QString &caminho, const QByteArray &dados)
+// Once per object (one per launch), before the first operation that writes.
+void limparSobrasUmaVez(Estado &e)
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(dados) != dados.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
-// Copies a file, a symbolic link or a folder tree. False on the first failure.
-bool copiarArvore(const QString &origem, const QString &destino)
-{
-    const QFileInfo fi(origem);
-    if (fi.isSymLink())
-        return QFile::link(fi.symLinkTarget().isEmpty() ? QFile::symLinkTarget(origem) : fi.symLinkTarget(),
-                           destino);
-    if (fi.isFile())
-        return QFile::copy(origem, destino);
-    if (!fi.isDir() || !QDir().mkpath(destino))
-        return false;
-    const QDir d(origem);
-    const auto filhos = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &nome : filhos) {
-        if (!copiarArvore(d.filePath(nome), QDir(destino).filePath(nome)))
-            return false;
-    }
-    return true;
-}
-
-// ---- putting a staged server package in place
-//
-// The managed folder's parent holds, during an update, the staging folder
-// "servidor.novo-XXXXXX" (the unpacked package) and the set-aside folder
-// "servidor.velho-XXXXXX" (the entries being replaced, under "antigo", with
-// the journal "diario": which names are swapped and which existed before).
-// The swap commits when the journal is removed; a journal found at the next
-// start means the swap was cut short and is undone.
-
-const QString kDiario = QStringLiteral("diario");
-const QString kAntigo = QStringLiteral("antigo");
-
-QString pastaPai() { return pastaDeDownloads(); }
-
-bool renomear(const QString &de, const QString &para)
-{
-    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(para).constData()) == 0;
-}
-
-// True when <raiz>/<rel> can be created without passing through a link or a
-// file standing in the way, and nothing (not even a dangling link) has that
-// name yet.
-bool caminhoLivre(const QString &raiz, const QString &rel)
-{
-    const QStringList partes = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString atual = raiz;
-    for (qsizetype i = 0; i < partes.size(); ++i) {
-        atual += QLatin1Char('/') + partes[i];
-        const QFileInfo fi(atual);
-        if (i + 1 == partes.size())
-            return !existeSemSeguir(atual);
-        if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
-            return false;
-    }
-    return false;
-}
-
-// The package's "data": its files go in only where the installation has none.
-// Folders and files of the installation are never replaced, and a link that
-// stands in the installation is never followed. Best effort.
-void mesclarDados(const QString &origem, const QString &pasta)
-{
-    const QFileInfo raiz(origem);
-    if (raiz.isSymLink() || !raiz.isDir())
+    if (e.sobrasLimpas)
         return;
-    QDirIterator it(origem, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString arquivo = it.next();
-        const QString rel = QStringLiteral("data/") + QDir(origem).relativeFilePath(arquivo);
-        if (!caminhoLivre(pasta, rel))
-            continue;
-        const QString alvo = QDir(pasta).filePath(rel);
-        if (QDir().mkpath(QFileInfo(alvo).absolutePath()) && caminhoLivre(pasta, rel))
-            renomear(arquivo, alvo);
-    }
-}
-
-struct ItemDaTroca {
-    QString nome;
-    bool existia = false;
-};
-
-QList<ItemDaTroca> lerDiario(const QString &separada)
-{
-    QFile f(QDir(separada).filePath(kDiario));
-    QList<ItemDaTroca> itens;
-    if (!f.open(QIODevice::ReadOnly))
-        return itens;
-    const QJsonArray a = QJsonDocument::fromJson(f.readAll()).array();
-    for (const QJsonValue &v : a) {
-        const QJsonObject o = v.toObject();
-        const QString nome = o.value(QStringLiteral("nome")).toString();
-        if (!nome.isEmpty() && !nome.contains(QLatin1Char('/')) && nome != QLatin1String(".") &&
-            nome != QLatin1String(".."))
-            itens.append({nome, o.value(QStringLiteral("existia")).toBool()});
-    }
-    return itens;
-}
-
-// Puts back what a cut-short swap had set aside, and takes out what it had
-// already brought in, then forgets the set-aside folder.
-void desfazerTroca(const QString &separada, const QString &pasta)
-{
-    for (const ItemDaTroca &item : lerDiario(separada)) {
-        const QString atual = QDir(pasta).filePath(item.nome);
-        const QString antigo = QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome);
-        if (item.existia) {
-            if (!existeSemSeguir(antigo))
-                continue;   // never moved aside: the installed one is the old one
-            remover(atual);
-            renomear(antigo, atual);
-        } else {
-            remover(atual);
-        }
-    }
-    remover(separada);
-}
-
-// Replaces the managed folder's entries with the staged package's ("js" and
-// "css" always go, so that no stale asset of an older build survives); "data"
-// is merged file by file. On failure everything is put back as it was.
-std::optional<QString> trocarEntradas(const QString &preparo, const QString &pasta)
-{
-    QStringList nomes = QDir(preparo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
-    nomes.removeAll(QStringLiteral("data"));
-    for (const char *sempre : {"js", "css"}) {
-        if (!nomes.contains(QLatin1String(sempre)))
-            nomes.append(QLatin1String(sempre));
-    }
-
-    const QString separada =
-        QString::fromLocal8Bit(::mkdtemp(QFile::encodeName(QDir(pastaPai()).filePath(QStringLiteral("servidor.velho-XXXXXX"))).data()));
-    if (separada.isEmpty() || !QDir().mkdir(QDir(separada).filePath(kAntigo)))
-        return QStringLiteral("não consegui criar a pasta de troca ao lado do servidor");
-
-    QJsonArray diario;
-    QList<ItemDaTroca> itens;
-    for (const QString &nome : nomes) {
-        const ItemDaTroca item{nome, existeSemSeguir(QDir(pasta).filePath(nome))};
-        itens.append(item);
-        diario.append(QJsonObject{{QStringLiteral("nome"), nome}, {QStringLiteral("existia"), item.existia}});
-    }
-    if (!gravarAtomico(QDir(separada).filePath(kDiario), QJsonDocument(diario).toJson(QJsonDocument::Compact))) {
-        remover(separada);
-        return QStringLiteral("não consegui gravar o diário da troca");
-    }
-
-    for (const ItemDaTroca &item : itens) {
-        const QString atual = QDir(pasta).filePath(item.nome);
-        const QString novo = QDir(preparo).filePath(item.nome);
-        const bool afastou = !item.existia || renomear(atual, QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome));
-        const bool trouxe = afastou && (!existeSemSeguir(novo) || renomear(novo, atual));
-        if (!trouxe) {
-            desfazerTroca(separada, pasta);
-            return QStringLiteral("não consegui pôr a versão nova no lugar");
-        }
-    }
-    // The commit: from here on the new package is the installation.
-    QFile::remove(QDir(separada).filePath(kDiario));
-    mesclarDados(QDir(preparo).filePath(QStringLiteral("data")), pasta);
-    remover(separada);
-    return std::nullopt;
-}
-
-// What an update cut short by a crash or a kill leaves behind: a swap undone,
-// staging and set-aside folders, temporary downloads, the editor's staging
-// folder (and its set-aside copy put back when the new one never arrived).
-void limparSobras()
-{
-    const QString pasta = pastaGerenciada();
-    const QDir pai(QFileInfo(pasta).absolutePath());
-    if (!pai.exists())
-        return;
-    const auto pastas = pai.entryList({QStringLiteral("servidor.velho-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &nome : pastas) {
-        const QString separada = pai.filePath(nome);
-        if (QFileInfo::exists(QDir(separada).filePath(kDiario)))
-            desfazerTroca(separada, pasta);
-        remover(separada);
-    }
-    const auto sobras = pai.entryList({QStringLiteral("servidor.novo-*"), QStringLiteral("pacote-servidor-*"),
-                                       QStringLiteral("pacote-editor-*")},
-                                      QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (const QString &nome : sobras)
-        remover(pai.filePath(nome));
-
-    const QString editor = QDir(pasta).filePath(QStringLiteral("mirelune"));
-    const QString editorVelho = QDir(pasta).filePath(QStringLiteral("mirelune.velho"));
-    if (!existeSemSeguir(editor) && QFileInfo(editorVelho).isDir() && !QFileInfo(editorVelho).isSymLink())
-        renomear(editorVelho, editor);
-    remover(editorVelho);
-    remover(QDir(pasta).filePath(QStringLiteral("mirelune.novo")));
-}
-
-// Once per launch, before the first operation that writes.
-void limparSobrasUmaVez()
-{
-    if (g_estado.sobrasLimpas)
-        return;
-    g_estado.sobrasLimpas = true;
-    limparSobras();
+    e.sobrasLimpas = true;
+    TrocaDePasta::limparSobras(pastaGerenciada());
 }
 
 } // namespace
 
-// ------------------------------------------------------------------ cloud
-
-QString AtualizadorServidor::enderecoNuvemPadrao() { return QStringLiteral("https://nuvem.varkelo.app"); }
-
-QUrl AtualizadorServidor::enderecoNuvem()
-{
-    const QString env = qEnvironmentVariable("QUILVO_NUVEM_URL").trimmed();
-    const QUrl u(env.isEmpty() ? enderecoNuvemPadrao() : env);
-    return u.isValid() && !u.scheme().isEmpty() ? u : QUrl(enderecoNuvemPadrao());
-}
-
-QUrl AtualizadorServidor::urlNuvem(const QString &caminho)
-{
-    QUrl u = enderecoNuvem();
-    QString base = u.path();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    u.setPath(base + caminho);
-    u.setQuery(QString());
-    u.setFragment(QString());
-    return u;
-}
-
-QString AtualizadorServidor::programaTar()
-{
-    if (QFileInfo(QStringLiteral("/usr/bin/tar")).isExecutable())
-        return QStringLiteral("/usr/bin/tar");
-    return QStandardPaths::findExecutable(QStringLiteral("tar"));
-}
-
-const AtualizadorServidor::Estado &AtualizadorServidor::estado() { return g_estado; }
-void AtualizadorServidor::zerarEstado() { g_estado = Estado{}; }
+AtualizadorServidor::AtualizadorServidor() : estado_(std::make_shared<Estado>()) {}
 
 // ------------------------------------------------------------------ managed folder
 
@@ -677,7 +149,7 @@ bool AtualizadorServidor::ehInstalacaoGerenciada(const QString &pasta)
 
 void AtualizadorServidor::instalarSeNecessario()
 {
-    limparSobrasUmaVez();
+    limparSobrasUmaVez(*estado_);
     const QString destino = pastaGerenciada();
     if (QFileInfo::exists(emGerenciada(QStringLiteral("node_modules"))))
         return;
@@ -715,15 +187,11 @@ void AtualizadorServidor::instalarSeNecessario()
 
 // ------------------------------------------------------------------ server package
 
-QCoro::Task<ResultadoVazio> AtualizadorServidor::garantirSistemaBaixado()
-{
-    limparSobrasUmaVez();
-    if (QFileInfo::exists(emGerenciada(QStringLiteral("server.js"))))
-        co_return Nada{};
-    co_return co_await baixarEAplicar();
-}
+namespace {
 
-QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
+// The operations' bodies hold the state by a shared pointer of their own, so
+// that an object gone while they wait leaves nothing dangling.
+QCoro::Task<ResultadoVazio> aplicarPacoteDaNuvem(std::shared_ptr<Estado> e)
 {
     Vez *vez = vezDoPacote();
     while (vez->ocupada) {
@@ -735,10 +203,9 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
         Vez *v;
         ~Liberar() { v->liberar(); }
     } liberar{vez};
-    limparSobrasUmaVez();
+    limparSobrasUmaVez(*e);
 
-    Download d = co_await baixarParaArquivo(urlNuvem(QStringLiteral("/pacote-servidor-local.tar.gz")),
-                                            kPrazoPacoteServidor, QStringLiteral("pacote-servidor-XXXXXX.tar.gz"));
+    ClienteDaNuvem::Download d = co_await ClienteDaNuvem::baixarPacoteDoServidor(pastaDeDownloads());
     if (d.erro)
         co_return falha(*d.erro);
 
@@ -748,12 +215,12 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
 
     // A fresh folder beside the managed one, on the same disk: the package is
     // unpacked and checked there, and only renames touch the installation.
-    QTemporaryDir preparo(QDir(pastaPai()).filePath(QStringLiteral("servidor.novo-XXXXXX")));
+    QTemporaryDir preparo(QDir(pastaDeDownloads()).filePath(QStringLiteral("servidor.novo-XXXXXX")));
     if (!preparo.isValid())
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui criar a pasta de preparação (%1)")
                             .arg(Razoes::deErrno(errno)));
 
-    SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), preparo.path());
+    Saida s = co_await prepararPacote(d.arquivo->fileName(), preparo.path());
     d.arquivo.reset();
     if (!s.iniciou)
         co_return falha(QStringLiteral("Falha ao extrair o pacote: não consegui rodar o tar (%1)").arg(s.erroDeInicio));
@@ -765,80 +232,72 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar()
         qWarning("pacote do servidor recusado: %s", qPrintable(motivo));
         co_return PacoteRecusado{motivo};
     }
-    if (const auto erro = trocarEntradas(preparo.path(), pasta))
+    if (const auto erro = TrocaDePasta::trocarEntradas(preparo.path(), pasta))
         co_return falha(QStringLiteral("Falha ao aplicar o pacote: %1").arg(*erro));
     co_return Nada{};
 }
 
-Resultado<NetinfoVPS> AtualizadorServidor::decodificarNetinfoVPS(const QByteArray &corpo)
+QCoro::Task<ResultadoVazio> garantirBaixado(std::shared_ptr<Estado> e)
 {
-    const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(corpo);
-    if (!o)
-        return ErroDecodificacao{QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.")};
-    // Lenient: a "buildReal" of another type is as good as none.
-    LeitorJson l(o.valor(), {}, LeitorJson::Modo::tolerante);
-    const std::optional<QString> build = l.textoOpcional("build");
-    if (!build)
-        return ErroDecodificacao{QStringLiteral("O netinfo da nuvem veio sem \"build\".")};
-    return NetinfoVPS{*build, l.textoOpcional("buildReal")};
+    limparSobrasUmaVez(*e);
+    if (QFileInfo::exists(emGerenciada(QStringLiteral("server.js"))))
+        co_return Nada{};
+    co_return co_await aplicarPacoteDaNuvem(e);
 }
 
-Resultado<NetinfoEditor> AtualizadorServidor::decodificarNetinfoEditor(const QByteArray &corpo)
-{
-    const Resultado<QJsonObject> o = LeitorJson::objetoDoCorpo(corpo);
-    if (!o)
-        return ErroDecodificacao{QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.")};
-    return NetinfoEditor{LeitorJson(o.valor(), {}, LeitorJson::Modo::tolerante).textoOpcional("editor")};
-}
-
-QCoro::Task<Resultado<NetinfoVPS>> AtualizadorServidor::buscarNetinfoVPS()
-{
-    const Rede::Recebido c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
-    if (!c.chegou())
-        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(*c.falha));
-    co_return decodificarNetinfoVPS(c.corpo);
-}
-
-QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
-    std::optional<QString> buildLocal, std::optional<QString> buildRealLocal)
+QCoro::Task<std::optional<QString>> verificarEAplicar(std::shared_ptr<Estado> e, std::optional<QString> buildLocal,
+                                                      std::optional<QString> buildRealLocal)
 {
     if (!buildLocal)
         co_return std::nullopt;
-    if (aindaDentroDe(g_estado.ultimaTentativaEm, kIntervaloAtualizacaoMs))
+    if (aindaDentroDe(e->ultimaTentativaEm, kIntervaloAtualizacaoMs))
         co_return std::nullopt;
-    const Resultado<NetinfoVPS> remoto = co_await buscarNetinfoVPS();
+    const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!remoto)
         co_return std::nullopt;
     // Polls overlap: another one may have started the download while this
     // one waited for the netinfo. One download (and one restart) is enough.
-    if (aindaDentroDe(g_estado.ultimaTentativaEm, kIntervaloAtualizacaoMs))
+    if (aindaDentroDe(e->ultimaTentativaEm, kIntervaloAtualizacaoMs))
         co_return std::nullopt;
     const QString efetivoLocal = buildRealLocal.value_or(*buildLocal);
     if (remoto->buildEfetivo() == efetivoLocal)
         co_return std::nullopt;
-    g_estado.ultimaTentativaEm = Relogio::agora();
-    const ResultadoVazio r = co_await baixarEAplicar();
+    e->ultimaTentativaEm = Relogio::agora();
+    const ResultadoVazio r = co_await aplicarPacoteDaNuvem(e);
     if (!r)
         co_return std::nullopt;
     co_return QStringLiteral("Atualizado para ") + remoto->build;
 }
 
-QCoro::Task<bool> AtualizadorServidor::resgatarSeHouverVersaoNova()
+QCoro::Task<bool> resgatar(std::shared_ptr<Estado> e)
 {
-    const Resultado<NetinfoVPS> remoto = co_await buscarNetinfoVPS();
+    const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!remoto)
         co_return false;
     const QString efetivo = remoto->buildEfetivo();
-    if (g_estado.resgatadoCom == efetivo)
+    if (e->resgatadoCom == efetivo)
         co_return false;
-    g_estado.resgatadoCom = efetivo;
-    const ResultadoVazio r = co_await baixarEAplicar();
+    e->resgatadoCom = efetivo;
+    const ResultadoVazio r = co_await aplicarPacoteDaNuvem(e);
     if (!r) {
-        g_estado.resgatadoCom.reset();
+        e->resgatadoCom.reset();
         co_return false;
     }
     co_return true;
 }
+
+} // namespace
+
+QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar() { return aplicarPacoteDaNuvem(estado_); }
+QCoro::Task<ResultadoVazio> AtualizadorServidor::garantirSistemaBaixado() { return garantirBaixado(estado_); }
+
+QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
+    std::optional<QString> buildLocal, std::optional<QString> buildRealLocal)
+{
+    return verificarEAplicar(estado_, std::move(buildLocal), std::move(buildRealLocal));
+}
+
+QCoro::Task<bool> AtualizadorServidor::resgatarSeHouverVersaoNova() { return resgatar(estado_); }
 
 // ------------------------------------------------------------------ seeding
 
@@ -851,48 +310,26 @@ QCoro::Task<> AtualizadorServidor::semearPessoaSeNecessario(QString token)
     if (QFileInfo::exists(arquivoPessoas))
         co_return;
 
-    QUrl url = urlNuvem(QStringLiteral("/api/admin/bootstrap-pessoa"));
-    // Every reserved character of the token is percent-encoded ("+" too, which
-    // many servers read as a space).
-    url.setQuery(QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::StrictMode);
-    if (!url.isValid())
-        co_return;
-
-    const Rede::Recebido c = co_await buscarCorpo(url, kPrazoBootstrap);
-    if (!c.chegou() || c.status < 200 || c.status > 299)
-        co_return;
-    const QJsonDocument doc = QJsonDocument::fromJson(c.corpo);
-    if (!doc.isObject())
-        co_return;
-    const QJsonObject o = doc.object();
-    if (!o.value(QStringLiteral("chave")).isString() || !o.contains(QStringLiteral("pessoa")))
+    const std::optional<ClienteDaNuvem::PrimeiraPessoa> o = co_await ClienteDaNuvem::pedirPrimeiraPessoa(token);
+    if (!o)
         co_return;
 
     QDir().mkpath(pastaDados);
     // The people file is what marks a seeded set, so it is written last and
     // atomically: a crash can never leave a truncated people file (which would
     // block every later seeding) nor people without their token.
-    const QJsonValue tokenDados = o.value(QStringLiteral("tokenDados"));
-    if (!tokenDados.isUndefined() && !tokenDados.isNull()) {
+    if (!o->tokenDados.isUndefined() && !o->tokenDados.isNull()) {
         QJsonObject tokens;
-        tokens.insert(token, tokenDados);
+        tokens.insert(token, o->tokenDados);
         gravarAtomico(QDir(pastaDados).filePath(QStringLiteral("tokens.json")),
                       QJsonDocument(tokens).toJson(QJsonDocument::Compact));
     }
     QJsonObject pessoas;
-    pessoas.insert(o.value(QStringLiteral("chave")).toString(), o.value(QStringLiteral("pessoa")));
+    pessoas.insert(o->chave, o->pessoa);
     gravarAtomico(arquivoPessoas, QJsonDocument(pessoas).toJson(QJsonDocument::Compact));
 }
 
 // ------------------------------------------------------------------ editor
-
-namespace {
-QCoro::Task<> sincronizarEditorESoltar()
-{
-    co_await AtualizadorServidor::sincronizarEditor();   // its failure is silent
-    g_estado.baixandoEditor = false;
-}
-} // namespace
 
 std::optional<QString> AtualizadorServidor::versaoLocalDoEditor()
 {
@@ -902,35 +339,21 @@ std::optional<QString> AtualizadorServidor::versaoLocalDoEditor()
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
-void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
-{
-    if (g_estado.baixandoEditor)
-        return;
-    if (aindaDentroDe(g_estado.ultimaTentativaEditor, kIntervaloEditorMs))
-        return;
-    g_estado.ultimaTentativaEditor = Relogio::agora();
-    g_estado.baixandoEditor = true;
-    // Runs on its own; the task frees itself when it ends.
-    sincronizarEditorESoltar();
-}
+namespace {
 
-QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
+QCoro::Task<ResultadoVazio> sincronizarOEditor(std::shared_ptr<Estado> e)
 {
-    limparSobrasUmaVez();
-    const Rede::Recebido c = co_await buscarCorpo(urlNuvem(QStringLiteral("/netinfo")), kPrazoNetinfo);
-    if (!c.chegou())
-        co_return falha(QStringLiteral("Falha ao consultar a nuvem: %1").arg(*c.falha));
-    const Resultado<NetinfoEditor> n = decodificarNetinfoEditor(c.corpo);
+    limparSobrasUmaVez(*e);
+    const Resultado<NetinfoEditor> n = co_await ClienteDaNuvem::buscarNetinfoEditor();
     if (!n)
         co_return n.falha();
     if (!n->editor || n->editor->isEmpty())
         co_return Nada{};
     const QString editor = *n->editor;
-    if (versaoLocalDoEditor() == editor)
+    if (AtualizadorServidor::versaoLocalDoEditor() == editor)
         co_return Nada{};
 
-    Download d = co_await baixarParaArquivo(urlNuvem(QStringLiteral("/pacote-editor.tar.gz")), kPrazoPacoteEditor,
-                                            QStringLiteral("pacote-editor-XXXXXX.tar.gz"));
+    ClienteDaNuvem::Download d = co_await ClienteDaNuvem::baixarPacoteDoEditor(pastaDeDownloads());
     if (d.erro)
         co_return falha(*d.erro);
     if (d.status != 200)
@@ -938,13 +361,12 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
 
     const QString novo = emGerenciada(QStringLiteral("mirelune.novo"));
     const QString atual = emGerenciada(QStringLiteral("mirelune"));
-    const QString velho = emGerenciada(QStringLiteral("mirelune.velho"));
     remover(novo);
     // A fresh folder: whatever stood under that name (a link included) is gone.
     if (!QDir().mkpath(pastaGerenciada()) || !QDir().mkdir(novo))
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui criar %1").arg(novo));
 
-    SaidaTar s = co_await prepararPacote(d.arquivo->fileName(), novo);
+    Saida s = co_await prepararPacote(d.arquivo->fileName(), novo);
     d.arquivo.reset();
     if (!s.iniciou) {
         remover(novo);
@@ -962,18 +384,33 @@ QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor()
         co_return falha(QStringLiteral("Falha ao preparar o editor: não consegui gravar a versão"));
     }
 
-    remover(velho);
-    if (existeSemSeguir(atual) && !renomear(atual, velho)) {
+    if (const auto erro = TrocaDePasta::trocarPasta(novo, atual)) {
         remover(novo);
-        co_return falha(QStringLiteral("Falha ao trocar o editor: não consegui afastar a versão atual"));
+        co_return falha(QStringLiteral("Falha ao trocar o editor: %1").arg(*erro));
     }
-    if (!renomear(novo, atual)) {
-        renomear(velho, atual);   // the current one goes back
-        remover(novo);
-        co_return falha(QStringLiteral("Falha ao trocar o editor: não consegui pôr a versão nova no lugar"));
-    }
-    remover(velho);
     co_return Nada{};
+}
+
+QCoro::Task<> sincronizarEditorESoltar(std::shared_ptr<Estado> e)
+{
+    co_await sincronizarOEditor(e);   // its failure is silent
+    e->baixandoEditor = false;
+}
+
+} // namespace
+
+QCoro::Task<ResultadoVazio> AtualizadorServidor::sincronizarEditor() { return sincronizarOEditor(estado_); }
+
+void AtualizadorServidor::sincronizarEditorEmSegundoPlano()
+{
+    if (estado_->baixandoEditor)
+        return;
+    if (aindaDentroDe(estado_->ultimaTentativaEditor, kIntervaloEditorMs))
+        return;
+    estado_->ultimaTentativaEditor = Relogio::agora();
+    estado_->baixandoEditor = true;
+    // Runs on its own; the task frees itself when it ends.
+    sincronizarEditorESoltar(estado_);
 }
 
 #include "AtualizadorServidor.moc"

@@ -4,6 +4,7 @@
 // first run and whenever the cloud announces another build, fetches it again
 // as a rescue when the server will not come up, keeps the editor package
 // ("mirelune") in sync and asks the cloud for the first person of a new set.
+// The requests are ClienteDaNuvem's, the swap into the folder TrocaDePasta's.
 //
 // A folder chosen by hand is never touched: callers ask
 // ehInstalacaoGerenciada first. Nothing here shows anything; callers put the
@@ -11,45 +12,28 @@
 //
 // Leftovers of an update cut short by a crash or a kill (a swap half done,
 // staging folders, temporary downloads, the editor's staging copy) are put
-// right by the first operation of a launch that writes. tar runs with a
-// parent-death signal, so it never outlives the app.
+// right by the first operation of a launch that writes. Packages are unpacked
+// by ExtracaoDePacote, whose tar never outlives the app.
 //
-// Static operations with a little process-wide state (reset at launch).
-// Everything runs on the main thread; waits are coroutines.
+// One object per app (AppState owns it) holds the little state the
+// operations share; a test builds a fresh one. Its waits are coroutines on the
+// main thread and keep that state alive on their own, so an object may go
+// away while one of them still runs. Two applications of a package never run
+// at once in a process, whichever objects start them.
+#include "core/atualizacao/ClienteDaNuvem.h"
 #include "core/comum/Resultado.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
+#include <memory>
 #include <optional>
-
-// "/netinfo" of the cloud, as the server package needs it.
-struct NetinfoVPS {
-    QString build;                      // display build, required
-    std::optional<QString> buildReal;   // exact build, when the cloud has one
-
-    // buildReal when present, else build.
-    QString buildEfetivo() const { return buildReal.value_or(build); }
-    bool operator==(const NetinfoVPS &) const = default;
-};
-
-// The same "/netinfo" object, as the editor sync reads it.
-struct NetinfoEditor {
-    std::optional<QString> editor;
-    bool operator==(const NetinfoEditor &) const = default;
-};
 
 class AtualizadorServidor {
 public:
-    AtualizadorServidor() = delete;
-
-    // ---- the cloud service
-    // Built-in base address; QUILVO_NUVEM_URL replaces it (read at each call).
-    static QString enderecoNuvemPadrao();
-    static QUrl enderecoNuvem();
-    // The base address followed by `caminho` ("/netinfo", ...).
-    static QUrl urlNuvem(const QString &caminho);
+    AtualizadorServidor();
+    AtualizadorServidor(const AtualizadorServidor &) = delete;
+    AtualizadorServidor &operator=(const AtualizadorServidor &) = delete;
 
     // ---- operations called by the control loop
     // True when `pasta` (a leading "~" expanded, ".", ".." and redundant
@@ -58,10 +42,10 @@ public:
 
     // Copies the app's seed copy ("servidor" among the resources) into the
     // managed folder unless it already has "node_modules". Never fails.
-    static void instalarSeNecessario();
+    void instalarSeNecessario();
 
     // Downloads and applies the server package unless "server.js" is there.
-    static QCoro::Task<ResultadoVazio> garantirSistemaBaixado();
+    QCoro::Task<ResultadoVazio> garantirSistemaBaixado();
 
     // First person and token of a new set, when "data/pessoas.json" is
     // missing. Never fails; a failed seeding is retried at the next start.
@@ -69,19 +53,18 @@ public:
 
     // Applies the cloud's package when its effective build differs from the
     // local one. "Atualizado para " + build when a new build was installed.
-    static QCoro::Task<std::optional<QString>> verificarEAplicarAtualizacao(
+    QCoro::Task<std::optional<QString>> verificarEAplicarAtualizacao(
         std::optional<QString> buildLocal, std::optional<QString> buildRealLocal);
 
     // Rescue when the server will not come up: downloads the cloud's package,
     // at most once per remote build per launch. True when one was applied.
-    static QCoro::Task<bool> resgatarSeHouverVersaoNova();
+    QCoro::Task<bool> resgatarSeHouverVersaoNova();
 
     // Starts an editor sync unless one runs or one started less than 600 s
     // ago. Returns at once.
-    static void sincronizarEditorEmSegundoPlano();
+    void sincronizarEditorEmSegundoPlano();
 
     // ---- internal steps (public for tests and the benchmark)
-    static QCoro::Task<Resultado<NetinfoVPS>> buscarNetinfoVPS();
     // Downloads "/pacote-servidor-local.tar.gz" to a temporary file next to
     // the managed folder, unpacks it with tar into a fresh staging folder
     // beside it (any gzip tar GNU tar unpacks, whatever made it, with or
@@ -97,15 +80,12 @@ public:
     // falhou ao extrair o pacote (código N)", "não traz server.js", "traz
     // server.js dentro da pasta "package", não no topo do pacote", "a nuvem
     // respondeu HTTP 404 em vez do pacote", …).
-    static QCoro::Task<ResultadoVazio> baixarEAplicar();
-    static QCoro::Task<ResultadoVazio> sincronizarEditor();
+    QCoro::Task<ResultadoVazio> baixarEAplicar();
+    QCoro::Task<ResultadoVazio> sincronizarEditor();
     // "mirelune/.versao", trimmed; none when it cannot be read.
     static std::optional<QString> versaoLocalDoEditor();
 
-    // /usr/bin/tar, else `tar` on the PATH.
-    static QString programaTar();
-
-    // ---- process-wide state
+    // ---- state (a fresh object: nothing tried yet, leftovers not yet cleared)
     struct Estado {
         std::optional<QDateTime> ultimaTentativaEm;       // last update download started
         std::optional<QDateTime> ultimaTentativaEditor;   // last editor sync started
@@ -113,10 +93,8 @@ public:
         std::optional<QString> resgatadoCom;              // remote build of the last rescue
         bool sobrasLimpas = false;                        // leftovers of a cut-short update cleared
     };
-    static const Estado &estado();
-    static void zerarEstado();   // tests only (also: the next launch's cleanup runs again)
+    const Estado &estado() const { return *estado_; }
 
-    // Decoders of the "/netinfo" body (lenient: unknown keys ignored).
-    static Resultado<NetinfoVPS> decodificarNetinfoVPS(const QByteArray &corpo);
-    static Resultado<NetinfoEditor> decodificarNetinfoEditor(const QByteArray &corpo);
+private:
+    std::shared_ptr<Estado> estado_;
 };

@@ -52,8 +52,10 @@ AppState::AppState(QObject *parent)
     // Plain initial values; construction writes no setting.
     ultimaAtualizacao_ = Relogio::agora();
     ajustes_ = new AjustesDaPessoa(this);
+    atualizadorServidor_ = std::make_unique<AtualizadorServidor>();
     // The supervision asks "netinfo" through the probe below.
-    supervisao_ = new Supervisao(ajustes_, [](QUrl base) { return sondarNetinfo(comNetinfo(base)); }, this);
+    supervisao_ = new Supervisao(ajustes_, atualizadorServidor_.get(),
+                                 [](QUrl base) { return sondarNetinfo(comNetinfo(base)); }, this);
     atualizadorApp_ = new AtualizadorApp(this);
     temaEscolhidoEm_ = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     const auto &b = bancada();
@@ -395,7 +397,7 @@ QCoro::Task<> AppState::pollar(quint64 geracao)
         // picked by hand is never touched.
         if (supervisao_->instalacaoGerenciada()) {
             verificarNuvemEmSegundoPlano(s);
-            AtualizadorServidor::sincronizarEditorEmSegundoPlano();
+            atualizadorServidor_->sincronizarEditorEmSegundoPlano();
         }
 
         // The server came up after the first contact gave up: load the
@@ -465,7 +467,7 @@ QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::option
     }
     // One look at the cloud's build first: when the cloud fails, the next
     // poll does not ask it again at once.
-    const Resultado<NetinfoVPS> remoto = co_await AtualizadorServidor::buscarNetinfoVPS();
+    const Resultado<NetinfoVPS> remoto = co_await ClienteDaNuvem::buscarNetinfoVPS();
     if (!self)
         co_return;
     if (!remoto) {
@@ -480,7 +482,7 @@ QCoro::Task<> AppState::verificarNuvem(std::optional<QString> build, std::option
         verificandoNuvem_ = false;
         co_return;
     }
-    const std::optional<QString> msg = co_await AtualizadorServidor::verificarEAplicarAtualizacao(build, buildReal);
+    const std::optional<QString> msg = co_await atualizadorServidor_->verificarEAplicarAtualizacao(build, buildReal);
     if (!self)
         co_return;
     verificandoNuvem_ = false;
@@ -543,8 +545,8 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
     QPointer<AppState> self(this);
     if (iniciarServidorAutomaticamente() && !paradoPelaPessoa() && !processo()->rodando() && !status_) {
         if (supervisao_->instalacaoGerenciada()) {
-            AtualizadorServidor::instalarSeNecessario();
-            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
+            atualizadorServidor_->instalarSeNecessario();
+            const ResultadoVazio baixado = co_await atualizadorServidor_->garantirSistemaBaixado();
             if (!self)
                 co_return;
             if (!baixado.ok()) {

@@ -18,9 +18,11 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AtualizadorApp;
+class AtualizadorServidor;
 class ServerProcess;
 
 enum class EstadoIcone { funcionando = 0, parado, conectando, atualizando, atualizacaoPendente, versaoAnunciada };
@@ -111,6 +113,8 @@ public:
     QDateTime temaEscolhidoEm() const { return temaEscolhidoEm_; }
     ServerProcess *processo() const { return supervisao_->processo(); }
     AtualizadorApp *atualizadorApp() const { return atualizadorApp_; }
+    // Keeps the managed server folder current; one per AppState.
+    AtualizadorServidor &atualizadorServidor() const { return *atualizadorServidor_; }
     QTimer *timerStatus() const { return timerStatus_; }
 
     void setPastaRepo(const QString &v) { ajustes_->setPastaRepo(v); }
@@ -238,6 +242,7 @@ private:
     Supervisao *supervisao_ = nullptr;
     QPointer<QTimer> timerStatus_;
     AtualizadorApp *atualizadorApp_ = nullptr;
+    std::unique_ptr<AtualizadorServidor> atualizadorServidor_;
     QList<QMetaObject::Connection> repasses_;
     QDateTime temaEscolhidoEm_;
     std::function<bool(const QString &)> catalogoContem_;

@@ -25,9 +25,11 @@ QString Supervisao::textoPrimeiraExecucao(const QString &motivo)
            + QStringLiteral(")");
 }
 
-Supervisao::Supervisao(AjustesDaPessoa *ajustes, Sonda algumServidorResponde, QObject *parent)
+Supervisao::Supervisao(AjustesDaPessoa *ajustes, AtualizadorServidor *atualizador, Sonda algumServidorResponde,
+                       QObject *parent)
     : QObject(parent)
     , ajustes_(ajustes)
+    , atualizador_(atualizador)
     , algumServidorResponde_(std::move(algumServidorResponde))
 {
     processo_ = new ServerProcess(this);
@@ -146,7 +148,7 @@ QCoro::Task<> Supervisao::religar()
     }
     std::optional<QString> aoSubir = religando;
     if (instalacaoGerenciada() && temServerJs()) {
-        const bool trouxe = co_await AtualizadorServidor::resgatarSeHouverVersaoNova();
+        const bool trouxe = co_await atualizador_->resgatarSeHouverVersaoNova();
         if (!self)
             co_return;
         if (trouxe)
@@ -200,11 +202,11 @@ QCoro::Task<> Supervisao::subirOuAdotar(std::optional<QString> aoSubir)
     }
     setServidorAdotado(false);
     if (instalacaoGerenciada()) {
-        AtualizadorServidor::instalarSeNecessario();
+        atualizador_->instalarSeNecessario();
         // A managed folder without its server (the first download failed):
         // fetch it before starting anything.
         if (!temServerJs()) {
-            const ResultadoVazio baixado = co_await AtualizadorServidor::garantirSistemaBaixado();
+            const ResultadoVazio baixado = co_await atualizador_->garantirSistemaBaixado();
             if (!self)
                 co_return;
             if (!baixado.ok()) {

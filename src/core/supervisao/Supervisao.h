@@ -13,6 +13,7 @@
 #include <optional>
 
 class AjustesDaPessoa;
+class AtualizadorServidor;
 class ServerProcess;
 
 class Supervisao : public QObject {
@@ -34,7 +35,9 @@ public:
     // "Primeira execução precisa de internet…" with its reason.
     static QString textoPrimeiraExecucao(const QString &motivo);
 
-    Supervisao(AjustesDaPessoa *ajustes, Sonda algumServidorResponde, QObject *parent = nullptr);
+    // `atualizador` keeps the managed folder current; both outlive this.
+    Supervisao(AjustesDaPessoa *ajustes, AtualizadorServidor *atualizador, Sonda algumServidorResponde,
+               QObject *parent = nullptr);
 
     ServerProcess *processo() const { return processo_; }
     bool servidorAdotado() const { return servidorAdotado_; }
@@ -88,6 +91,7 @@ private:
     bool temServerJs() const;
 
     AjustesDaPessoa *ajustes_;
+    AtualizadorServidor *atualizador_;
     Sonda algumServidorResponde_;
     ServerProcess *processo_ = nullptr;
     bool servidorAdotado_ = false;
