@@ -69,9 +69,9 @@ double curlTar(const QString &url)
     QProcess sh;
     QElapsedTimer t;
     t.start();
-    sh.start(QStringLiteral("bash"), {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
-                                      QStringLiteral("curl -sf \"$1\" | tar -xzf - -C \"$2\""), QStringLiteral("x"), url,
-                                      destino.path()});
+    sh.start(QStringLiteral("bash"),
+             {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"),
+              QStringLiteral("curl -sf \"$1\" | tar -xzf - -C \"$2\""), QStringLiteral("x"), url, destino.path()});
     if (!sh.waitForFinished(300000) || sh.exitCode() != 0)
         return -1;
     return t.elapsed() / 1000.0;
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    NuvemDeTeste nuvem;   // packs the project's stand-in local server
+    NuvemDeTeste nuvem; // packs the project's stand-in local server
     if (!nuvem.iniciar()) {
         std::fprintf(stderr, "a nuvem de teste não subiu:\n%s\n", qPrintable(nuvem.saida()));
         return 1;

@@ -53,7 +53,7 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 static double cpuMs()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
@@ -168,8 +168,9 @@ static void faseComFalha(QCoreApplication &app, ServidorLocal &s, AppState &e, c
         maxEmVoo = std::max(maxEmVoo, e.pollEmVoo() ? 1 : 0);
         // requests the server holds unanswered (hang) or is still sending
         const QJsonObject estado = s.controleGet(QStringLiteral("estado"));
-        maxPendentes = std::max(maxPendentes, estado.value(QStringLiteral("pendentes")).toInt()
-                                                  + estado.value(QStringLiteral("gotejando")).toInt());
+        maxPendentes = std::max(maxPendentes,
+                                estado.value(QStringLiteral("pendentes")).toInt()
+                                    + estado.value(QStringLiteral("gotejando")).toInt());
     });
     amostra.start(250);
 
@@ -181,7 +182,8 @@ static void faseComFalha(QCoreApplication &app, ServidorLocal &s, AppState &e, c
         acaoEmVoo = true;
         const QString caminho = QStringLiteral("/api/local/tema");
         const QJsonObject corpo{{QStringLiteral("tema"), QStringLiteral("theme-ocean")}};
-        [](QUrl base, QString caminho, QJsonObject corpo, QList<qint64> *lat, int *falhas, bool *emVoo) -> QCoro::Task<> {
+        [](QUrl base, QString caminho, QJsonObject corpo, QList<qint64> *lat, int *falhas,
+           bool *emVoo) -> QCoro::Task<> {
             const APIClient api{base};
             const QString token = ServidorLocal::tokenDemo();
             QElapsedTimer t;
@@ -214,10 +216,11 @@ static void faseComFalha(QCoreApplication &app, ServidorLocal &s, AppState &e, c
     const qint64 mediana = latencias.isEmpty() ? -1 : latencias.at(latencias.size() / 2);
     const qint64 pior = latencias.isEmpty() ? -1 : latencias.last();
     printf("%s status, poll every 2 s, %d s:\n", nome, segundos);
-    printf("  polls in flight at most: %d; status requests sent: %d (%.2f per 2 s interval)\n", maxEmVoo,
-           pedidosStatus, pedidosStatus / (segundos / 2.0));
+    printf("  polls in flight at most: %d; status requests sent: %d (%.2f per 2 s interval)\n", maxEmVoo, pedidosStatus,
+           pedidosStatus / (segundos / 2.0));
     printf("  status requests the server held at once, sampled every 250 ms: at most %d (a request just\n"
-           "  dropped by the client counts until the server reads the connection's close)\n", maxPendentes);
+           "  dropped by the client counts until the server reads the connection's close)\n",
+           maxPendentes);
     printf("  administrative POST every 500 ms: %lld done, %d failed, latency median %lld ms, worst %lld ms\n",
            qint64(latencias.size()), acoesFalhas, mediana, pior);
     printf("  RSS: start %ld KiB, peak %ld KiB, growth %ld KiB\n", rss0, rssMax, rssMax - rss0);
@@ -259,8 +262,8 @@ int main(int argc, char **argv)
         piso.alocPorPoll += p.alocPorPoll / rodadas;
     }
     printf("local poll (status + presence), %d polls, hand-picked folder (no cloud):\n", polls);
-    printf("  Quilvo's poll: CPU %.3f ms, wall %.3f ms, %.0f allocations per poll\n", app1.cpuPorPoll,
-           app1.wallPorPoll, app1.alocPorPoll);
+    printf("  Quilvo's poll: CPU %.3f ms, wall %.3f ms, %.0f allocations per poll\n", app1.cpuPorPoll, app1.wallPorPoll,
+           app1.alocPorPoll);
     printf("  floor (bare QNetworkAccessManager, same two GETs): CPU %.3f ms, wall %.3f ms, %.0f allocations\n",
            piso.cpuPorPoll, piso.wallPorPoll, piso.alocPorPoll);
     printf("  ratio to the floor: CPU %.2fx, wall %.2fx\n", app1.cpuPorPoll / piso.cpuPorPoll,
@@ -270,7 +273,7 @@ int main(int argc, char **argv)
     NuvemDeTeste nuvem;
     if (nuvem.iniciar()) {
         nuvem.apontarAmbiente();
-        e.atualizadorServidor().sincronizarEditorEmSegundoPlano();   // its 600 s turn, out of the way
+        e.atualizadorServidor().sincronizarEditorEmSegundoPlano(); // its 600 s turn, out of the way
         nuvem.controlar(QStringLiteral("lento"), {{"ms", 5000}});
         e.setPastaRepo(Plataforma::pastaServidorGerenciada());
         QElapsedTimer relogio;
@@ -292,7 +295,8 @@ int main(int argc, char **argv)
         printf("managed installation, cloud answering after 5 s, %d polls:\n", n);
         printf("  poll wall %.3f ms on average, worst %lld ms; the cloud check alone takes %lld ms, beside it\n",
                porPoll, pior, nuvemSo.elapsed());
-        printf("  cloud \"/netinfo\" requests during those polls: %d (the editor sync's and one check)\n", pedidosNuvem);
+        printf("  cloud \"/netinfo\" requests during those polls: %d (the editor sync's and one check)\n",
+               pedidosNuvem);
         e.setPastaRepo(Ambiente::raiz() + QStringLiteral("/escolhida-a-mao"));
         qunsetenv("QUILVO_NUVEM_URL");
     } else {

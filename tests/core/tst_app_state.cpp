@@ -67,7 +67,7 @@ private slots:
         // construction writes nothing
         QVERIFY(AjustesQuilvo().allKeys().isEmpty());
         QTest::qWait(50);
-        QVERIFY(!e.timerStatus());   // no token: no scope load, no polling
+        QVERIFY(!e.timerStatus()); // no token: no scope load, no polling
     }
 
     void booleanosSoContamQuandoSaoBooleanos_data()
@@ -237,7 +237,7 @@ private slots:
     {
         // a shipped runtime (the system's node) and a stand-in server package
         QTemporaryDir recursos;
-        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path())); // the shipped runtime is the system's node
         QTemporaryDir pacote;
         const quint16 porta = Ambiente::portaLivre();
         qputenv("PORTA", QByteArray::number(porta));

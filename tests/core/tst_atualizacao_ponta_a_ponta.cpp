@@ -108,7 +108,7 @@ private slots:
         const auto iniciados = [p] { return contar(p->log(), QStringLiteral("— iniciado —")); };
         const auto parados = [p] { return contar(p->log(), QStringLiteral("— parado —")); };
 
-        QStringList erros;   // every notice the state showed, in order
+        QStringList erros; // every notice the state showed, in order
         connect(e.get(), &AppState::erroChanged, this, [&erros, &e] {
             if (e->erro())
                 erros << *e->erro();
@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(nuvem_->contagem("/pacote-servidor-local.tar.gz"), 2);
         QVERIFY(QFileInfo::exists(gerenciada("server.js")));
         QCOMPARE(ler(gerenciada("data/pessoas.json")), dados);
-        QCOMPARE(nuvem_->contagem("/api/admin/bootstrap-pessoa"), 0);   // the folder had its people
+        QCOMPARE(nuvem_->contagem("/api/admin/bootstrap-pessoa"), 0); // the folder had its people
 
         e->pararServidor();
         QTRY_VERIFY_WITH_TIMEOUT(!p->rodando(), 8000);

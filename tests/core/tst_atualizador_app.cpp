@@ -91,7 +91,8 @@ class TesteAtualizadorApp : public QObject {
             corpo["app"] = modelo_;
         QFile::remove(downloads_ + "/proxima.json");
         nuvem_.controlar("downloads", {{"modo", "normal"}});
-        return nuvem_.controlar("publicar", corpo).value("ok").toBool(true) && QFile::exists(downloads_ + "/quilvo.json");
+        return nuvem_.controlar("publicar", corpo).value("ok").toBool(true)
+            && QFile::exists(downloads_ + "/quilvo.json");
     }
     int baixados() { return nuvem_.contagem("/downloads/Quilvo-6-x86_64.tar.gz"); }
 
@@ -102,7 +103,7 @@ private slots:
         downloads_ = pasta("downloads");
         modelo_ = pasta("modelo/Quilvo");
         criarApp(modelo_, 0);
-        QFile::remove(modelo_ + "/info.json");   // publicar writes it
+        QFile::remove(modelo_ + "/info.json"); // publicar writes it
         QVERIFY(nuvem_.iniciar({"--downloads", downloads_}));
         qputenv("QV_MARCADOR", pasta("marcador").toUtf8());
     }
@@ -124,15 +125,18 @@ private slots:
         const QString digest = "o arquivo baixado não confere com o publicado — tento de novo mais tarde";
         const QString assinatura = "a assinatura do app novo não confere";
         QTest::newRow("nova") << v6 << "normal" << int(C::pronta) << "2.6 (6)" << true;
-        QTest::newRow("igual") << QJsonObject{{"versao", 5}, {"nome", "2.5 (5)"}} << "normal" << int(C::emDia) << "" << false;
+        QTest::newRow("igual") << QJsonObject{{"versao", 5}, {"nome", "2.5 (5)"}} << "normal" << int(C::emDia) << ""
+                               << false;
         QTest::newRow("404") << v6 << "manifesto404" << int(C::emDia) << "" << false;
         QTest::newRow("sem x86_64") << v6 << "semX86_64" << int(C::emDia) << "" << false;
-        QTest::newRow("digest maiusculo") << com("digestMaiusculo", true) << "normal" << int(C::pronta) << "2.6 (6)" << true;
+        QTest::newRow("digest maiusculo")
+            << com("digestMaiusculo", true) << "normal" << int(C::pronta) << "2.6 (6)" << true;
         QTest::newRow("arquivo corrompido") << v6 << "corrompido" << int(C::falhou) << digest << false;
         QTest::newRow("versao diferente dentro") << com("versaoNoManifesto", 7) << "normal" << int(C::falhou)
                                                  << "o app dentro do instalador não é a versão anunciada" << true;
         QTest::newRow("um byte") << com("adulterar", "byte") << "normal" << int(C::falhou) << assinatura << true;
-        QTest::newRow("arquivo a mais") << com("adulterar", "extra") << "normal" << int(C::falhou) << assinatura << true;
+        QTest::newRow("arquivo a mais") << com("adulterar", "extra") << "normal" << int(C::falhou) << assinatura
+                                        << true;
         QTest::newRow("outro modo") << com("adulterar", "modo") << "normal" << int(C::falhou) << assinatura << true;
         QTest::newRow("outra chave") << com("chave", "OUTRA") << "normal" << int(C::falhou) << assinatura << true;
     }
@@ -170,7 +174,8 @@ private slots:
         nuvem_.controlar("downloads", {{"modo", modo}});
 
         AtualizadorApp a(opcoes(QString("c%1").arg(++n_)));
-        const QString arquivoBaixado = "/downloads/Quilvo-" + QString::number(publicacao.value("versao").toInt()) + "-x86_64.tar.gz";
+        const QString arquivoBaixado =
+            "/downloads/Quilvo-" + QString::number(publicacao.value("versao").toInt()) + "-x86_64.tar.gz";
         const int antes = nuvem_.contagem(arquivoBaixado);
         esperar(a.verificar(), 60000);
 
@@ -203,9 +208,12 @@ private slots:
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("membro ..") << "ponto-ponto" << "não consegui abrir o instalador baixado";
-        QTest::newRow("membro absoluto") << "absoluto" << "não consegui abrir o instalador baixado";
-        QTest::newRow("link para fora") << "link" << "não consegui copiar o app novo do instalador";
+        QTest::newRow("membro ..") << "ponto-ponto"
+                                   << "não consegui abrir o instalador baixado";
+        QTest::newRow("membro absoluto") << "absoluto"
+                                         << "não consegui abrir o instalador baixado";
+        QTest::newRow("link para fora") << "link"
+                                        << "não consegui copiar o app novo do instalador";
     }
     void arquivoPerigoso()
     {
@@ -229,8 +237,10 @@ private slots:
         h.start("sha256sum", {downloads_ + "/Quilvo-6-x86_64.tar.gz"});
         QVERIFY(h.waitForFinished());
         const QByteArray resumo = h.readAllStandardOutput().left(64);
-        const QJsonObject variante{{"caminho", "/downloads/Quilvo-6-x86_64.tar.gz"}, {"tamanho", 1}, {"sha256", QString(resumo)}};
-        const QJsonObject manifesto{{"versao", 6}, {"nome", "2.6 (6)"}, {"variantes", QJsonObject{{"x86_64", variante}}}};
+        const QJsonObject variante{
+            {"caminho", "/downloads/Quilvo-6-x86_64.tar.gz"}, {"tamanho", 1}, {"sha256", QString(resumo)}};
+        const QJsonObject manifesto{
+            {"versao", 6}, {"nome", "2.6 (6)"}, {"variantes", QJsonObject{{"x86_64", variante}}}};
         gravar(downloads_ + "/quilvo.json", QJsonDocument(manifesto).toJson());
         nuvem_.controlar("downloads", {{"modo", "normal"}});
 
@@ -262,7 +272,9 @@ private slots:
         gravar(m, "f\t0644\tabc\tquilvo\n");
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
-        p.start("minisign", {"-S", "-s", Ambiente::servicos("nuvem/chave-demo/quilvo-demo.key"), "-m", m, "-t", "Quilvo 6 2.6 (6)"});
+        p.start(
+            "minisign",
+            {"-S", "-s", Ambiente::servicos("nuvem/chave-demo/quilvo-demo.key"), "-m", m, "-t", "Quilvo 6 2.6 (6)"});
         QVERIFY(p.waitForFinished(20000) && p.exitCode() == 0);
         QByteArray mensagem = ler(m), sig = ler(m + ".minisig");
         QList<QByteArray> linhas = sig.split('\n');
@@ -313,10 +325,12 @@ private slots:
         QTest::addColumn<QByteArray>("corpo");
         QTest::addColumn<QString>("comeco");
         QTest::newRow("html") << QByteArray("<html>manutenção</html>") << "o manifesto publicado não é JSON válido";
-        QTest::newRow("versao texto") << QByteArray(R"({"versao":"6","nome":"x","variantes":{}})") << "o manifesto publicado não tem";
+        QTest::newRow("versao texto") << QByteArray(R"({"versao":"6","nome":"x","variantes":{}})")
+                                      << "o manifesto publicado não tem";
         QTest::newRow("sem nome") << QByteArray(R"({"versao":6,"variantes":{}})") << "o manifesto publicado não tem";
-        QTest::newRow("variante sem sha") << QByteArray(R"({"versao":6,"nome":"x","variantes":{"x86_64":{"caminho":"/a","tamanho":1}}})")
-                                          << "o manifesto publicado tem uma variante";
+        QTest::newRow("variante sem sha")
+            << QByteArray(R"({"versao":6,"nome":"x","variantes":{"x86_64":{"caminho":"/a","tamanho":1}}})")
+            << "o manifesto publicado tem uma variante";
     }
     void manifestoRuim()
     {
@@ -339,7 +353,8 @@ private slots:
         QTest::addColumn<std::optional<PorVir>>("esperado");
         QTest::newRow("teste") << QJsonObject{{"versao", 9}, {"nome", "3.0"}, {"etapa", "teste"}}
                                << std::optional<PorVir>(PorVir{"3.0", "teste"});
-        QTest::newRow("sem etapa") << QJsonObject{{"versao", 9}, {"nome", "3.0"}} << std::optional<PorVir>(PorVir{"3.0", "rotina"});
+        QTest::newRow("sem etapa") << QJsonObject{{"versao", 9}, {"nome", "3.0"}}
+                                   << std::optional<PorVir>(PorVir{"3.0", "rotina"});
         QTest::newRow("igual a publicada") << QJsonObject{{"versao", 5}, {"nome", "3.0"}} << std::optional<PorVir>();
         QTest::newRow("sem arquivo") << QJsonObject{{"versao", QJsonValue::Null}} << std::optional<PorVir>();
     }

@@ -34,15 +34,14 @@ QStringList sobrasDeDownload()
 
 QString texto(const ResultadoVazio &r) { return r.ok() ? QStringLiteral("ok") : r.falha().descricao(); }
 
-
 } // namespace
 
 class TesteAtualizadorServidor : public QObject {
     Q_OBJECT
 
-    QTemporaryDir fonte_;   // what the cloud packs as the server package
+    QTemporaryDir fonte_; // what the cloud packs as the server package
     std::unique_ptr<NuvemDeTeste> nuvem_;
-    std::unique_ptr<AtualizadorServidor> atualizador_;   // a fresh one per case, as at launch
+    std::unique_ptr<AtualizadorServidor> atualizador_; // a fresh one per case, as at launch
 
     int pedidos(const char *caminho) { return nuvem_->contagem(QString::fromLatin1(caminho)); }
     void controlar(const char *nome, const QJsonObject &corpo)
@@ -60,7 +59,7 @@ private slots:
         escrever(f.filePath("js/app.js"), "// novo\n");
         escrever(f.filePath("css/app.css"), "/* novo */\n");
         escrever(f.filePath("BUILD"), "41\n");
-        escrever(f.filePath("data/pessoas.json"), "{\"x\":{}}");   // the cloud never packs data/
+        escrever(f.filePath("data/pessoas.json"), "{\"x\":{}}"); // the cloud never packs data/
         nuvem_ = std::make_unique<NuvemDeTeste>(fonte_.path());
         QVERIFY2(nuvem_->iniciar(), qPrintable(nuvem_->saida()));
         nuvem_->apontarAmbiente();
@@ -120,8 +119,8 @@ private slots:
         escrever(s.filePath("js/app.js"), "semente\n");
         qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
 
-        escrever(gerenciada("js/velho.js"), "velho\n");          // namesake folder: replaced whole
-        escrever(gerenciada("data/quilvo.log"), "diário\n");     // not in the seed: left alone
+        escrever(gerenciada("js/velho.js"), "velho\n");      // namesake folder: replaced whole
+        escrever(gerenciada("data/quilvo.log"), "diário\n"); // not in the seed: left alone
         atualizador_->instalarSeNecessario();
         QCOMPARE(ler(gerenciada("server.js")), QByteArray("semente\n"));
         QCOMPARE(ler(gerenciada("node_modules/dep/index.js")), QByteArray("dep\n"));
@@ -138,7 +137,7 @@ private slots:
 
     void sementeAusenteNaoFazNada()
     {
-        QTemporaryDir recursos;   // no "servidor" inside
+        QTemporaryDir recursos; // no "servidor" inside
         qputenv("QUILVO_RECURSOS", recursos.path().toUtf8());
         atualizador_->instalarSeNecessario();
         QVERIFY(!existe("server.js"));
@@ -154,7 +153,7 @@ private slots:
         QVERIFY(existe("server.js"));
         QCOMPARE(buildDoPacote(), QByteArray("41"));
         QVERIFY(existe("js/app.js"));
-        QVERIFY(!existe("js/antigo.js"));   // stale files of an older build do not survive
+        QVERIFY(!existe("js/antigo.js")); // stale files of an older build do not survive
         QVERIFY(!existe("css/antigo.css"));
         QCOMPARE(ler(gerenciada("data/quilvo.log")), QByteArray("diário\n"));
         QVERIFY(!existe("data/pessoas.json"));
@@ -173,14 +172,14 @@ private slots:
         QTest::addColumn<bool>("recusado");
         QTest::addColumn<QString>("descricao");
         const QString recusado = QStringLiteral("o pacote baixado foi recusado: ");
-        QTest::newRow("conexão cortada no meio") << QJsonObject{{"modo", "cortado"}} << false
-                                                 << "Falha ao baixar o pacote: a conexão caiu no meio";
-        QTest::newRow("truncado na nuvem") << QJsonObject{{"modo", "truncado"}} << true
-                                           << recusado + "tar falhou ao extrair o pacote (código 2)";
-        QTest::newRow("html no lugar do gzip") << QJsonObject{{"modo", "html"}} << true
-                                               << recusado + "tar falhou ao extrair o pacote (código 2)";
-        QTest::newRow("página de erro 404") << QJsonObject{{"modo", "404"}} << true
-                                            << recusado + "a nuvem respondeu HTTP 404 em vez do pacote";
+        QTest::newRow("conexão cortada no meio")
+            << QJsonObject{{"modo", "cortado"}} << false << "Falha ao baixar o pacote: a conexão caiu no meio";
+        QTest::newRow("truncado na nuvem")
+            << QJsonObject{{"modo", "truncado"}} << true << recusado + "tar falhou ao extrair o pacote (código 2)";
+        QTest::newRow("html no lugar do gzip")
+            << QJsonObject{{"modo", "html"}} << true << recusado + "tar falhou ao extrair o pacote (código 2)";
+        QTest::newRow("página de erro 404")
+            << QJsonObject{{"modo", "404"}} << true << recusado + "a nuvem respondeu HTTP 404 em vez do pacote";
     }
     void pacoteQuebrado()
     {
@@ -223,20 +222,17 @@ private slots:
 
     void semBuildLocalNaoPergunta()
     {
-        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(std::nullopt, std::nullopt)),
-                 std::nullopt);
+        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(std::nullopt, std::nullopt)), std::nullopt);
         QCOMPARE(pedidos("/netinfo"), 0);
     }
 
     void buildsIguaisNaoBaixam()
     {
         controlar("anunciar", {{"build", "41"}, {"buildReal", "41-abc"}});
-        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))),
-                 std::nullopt);
+        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))), std::nullopt);
         QCOMPARE(atualizador_->estado().ultimaTentativaEm, std::nullopt);
         // No gate while builds agree: every poll asks again.
-        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))),
-                 std::nullopt);
+        QCOMPARE(esperar(atualizador_->verificarEAplicarAtualizacao(QString("40"), QString("41-abc"))), std::nullopt);
         QCOMPARE(pedidos("/netinfo"), 2);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 0);
     }
@@ -244,12 +240,20 @@ private slots:
     void buildEfetivoDiferenteBaixa_data()
     {
         QTest::addColumn<QString>("buildNuvem");
-        QTest::addColumn<QString>("buildRealNuvem");   // empty: none
+        QTest::addColumn<QString>("buildRealNuvem"); // empty: none
         QTest::addColumn<QString>("buildLocal");
-        QTest::addColumn<QString>("buildRealLocal");   // empty: none
+        QTest::addColumn<QString>("buildRealLocal"); // empty: none
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("41-abc local, 41 na nuvem") << "41" << "" << "41" << "41-abc" << "Atualizado para 41";
-        QTest::newRow("mostra o build, não o buildReal") << "42" << "42-def" << "41" << "" << "Atualizado para 42";
+        QTest::newRow("41-abc local, 41 na nuvem") << "41"
+                                                   << ""
+                                                   << "41"
+                                                   << "41-abc"
+                                                   << "Atualizado para 41";
+        QTest::newRow("mostra o build, não o buildReal") << "42"
+                                                         << "42-def"
+                                                         << "41"
+                                                         << ""
+                                                         << "Atualizado para 42";
     }
     void buildEfetivoDiferenteBaixa()
     {
@@ -279,7 +283,7 @@ private slots:
         controlar("pacote", {{"modo", "normal"}});
         Relogio::avancar(29s);
         QCOMPARE(verificar(), std::nullopt);
-        QCOMPARE(pedidos("/netinfo"), 1);   // gated: not even the netinfo request
+        QCOMPARE(pedidos("/netinfo"), 1); // gated: not even the netinfo request
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 1);
 
         Relogio::avancar(2s);
@@ -304,15 +308,15 @@ private slots:
         controlar("anunciar", {{"build", "43"}});
         controlar("pacote", {{"modo", "truncado"}});
         QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), false);
-        QCOMPARE(atualizador_->estado().resgatadoCom, std::nullopt);   // a failed rescue forgets the build
+        QCOMPARE(atualizador_->estado().resgatadoCom, std::nullopt); // a failed rescue forgets the build
 
         controlar("pacote", {{"modo", "normal"}});
-        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), true);   // same build again
+        QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), true); // same build again
         QCOMPARE(buildDoPacote(), QByteArray("43"));
         QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), false);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 2);
 
-        controlar("anunciar", {{"build", "43"}, {"buildReal", "43-b"}});   // another effective build
+        controlar("anunciar", {{"build", "43"}, {"buildReal", "43-b"}}); // another effective build
         QCOMPARE(esperar(atualizador_->resgatarSeHouverVersaoNova()), true);
         QCOMPARE(pedidos("/pacote-servidor-local.tar.gz"), 3);
 
@@ -348,7 +352,7 @@ private slots:
     void semeia_data()
     {
         QTest::addColumn<QString>("token");
-        QTest::addColumn<QJsonValue>("tokenDados");   // Undefined: key absent
+        QTest::addColumn<QJsonValue>("tokenDados"); // Undefined: key absent
         QTest::addColumn<bool>("comTokens");
         QTest::newRow("com tokenDados") << "token-demo-gestao" << QJsonValue(QJsonObject{{"escopo", "tudo"}}) << true;
         QTest::newRow("tokenDados null") << "token-demo-gestao" << QJsonValue(QJsonValue::Null) << false;
@@ -379,7 +383,7 @@ private slots:
     void semeiaNada_data()
     {
         QTest::addColumn<QString>("token");
-        QTest::addColumn<QJsonObject>("resposta");   // changes to the cloud's answer
+        QTest::addColumn<QJsonObject>("resposta"); // changes to the cloud's answer
         QTest::addColumn<int>("pedidosEsperados");
         QTest::newRow("token vazio") << QString() << QJsonObject() << 0;
         QTest::newRow("token recusado") << "outro" << QJsonObject() << 1;
@@ -449,19 +453,19 @@ private slots:
 
     void editorEmSegundoPlano()
     {
-        escrever(gerenciada("mirelune/.versao"), "7\n");   // up to date: each sync is one netinfo request
+        escrever(gerenciada("mirelune/.versao"), "7\n"); // up to date: each sync is one netinfo request
         controlar("anunciar", {{"editor", "7"}});
         controlar("lento", {{"ms", 200}});
         atualizador_->sincronizarEditorEmSegundoPlano();
         QVERIFY(atualizador_->estado().baixandoEditor);
         Relogio::avancar(601s);
-        atualizador_->sincronizarEditorEmSegundoPlano();   // still running: not a second one
+        atualizador_->sincronizarEditorEmSegundoPlano(); // still running: not a second one
         QTRY_VERIFY(!atualizador_->estado().baixandoEditor);
         QCOMPARE(pedidos("/netinfo"), 1);
 
         Relogio::zerar();
         Relogio::avancar(599s);
-        atualizador_->sincronizarEditorEmSegundoPlano();   // less than 600 s since the start
+        atualizador_->sincronizarEditorEmSegundoPlano(); // less than 600 s since the start
         QVERIFY(!atualizador_->estado().baixandoEditor);
         Relogio::avancar(2s);
         atualizador_->sincronizarEditorEmSegundoPlano();

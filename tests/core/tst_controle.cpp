@@ -95,7 +95,7 @@ class TesteControle : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path()));   // the shipped runtime is the system's node
+        QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path())); // the shipped runtime is the system's node
     }
 
     void init()
@@ -123,7 +123,9 @@ private slots:
         QStringList pedidos = caminhosPedidos(s);
         QCOMPARE(pedidos.takeFirst(), QStringLiteral("/api/admin/status?token-demo-gestao"));
         pedidos.sort();
-        QCOMPARE(pedidos, (QStringList{"/api/admin/escopo-disponivel?token-demo-gestao", "/api/admin/presenca?token-demo-gestao"}));
+        QCOMPARE(
+            pedidos,
+            (QStringList{"/api/admin/escopo-disponivel?token-demo-gestao", "/api/admin/presenca?token-demo-gestao"}));
         QCOMPARE(e->sessoes().first().iniciais, QStringLiteral("AB"));
     }
 
@@ -137,7 +139,8 @@ private slots:
         QVERIFY2(e->erro()->startsWith(QStringLiteral("Servidor respondeu 401: ")), qPrintable(*e->erro()));
         QVERIFY(!e->status());
 
-        auto morto = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
+        auto morto = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()),
+                                       QStringLiteral("t"), false);
         morto->atualizarStatus();
         QTRY_COMPARE(morto->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
         QCOMPARE(morto->estadoIcone(), EstadoIcone::parado);
@@ -153,7 +156,8 @@ private slots:
     {
         const quint16 porta = Ambiente::portaLivre();
         QTemporaryDir pasta;
-        QVERIFY(QFile::copy(Ambiente::fonte(QStringLiteral("tests/fixtures/servidor-que-cai/server.js")), pasta.path() + "/server.js"));
+        QVERIFY(QFile::copy(Ambiente::fonte(QStringLiteral("tests/fixtures/servidor-que-cai/server.js")),
+                            pasta.path() + "/server.js"));
         auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("t"), true);
         e->setPastaRepo(pasta.path());
         ServerProcess *p = e->processo();
@@ -171,8 +175,10 @@ private slots:
 
         pollar();
         QTRY_COMPARE(iniciados(), 1);
-        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
-        QTRY_VERIFY(!p->rodando());   // the fixture dies at once
+        QCOMPARE(
+            e->erro(),
+            std::optional<QString>(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
+        QTRY_VERIFY(!p->rodando()); // the fixture dies at once
 
         // two more failures within 30 s: no restart, the count keeps growing
         pollar();
@@ -191,8 +197,10 @@ private slots:
     void semInicioAutomaticoNuncaReliga()
     {
         QTemporaryDir pasta;
-        QVERIFY(QFile::copy(Ambiente::fonte(QStringLiteral("tests/fixtures/servidor-que-cai/server.js")), pasta.path() + "/server.js"));
-        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
+        QVERIFY(QFile::copy(Ambiente::fonte(QStringLiteral("tests/fixtures/servidor-que-cai/server.js")),
+                            pasta.path() + "/server.js"));
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()),
+                                   QStringLiteral("t"), false);
         e->setPastaRepo(pasta.path());
         for (int i = 0; i < 4; ++i) {
             QSignalSpy fim(e.get(), &AppState::pollConcluido);
@@ -213,7 +221,7 @@ private slots:
         QSignalSpy adotado(e.get(), &AppState::servidorAdotadoChanged);
         e->iniciarServidor();
         QVERIFY(e->subindo());
-        e->iniciarServidor();   // a second start while the first runs does nothing
+        e->iniciarServidor(); // a second start while the first runs does nothing
         QTRY_VERIFY(e->servidorAdotado());
         QVERIFY(!e->subindo());
         e->iniciarServidor();
@@ -226,7 +234,8 @@ private slots:
         // stopping an adopted server goes through its port
         e->pararServidor();
         QVERIFY(!e->servidorAdotado());
-        QVERIFY(e->processo()->log().last().startsWith(QStringLiteral("— servidor adotado (pid %1) parado —").arg(s.pid())));
+        QVERIFY(e->processo()->log().last().startsWith(
+            QStringLiteral("— servidor adotado (pid %1) parado —").arg(s.pid())));
         QVERIFY(s.esperarFim(5000) >= 0);
     }
 
@@ -243,11 +252,13 @@ private slots:
                 c->disconnectFromHost();
             });
         });
-        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(estranho.serverPort()), QStringLiteral("t"), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(estranho.serverPort()),
+                                   QStringLiteral("t"), true);
         e->iniciarServidor();
         QTRY_VERIFY(e->servidorAdotado());
         e->pararServidor();
-        QCOMPARE(e->processo()->log().last(), QStringLiteral("— nada nosso escutando a porta %1 —").arg(estranho.serverPort()));
+        QCOMPARE(e->processo()->log().last(),
+                 QStringLiteral("— nada nosso escutando a porta %1 —").arg(estranho.serverPort()));
         QVERIFY(estranho.isListening());
     }
 
@@ -262,7 +273,8 @@ private slots:
         e->setPastaRepo(pasta.path());
         e->carregarEscopo(6);
         QTRY_VERIFY(e->processo()->rodando());
-        QTRY_COMPARE_WITH_TIMEOUT(e->erro(), std::optional<QString>(QStringLiteral("Conectando ao servidor local…")), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(e->erro(), std::optional<QString>(QStringLiteral("Conectando ao servidor local…")),
+                                  3000);
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 15000);
         QVERIFY(!e->erro());
         QVERIFY(e->timerStatus());
@@ -276,7 +288,8 @@ private slots:
 
     void carregarEscopoSemServidorMostraAFalha()
     {
-        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()), QStringLiteral("t"), false);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()),
+                                   QStringLiteral("t"), false);
         e->carregarEscopo(6);
         QTRY_COMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
         // polling runs anyway, from the next tick on
@@ -301,13 +314,14 @@ private slots:
         QTRY_VERIFY(e->processo()->rodando());
         const qint64 pid = e->processo()->pidAtual();
         // the six tries run out first
-        QTRY_COMPARE_WITH_TIMEOUT(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")), 20000);
         QVERIFY(!e->escopo());
         QVERIFY(e->timerStatus());
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 40000);
         QTRY_VERIFY(e->status());
         QVERIFY(!e->erro());
-        QCOMPARE(e->processo()->pidAtual(), pid);   // the same child, never restarted
+        QCOMPARE(e->processo()->pidAtual(), pid); // the same child, never restarted
         QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);
     }
 
@@ -340,12 +354,14 @@ private slots:
         QVERIFY2(silencio() < AppState::esperaPorFilhoTravadoMs, qPrintable(QString::number(silencio())));
         QVERIFY(!p->log().contains(QStringLiteral("— parado —")));
         QCOMPARE(p->pidAtual(), travado);
-        QVERIFY(!avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
-        QVERIFY(e->status());   // the last status stays while the answer is overdue
+        QVERIFY(
+            !avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
+        QVERIFY(e->status()); // the last status stays while the answer is overdue
 
         Relogio::avancar(std::chrono::milliseconds(AppState::esperaPorFilhoTravadoMs + 1000 - silencio()));
         QTRY_VERIFY_WITH_TIMEOUT(p->log().contains(QStringLiteral("— parado —")), 15000);
-        QVERIFY(avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
+        QVERIFY(
+            avisos.lista.contains(QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…")));
         QTRY_VERIFY_WITH_TIMEOUT(!Processos::estaVivo(travado), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(p->rodando() && p->pidAtual() != travado, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(e->status(), 15000);
@@ -437,7 +453,8 @@ private slots:
         QTemporaryDir pasta;
         QVERIFY(ServidorLocal::copiarPacote(pasta.path()));
         qputenv("PORTA", QByteArray::number(porta));
-        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("token-que-nao-existe"), true);
+        auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(porta),
+                                   QStringLiteral("token-que-nao-existe"), true);
         ParadaGarantida parada{e.get()};
         e->setPastaRepo(pasta.path());
         e->iniciarServidor();
@@ -448,7 +465,9 @@ private slots:
             e->atualizarStatus();
             QTRY_VERIFY_WITH_TIMEOUT(fim.count() >= 1, 15000);
         };
-        const auto recusado = [&e] { return e->erro() && e->erro()->startsWith(QStringLiteral("Servidor respondeu 401")); };
+        const auto recusado = [&e] {
+            return e->erro() && e->erro()->startsWith(QStringLiteral("Servidor respondeu 401"));
+        };
         // first it has to come up and answer
         QElapsedTimer subida;
         subida.start();
@@ -477,7 +496,7 @@ private slots:
         e->definirPrazoDoStatus(3s);
         e->iniciarPolling(2);
         for (int i = 0; i < 20; ++i) {
-            e->atualizarStatus();   // ticks while one runs do nothing
+            e->atualizarStatus(); // ticks while one runs do nothing
             QTest::qWait(10);
         }
         QVERIFY(e->pollEmVoo());
@@ -539,7 +558,9 @@ private slots:
             e->atualizarStatus();
             QTRY_VERIFY_WITH_TIMEOUT(outro.count() >= 1, 20000);
             QCOMPARE(outro.first().at(0).toBool(), false);
-            QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("A resposta do servidor local passou de 4 MiB e foi recusada.")));
+            QCOMPARE(
+                e->erro(),
+                std::optional<QString>(QStringLiteral("A resposta do servidor local passou de 4 MiB e foi recusada.")));
         }
         const long crescimento = picoDeMemoriaKb() - antes;
         QVERIFY2(crescimento < 40 * 1024, qPrintable(QStringLiteral("peak RSS grew by %1 KiB").arg(crescimento)));
@@ -582,7 +603,7 @@ private slots:
         nuvem.controlar(QStringLiteral("lento"), {{"ms", 5000}});
         pollar();
         QCOMPARE(e->sessoes().size(), 1);
-        QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));   // the cloud alone takes 5 s
+        QVERIFY2(ms < 3000, qPrintable(QString::number(ms))); // the cloud alone takes 5 s
         QTRY_COMPARE_WITH_TIMEOUT(nuvem.contagem(QStringLiteral("/netinfo")), 1, 10000);
         // while that check runs, polls do not start another one
         pollar();
@@ -713,8 +734,8 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
             const QString nome = QString::fromLatin1(v);
-            const QString sub = nome == QLatin1String("HOME") ? QStringLiteral("home")
-                                                               : nome.mid(4).chopped(5).toLower();
+            const QString sub =
+                nome == QLatin1String("HOME") ? QStringLiteral("home") : nome.mid(4).chopped(5).toLower();
             env.insert(nome, raiz.filePath(sub));
         }
         env.insert(QStringLiteral("QUILVO_RECURSOS"), raiz.filePath(QStringLiteral("recursos")));

@@ -74,8 +74,8 @@ private slots:
     void tabela_data()
     {
         QTest::addColumn<QString>("caso");
-        QTest::addColumn<QString>("app");        // the app updater's stage text ("" = up to date)
-        QTest::addColumn<QString>("servidor");   // the server updater's failure
+        QTest::addColumn<QString>("app");      // the app updater's stage text ("" = up to date)
+        QTest::addColumn<QString>("servidor"); // the server updater's failure
         const QString consultar = QStringLiteral("Falha ao consultar a nuvem: ");
         const QString naoNetinfo = QStringLiteral("A nuvem respondeu algo que não é o netinfo esperado.");
         auto semResposta = [&](const char *caso, const QString &razao) {
@@ -96,8 +96,10 @@ private slots:
         semResposta("esquema desconhecido", "protocolo desconhecido");
         // An HTTP refusal is an answer: the app is up to date, the server
         // updater finds no netinfo in it.
-        QTest::newRow("HTTP 404") << "HTTP 404" << "" << naoNetinfo;
-        QTest::newRow("HTTP 500") << "HTTP 500" << "" << naoNetinfo;
+        QTest::newRow("HTTP 404") << "HTTP 404"
+                                  << "" << naoNetinfo;
+        QTest::newRow("HTTP 500") << "HTTP 500"
+                                  << "" << naoNetinfo;
     }
     void tabela()
     {

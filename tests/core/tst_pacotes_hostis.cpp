@@ -46,7 +46,7 @@ QString retrato(const QString &raiz, const QStringList &so = {})
         const QFileInfo fi = it.fileInfo();
         if (!so.isEmpty() && !so.contains(QDir(raiz).relativeFilePath(c).section(QLatin1Char('/'), 0, 0)))
             continue;
-        struct stat st{};
+        struct stat st {};
         ::lstat(QFile::encodeName(c).constData(), &st);
         QString linha = QDir(raiz).relativeFilePath(c) + QStringLiteral(" %1").arg(st.st_mode, 0, 8);
         if (fi.isSymLink()) {
@@ -54,8 +54,8 @@ QString retrato(const QString &raiz, const QStringList &so = {})
             const ssize_t n = ::readlink(QFile::encodeName(c).constData(), alvo, sizeof alvo);
             linha += " -> " + QFile::decodeName(QByteArray(alvo, qMax<ssize_t>(n, 0)));
         } else if (fi.isFile()) {
-            linha += QStringLiteral(" %1 ").arg(fi.size()) +
-                     QCryptographicHash::hash(ler(c), QCryptographicHash::Sha256).toHex();
+            linha += QStringLiteral(" %1 ").arg(fi.size())
+                + QCryptographicHash::hash(ler(c), QCryptographicHash::Sha256).toHex();
         }
         linhas << linha;
     }
@@ -114,8 +114,8 @@ void montarPacoteBom(const QString &raiz)
     QDir().mkpath(raiz + "/node_modules/.bin");
     ::symlink("../x/bin.js", QFile::encodeName(raiz + "/node_modules/.bin/x").constData());
     QFile(raiz + "/node_modules/x/bin.js")
-        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                        QFile::ReadOther | QFile::ExeOther);
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                        | QFile::ReadOther | QFile::ExeOther);
     ::link(QFile::encodeName(raiz + "/server.js").constData(), QFile::encodeName(raiz + "/principal.js").constData());
 }
 
@@ -168,9 +168,9 @@ class TestePacotesHostis : public QObject {
     Q_OBJECT
 
     ServidorHttpDeTeste nuvem_;
-    QTemporaryDir fora_;   // a folder outside the installation that nothing may touch
+    QTemporaryDir fora_; // a folder outside the installation that nothing may touch
     QByteArray corpo_;
-    std::unique_ptr<AtualizadorServidor> atualizador_;   // a fresh one per case, as at launch
+    std::unique_ptr<AtualizadorServidor> atualizador_; // a fresh one per case, as at launch
 
 private slots:
     void initTestCase()
@@ -197,7 +197,7 @@ private slots:
     void pacoteRuimNaoMexe_data()
     {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("motivo");   // a pattern for the whole reason
+        QTest::addColumn<QString>("motivo"); // a pattern for the whole reason
         QTest::newRow("página HTML") << R"(printf '<!doctype html><h1>Manutenção</h1>' > p.tar.gz)" << kTarFalhou;
         QTest::newRow("truncado") << R"(mkdir s; echo novo > s/server.js; head -c 300000 /dev/urandom > s/lastro
             tar -czf c.tgz -C s .; head -c $(( $(stat -c%s c.tgz) / 2 )) c.tgz > p.tar.gz)"
@@ -211,13 +211,15 @@ private slots:
         QTest::newRow("link absoluto para fora") << R"(mkdir s; echo novo > s/server.js; ln -s "$FORA" s/js
             tar -czf p.tar.gz -C s .)" << kLinkParaFora;
         QTest::newRow("link relativo que escapa") << R"(mkdir -p s/lib; echo novo > s/server.js
-            ln -s ../../../.. s/lib/saida; tar -czf p.tar.gz -C s .)" << kLinkParaFora;
+            ln -s ../../../.. s/lib/saida; tar -czf p.tar.gz -C s .)"
+                                                  << kLinkParaFora;
         QTest::newRow("link seguido de arquivo escrito por ele")
             << R"(mkdir -p a b/js; ln -s "$FORA" a/js; echo novo > b/server.js; echo invadido > b/js/segredo.txt
             tar -cf p.tar -C a js; tar -rf p.tar -C b server.js js/segredo.txt; gzip -c p.tar > p.tar.gz)"
             << kTarFalhou;
         QTest::newRow("nome com ponto-ponto") << R"(mkdir s; echo novo > s/server.js; echo invadido > s/x
-            tar -czf p.tar.gz -C s server.js x --transform 's,^x$,../../../x,')" << kTarFalhou;
+            tar -czf p.tar.gz -C s server.js x --transform 's,^x$,../../../x,')"
+                                              << kTarFalhou;
         QTest::newRow("fifo") << R"(mkdir s; echo novo > s/server.js; mkfifo s/cano; tar -czf p.tar.gz -C s .)"
                               << "traz uma entrada que não é arquivo, pasta nem link";
         QTest::newRow("dispositivo, sem pastas") << R"(/usr/bin/python3 - <<'FIM'
@@ -227,7 +229,8 @@ with tarfile.open('p.tar.gz', 'w:gz', format=tarfile.PAX_FORMAT) as t:
     disco = tarfile.TarInfo('js/disco')
     disco.type, disco.devmajor, disco.devminor = tarfile.BLKTYPE, 8, 0
     t.addfile(disco)
-FIM)" << "traz uma entrada que não é arquivo, pasta nem link";
+FIM)"
+                                                 << "traz uma entrada que não é arquivo, pasta nem link";
         QTest::newRow("bomba de 5 GiB") << kBomba << "passaria de [0-9]+ MiB descompactado";
     }
     void pacoteRuimNaoMexe()
@@ -246,12 +249,12 @@ FIM)" << "traz uma entrada que não é arquivo, pasta nem link";
         QVERIFY(!r.ok());
         // Every byte arrived: the reason is the package's, never the network's.
         QVERIFY2(r.falha().pacoteRecusado(), qPrintable(r.falha().descricao()));
-        const QRegularExpression esperado(QRegularExpression::anchoredPattern(
-            QStringLiteral("o pacote baixado foi recusado: ") + motivo));
+        const QRegularExpression esperado(
+            QRegularExpression::anchoredPattern(QStringLiteral("o pacote baixado foi recusado: ") + motivo));
         QVERIFY2(esperado.match(r.falha().descricao()).hasMatch(), qPrintable(r.falha().descricao()));
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(retrato(fora_.path()), foraAntes);
-        QCOMPARE(entradasDoPai(), paiAntes);   // no staging folder or download left
+        QCOMPARE(entradasDoPai(), paiAntes); // no staging folder or download left
         qInfo("recusado em %lld ms", t.elapsed());
     }
 
@@ -317,7 +320,7 @@ FIM)";
             QDir(fonte.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
         QCOMPARE(retrato(gerenciada(), nomes), retrato(fonte.path()));
         QCOMPARE(ler(gerenciada("data/pessoas.json")), pessoas);
-        QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep")));   // replaced whole
+        QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep"))); // replaced whole
         QCOMPARE(entradasDoPai(), paiAntes);
 
         QVERIFY(esperar(atualizador_->sincronizarEditor(), 60000).ok());
@@ -353,9 +356,9 @@ FIM)";
         QCOMPARE(QDir(gerenciada("js")).entryList(QDir::Files), QStringList{"app.js"});
         QCOMPARE(ler(gerenciada("css/app.css")), QByteArray("/* novo */\n"));
         QCOMPARE(ler(gerenciada("lib/m.js")), QByteArray("m\n"));
-        QCOMPARE(ler(gerenciada("node_modules/.bin/x")), QByteArray("bin\n"));   // a link inside the package
-        QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep")));             // replaced whole
-        QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("editor\n"));  // not in the package
+        QCOMPARE(ler(gerenciada("node_modules/.bin/x")), QByteArray("bin\n"));    // a link inside the package
+        QVERIFY(!QFileInfo::exists(gerenciada("node_modules/dep")));              // replaced whole
+        QCOMPARE(ler(gerenciada("mirelune/index.html")), QByteArray("editor\n")); // not in the package
         // Data: what exists stays, what is new comes in, links stay unfollowed.
         QCOMPARE(ler(gerenciada("data/pessoas.json")), pessoas);
         QCOMPARE(ler(gerenciada("data/tokens.json")), tokens);
@@ -373,8 +376,9 @@ FIM)";
         // a staging folder, a download and a half-swapped editor.
         const QString separada = QDir(pai()).filePath("servidor.velho-abc123");
         QVERIFY(QDir().mkpath(separada + "/antigo"));
-        escrever(separada + "/diario",
-                 R"([{"nome":"js","existia":true},{"nome":"lib","existia":false},{"nome":"server.js","existia":true}])");
+        escrever(
+            separada + "/diario",
+            R"([{"nome":"js","existia":true},{"nome":"lib","existia":false},{"nome":"server.js","existia":true}])");
         QVERIFY(QDir().rename(gerenciada("js"), separada + "/antigo/js"));
         escrever(gerenciada("js/app.js"), "// novo\n");
         escrever(gerenciada("lib/m.js"), "novo\n");
@@ -383,7 +387,7 @@ FIM)";
         QVERIFY(QDir().rename(gerenciada("mirelune"), gerenciada("mirelune.velho")));
         escrever(gerenciada("mirelune.novo/index.html"), "editor novo\n");
 
-        AtualizadorServidor().instalarSeNecessario();   // the next start
+        AtualizadorServidor().instalarSeNecessario(); // the next start
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
 
@@ -409,7 +413,7 @@ FIM)";
         corpo_ = pacote(script, fora_.path());
         const QString antes = retrato(gerenciada());
         const QString foraAntes = retrato(fora_.path());
-        QVERIFY(esperar(atualizador_->sincronizarEditor(), 60000).ok());   // silent, as every editor failure
+        QVERIFY(esperar(atualizador_->sincronizarEditor(), 60000).ok()); // silent, as every editor failure
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(retrato(fora_.path()), foraAntes);
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
@@ -465,10 +469,10 @@ FIM)";
         ::kill(tars.first(), SIGSTOP);
         ::kill(filho.processId(), sinal);
         QVERIFY(filho.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!vivo(tars.first()), 5000);   // tar went with it
+        QTRY_VERIFY_WITH_TIMEOUT(!vivo(tars.first()), 5000); // tar went with it
 
         QCOMPARE(retrato(gerenciada()), antes);
-        AtualizadorServidor().instalarSeNecessario();   // the next start cleans up
+        AtualizadorServidor().instalarSeNecessario(); // the next start cleans up
         QCOMPARE(retrato(gerenciada()), antes);
         QCOMPARE(entradasDoPai(), QStringList{"servidor"});
     }
@@ -483,7 +487,7 @@ int aplicarComoFilho(int argc, char **argv)
     auto tarefa = []() -> QCoro::Task<> {
         AtualizadorServidor atualizador;
         co_await atualizador.baixarEAplicar();
-        QCoreApplication::exit(3);   // the test kills us before this
+        QCoreApplication::exit(3); // the test kills us before this
     };
     auto t = tarefa();
     return app.exec();

@@ -44,8 +44,8 @@ void apontarProxy(const QByteArray &valor)
 class TesteRede : public QObject {
     Q_OBJECT
 
-    ServidorHttpDeTeste servidor_;   // the local server
-    ServidorHttpDeTeste proxy_;      // answers whatever it is asked, as a proxy would
+    ServidorHttpDeTeste servidor_; // the local server
+    ServidorHttpDeTeste proxy_;    // answers whatever it is asked, as a proxy would
 
 private slots:
     void initTestCase()

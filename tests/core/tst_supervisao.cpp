@@ -29,7 +29,8 @@ int statusCom(ServidorLocal &s, const QString &token)
     int n = 0;
     for (const QJsonValue &v : s.controleGet(QStringLiteral("requisicoes")).value("requisicoes").toArray()) {
         const QJsonObject o = v.toObject();
-        n += o.value("caminho").toString() == QLatin1String("/api/admin/status") && o.value("token").toString() == token;
+        n +=
+            o.value("caminho").toString() == QLatin1String("/api/admin/status") && o.value("token").toString() == token;
     }
     return n;
 }
@@ -226,7 +227,7 @@ private slots:
         QVERIFY(s.iniciar());
         const QString autostart = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + "/autostart";
         QDir(autostart).removeRecursively();
-        QFile bloqueio(autostart);   // a file where the folder should be
+        QFile bloqueio(autostart); // a file where the folder should be
         QVERIFY(bloqueio.open(QIODevice::WriteOnly));
         bloqueio.close();
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);

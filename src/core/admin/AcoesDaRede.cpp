@@ -6,8 +6,7 @@
 
 #include <QCoroSignal>
 
-AcoesDaRede::AcoesDaRede(AppState *estado, double prazo, QObject *pai)
-    : QObject(pai), estado_(estado), prazo_(prazo)
+AcoesDaRede::AcoesDaRede(AppState *estado, double prazo, QObject *pai) : QObject(pai), estado_(estado), prazo_(prazo)
 {
     vista_ = rede();
     connect(estado, &AppState::statusChanged, this, &AcoesDaRede::aoMudarStatus);

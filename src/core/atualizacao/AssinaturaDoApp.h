@@ -20,8 +20,8 @@
 namespace AssinaturaDoApp {
 
 struct ChavePublica {
-    QByteArray id;      // 8 bytes, as minisign stores them
-    QByteArray chave;   // 32 bytes of Ed25519 public key
+    QByteArray id;    // 8 bytes, as minisign stores them
+    QByteArray chave; // 32 bytes of Ed25519 public key
 };
 
 // A minisign public key: the whole ".pub" file or its base64 line alone.

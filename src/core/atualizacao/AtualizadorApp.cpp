@@ -303,7 +303,8 @@ QCoro::Task<> AtualizadorApp::verificar()
     const QString nome = manifesto.texto("nome");
     const QJsonObject variantes = manifesto.objeto("variantes");
     if (manifesto.erro) {
-        falhar(QStringLiteral("o manifesto publicado não tem \"versao\" (número inteiro), \"nome\" (texto) e \"variantes\" (objeto)"));
+        falhar(QStringLiteral(
+            "o manifesto publicado não tem \"versao\" (número inteiro), \"nome\" (texto) e \"variantes\" (objeto)"));
         co_return;
     }
     for (auto it = variantes.begin(); it != variantes.end(); ++it) {
@@ -312,7 +313,8 @@ QCoro::Task<> AtualizadorApp::verificar()
         v.numero("tamanho");
         v.texto("sha256");
         if (!it.value().isObject() || v.erro) {
-            falhar(QStringLiteral("o manifesto publicado tem uma variante \"%1\" sem \"caminho\", \"tamanho\" e \"sha256\"")
+            falhar(QStringLiteral(
+                       "o manifesto publicado tem uma variante \"%1\" sem \"caminho\", \"tamanho\" e \"sha256\"")
                        .arg(it.key()));
             co_return;
         }
@@ -434,8 +436,8 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
 {
     QPointer<AtualizadorApp> self(this);
     // A fresh folder to unpack into.
-    const QString pastaDeExtracao = QDir::temp().filePath(
-        QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const QString pastaDeExtracao =
+        QDir::temp().filePath(QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     if (!QDir().mkpath(pastaDeExtracao))
         co_return QStringLiteral("não consegui criar a pasta %1").arg(pastaDeExtracao);
     // Not awaited: the unpacked copy goes away in the background.

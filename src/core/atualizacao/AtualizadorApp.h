@@ -20,7 +20,7 @@
 struct Etapa {
     enum class Caso { emDia, verificando, baixando, pronta, instalando, semPermissao, falhou };
     Caso caso = Caso::emDia;
-    QString texto;   // `pronta`/`semPermissao`: the published name; `falhou`: the reason
+    QString texto; // `pronta`/`semPermissao`: the published name; `falhou`: the reason
 
     bool operator==(const Etapa &) const = default;
 };
@@ -37,11 +37,11 @@ public:
     // Where things are; every field left empty takes the running program's
     // own value. Tests point them at throw-away folders.
     struct Opcoes {
-        QString pastaDoApp;   // the running app folder (default: the executable's, when it is one)
-        QString espera;       // the staging folder (default: <data home>/VarkeloLocal/atualizacao)
-        QUrl nuvem;           // the cloud's base address (default: QUILVO_NUVEM_URL or built in)
-        qint64 pid = 0;       // the process the swap waits for (default: this one)
-        std::function<void()> sair;   // how the app quits after starting the swap (default: quit)
+        QString pastaDoApp;         // the running app folder (default: the executable's, when it is one)
+        QString espera;             // the staging folder (default: <data home>/VarkeloLocal/atualizacao)
+        QUrl nuvem;                 // the cloud's base address (default: QUILVO_NUVEM_URL or built in)
+        qint64 pid = 0;             // the process the swap waits for (default: this one)
+        std::function<void()> sair; // how the app quits after starting the swap (default: quit)
         std::chrono::milliseconds primeiraVerificacao{60000};
         std::chrono::milliseconds intervalo{600000};
     };
@@ -80,9 +80,9 @@ public:
 
     QString pastaDoApp() const;
     QString espera() const;
-    QString appEmEspera() const;       // <espera>/Quilvo
-    QString arquivoEmEspera() const;   // <espera>/Quilvo.tar.gz (the "disk image")
-    QString scriptDeTroca() const;     // <espera>/trocar.sh
+    QString appEmEspera() const;     // <espera>/Quilvo
+    QString arquivoEmEspera() const; // <espera>/Quilvo.tar.gz (the "disk image")
+    QString scriptDeTroca() const;   // <espera>/trocar.sh
 
     // The swap script for this platform (13 lines, no final line feed).
     static QString textoDoScript();

@@ -102,8 +102,8 @@ void exigirNoTopo(Saida &s, const QString &preparo, const QString &essencial)
         return;
     const QFileInfoList topo =
         QDir(preparo).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (topo.size() == 1 && topo.first().isDir() && !topo.first().isSymLink() &&
-        ehArquivo(QDir(topo.first().filePath()).filePath(essencial)))
+    if (topo.size() == 1 && topo.first().isDir() && !topo.first().isSymLink()
+        && ehArquivo(QDir(topo.first().filePath()).filePath(essencial)))
         s.recusa = QStringLiteral("traz %1 dentro da pasta \"%2\", não no topo do pacote")
                        .arg(essencial, topo.first().fileName());
     else
@@ -160,8 +160,8 @@ void AtualizadorServidor::instalarSeNecessario()
     QDir().mkpath(destino);
     if (!origem.exists())
         return;
-    QStringList entradas = origem.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+    QStringList entradas =
+        origem.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     if (entradas.isEmpty())
         return;
     // "node_modules" marks a finished seeding, so it goes in last: an
@@ -291,8 +291,9 @@ QCoro::Task<bool> resgatar(std::shared_ptr<Estado> e)
 QCoro::Task<ResultadoVazio> AtualizadorServidor::baixarEAplicar() { return aplicarPacoteDaNuvem(estado_); }
 QCoro::Task<ResultadoVazio> AtualizadorServidor::garantirSistemaBaixado() { return garantirBaixado(estado_); }
 
-QCoro::Task<std::optional<QString>> AtualizadorServidor::verificarEAplicarAtualizacao(
-    std::optional<QString> buildLocal, std::optional<QString> buildRealLocal)
+QCoro::Task<std::optional<QString>>
+AtualizadorServidor::verificarEAplicarAtualizacao(std::optional<QString> buildLocal,
+                                                  std::optional<QString> buildRealLocal)
 {
     return verificarEAplicar(estado_, std::move(buildLocal), std::move(buildRealLocal));
 }
@@ -393,7 +394,7 @@ QCoro::Task<ResultadoVazio> sincronizarOEditor(std::shared_ptr<Estado> e)
 
 QCoro::Task<> sincronizarEditorESoltar(std::shared_ptr<Estado> e)
 {
-    co_await sincronizarOEditor(e);   // its failure is silent
+    co_await sincronizarOEditor(e); // its failure is silent
     e->baixandoEditor = false;
 }
 

@@ -53,8 +53,8 @@ public:
 
     // Applies the cloud's package when its effective build differs from the
     // local one. "Atualizado para " + build when a new build was installed.
-    QCoro::Task<std::optional<QString>> verificarEAplicarAtualizacao(
-        std::optional<QString> buildLocal, std::optional<QString> buildRealLocal);
+    QCoro::Task<std::optional<QString>> verificarEAplicarAtualizacao(std::optional<QString> buildLocal,
+                                                                     std::optional<QString> buildRealLocal);
 
     // Rescue when the server will not come up: downloads the cloud's package,
     // at most once per remote build per launch. True when one was applied.
@@ -87,11 +87,11 @@ public:
 
     // ---- state (a fresh object: nothing tried yet, leftovers not yet cleared)
     struct Estado {
-        std::optional<QDateTime> ultimaTentativaEm;       // last update download started
-        std::optional<QDateTime> ultimaTentativaEditor;   // last editor sync started
+        std::optional<QDateTime> ultimaTentativaEm;     // last update download started
+        std::optional<QDateTime> ultimaTentativaEditor; // last editor sync started
         bool baixandoEditor = false;
-        std::optional<QString> resgatadoCom;              // remote build of the last rescue
-        bool sobrasLimpas = false;                        // leftovers of a cut-short update cleared
+        std::optional<QString> resgatadoCom; // remote build of the last rescue
+        bool sobrasLimpas = false;           // leftovers of a cut-short update cleared
     };
     const Estado &estado() const { return *estado_; }
 

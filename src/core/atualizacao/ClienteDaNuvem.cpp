@@ -21,7 +21,7 @@ namespace ClienteDaNuvem {
 namespace {
 
 constexpr auto kPrazoNetinfo = 8s;
-constexpr auto kPrazoPacoteServidor = 60s;   // idle time without data, as the platform's default
+constexpr auto kPrazoPacoteServidor = 60s; // idle time without data, as the platform's default
 constexpr auto kPrazoPacoteEditor = 600s;
 constexpr auto kPrazoBootstrap = 60s;
 

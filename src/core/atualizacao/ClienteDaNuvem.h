@@ -15,8 +15,8 @@
 
 // "/netinfo" of the cloud, as the server package needs it.
 struct NetinfoVPS {
-    QString build;                      // display build, required
-    std::optional<QString> buildReal;   // exact build, when the cloud has one
+    QString build;                    // display build, required
+    std::optional<QString> buildReal; // exact build, when the cloud has one
 
     // buildReal when present, else build.
     QString buildEfetivo() const { return buildReal.value_or(build); }
@@ -48,9 +48,9 @@ QCoro::Task<Resultado<NetinfoEditor>> buscarNetinfoEditor();
 // A package streamed into a temporary file; nothing of the body is held in
 // memory beyond one network chunk.
 struct Download {
-    std::unique_ptr<QTemporaryFile> arquivo;   // removed when this goes away
-    int status = 0;                            // 0 when no HTTP answer
-    std::optional<QString> erro;               // "Falha ao baixar o pacote: …" (transport or disk)
+    std::unique_ptr<QTemporaryFile> arquivo; // removed when this goes away
+    int status = 0;                          // 0 when no HTTP answer
+    std::optional<QString> erro;             // "Falha ao baixar o pacote: …" (transport or disk)
 };
 // "/pacote-servidor-local.tar.gz" into "<pasta>/pacote-servidor-XXXXXX.tar.gz".
 QCoro::Task<Download> baixarPacoteDoServidor(QString pasta);
@@ -62,7 +62,7 @@ QCoro::Task<Download> baixarPacoteDoEditor(QString pasta);
 struct PrimeiraPessoa {
     QString chave;
     QJsonValue pessoa;
-    QJsonValue tokenDados;   // undefined or null: none
+    QJsonValue tokenDados; // undefined or null: none
 };
 // None when the request failed, was refused or its answer is not one.
 QCoro::Task<std::optional<PrimeiraPessoa>> pedirPrimeiraPessoa(QString token);

@@ -30,8 +30,8 @@ constexpr qsizetype kLinhaMaxima = 64 << 10;
 
 // One member as its listing line declares it.
 struct Membro {
-    qint64 tamanho = 0;     // 0 for a folder made on the way
-    bool absoluto = false;  // its name begins with "/"
+    qint64 tamanho = 0;    // 0 for a folder made on the way
+    bool absoluto = false; // its name begins with "/"
 };
 
 // The next field of `linha` from `pos` on, fields being parted by spaces.
@@ -70,14 +70,13 @@ std::optional<Membro> lerLinha(const QByteArray &linha)
     if (campos[0][0] == 'd' && limpa.mid(campos[0].size() + 1).startsWith("Creating directory: "))
         return Membro{};
     switch (campos[0][0]) {
-    case '-':   // regular file (sparse ones too)
-    case 'C':   // contiguous file: unpacked as a regular one
-    case 'd':   // folder
-    case 'l':   // symbolic link, checked once on disk
-    case 'h':   // hard link to an earlier member
+    case '-': // regular file (sparse ones too)
+    case 'C': // contiguous file: unpacked as a regular one
+    case 'd': // folder
+    case 'l': // symbolic link, checked once on disk
+    case 'h': // hard link to an earlier member
         break;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
     bool ok = false;
     const qint64 n = campos[2].toLongLong(&ok);
@@ -238,7 +237,7 @@ std::optional<QString> conferirArvore(const QString &raiz)
                 return QStringLiteral("traz um link que aponta para fora dele");
             continue;
         }
-        struct stat st{};
+        struct stat st {};
         if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0)
             return QStringLiteral("não consegui ler %1").arg(caminho);
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))

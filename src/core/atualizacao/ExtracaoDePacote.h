@@ -20,18 +20,18 @@
 namespace ExtracaoDePacote {
 
 struct Limites {
-    qint64 bytes = 0;                     // unpacked total, and each file's size
-    qint64 entradas = 200'000;            // members, folders made on the way included
-    bool manterPermissoes = false;        // modes as archived, not masked by the umask
-    bool recusarNomesAbsolutos = false;   // a member named "/…" is refused, not unpacked inside
+    qint64 bytes = 0;                   // unpacked total, and each file's size
+    qint64 entradas = 200'000;          // members, folders made on the way included
+    bool manterPermissoes = false;      // modes as archived, not masked by the umask
+    bool recusarNomesAbsolutos = false; // a member named "/…" is refused, not unpacked inside
 };
 
 // What an extraction gave.
 struct Saida {
     bool iniciou = false;
-    QString erroDeInicio;   // why tar could not run
-    int codigo = 0;         // tar's exit status (-1 when it crashed with status 0)
-    QString recusa;         // not empty: tar was stopped or what it wrote was refused
+    QString erroDeInicio; // why tar could not run
+    int codigo = 0;       // tar's exit status (-1 when it crashed with status 0)
+    QString recusa;       // not empty: tar was stopped or what it wrote was refused
     bool ok() const { return iniciou && codigo == 0 && recusa.isEmpty(); }
 };
 

@@ -88,7 +88,10 @@ bool InstaladorVarkelo::rodando(const QString &pasta)
     return false;
 }
 
-std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar) { return sincronizar(instalarSeFaltar, locais()); }
+std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar)
+{
+    return sincronizar(instalarSeFaltar, locais());
+}
 
 std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar, const Locais &l)
 {
@@ -112,7 +115,8 @@ std::optional<QString> InstaladorVarkelo::sincronizar(bool instalarSeFaltar, con
     QProcess cp;
     cp.setStandardOutputFile(QProcess::nullDevice());
     cp.setStandardErrorFile(QProcess::nullDevice());
-    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), *l.embutido, novo});
+    cp.start(QStringLiteral("cp"),
+             {QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), *l.embutido, novo});
     const bool copiou = cp.waitForFinished(-1) && cp.exitStatus() == QProcess::NormalExit && cp.exitCode() == 0;
     if (!copiou)
         return existe ? std::optional<QString>(l.destino) : std::nullopt;
@@ -149,7 +153,8 @@ bool InstaladorVarkelo::escreverAtalho(const QString &pasta, const QString &dado
                                            "Categories=AudioVideo;Video;\n"
                                            "StartupWMClass=varkelo\n")
                                 .arg(aspas(exe), exe);
-    return gravarAtomico(QDir(dadosDoUsuario).filePath(QStringLiteral("applications/varkelo.desktop")), entrada.toUtf8())
+    return gravarAtomico(QDir(dadosDoUsuario).filePath(QStringLiteral("applications/varkelo.desktop")),
+                         entrada.toUtf8())
         && ok;
 }
 

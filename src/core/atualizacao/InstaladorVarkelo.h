@@ -13,9 +13,9 @@ class InstaladorVarkelo {
 public:
     // Where things are; the defaults are the running program's.
     struct Locais {
-        std::optional<QString> embutido;   // the carried app folder, none when there is none
-        QString destino;                   // where Varkelo is installed
-        QString dadosDoUsuario;            // XDG data home (desktop entry and icon)
+        std::optional<QString> embutido; // the carried app folder, none when there is none
+        QString destino;                 // where Varkelo is installed
+        QString dadosDoUsuario;          // XDG data home (desktop entry and icon)
     };
     static Locais locais();
 

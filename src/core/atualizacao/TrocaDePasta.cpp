@@ -50,8 +50,7 @@ bool copiarArvore(const QString &origem, const QString &destino)
 {
     const QFileInfo fi(origem);
     if (fi.isSymLink())
-        return QFile::link(fi.symLinkTarget().isEmpty() ? QFile::symLinkTarget(origem) : fi.symLinkTarget(),
-                           destino);
+        return QFile::link(fi.symLinkTarget().isEmpty() ? QFile::symLinkTarget(origem) : fi.symLinkTarget(), destino);
     if (fi.isFile())
         return QFile::copy(origem, destino);
     if (!fi.isDir() || !QDir().mkpath(destino))
@@ -123,8 +122,8 @@ QList<ItemDaTroca> lerDiario(const QString &separada)
     for (const QJsonValue &v : a) {
         const QJsonObject o = v.toObject();
         const QString nome = o.value(QStringLiteral("nome")).toString();
-        if (!nome.isEmpty() && !nome.contains(QLatin1Char('/')) && nome != QLatin1String(".") &&
-            nome != QLatin1String(".."))
+        if (!nome.isEmpty() && !nome.contains(QLatin1Char('/')) && nome != QLatin1String(".")
+            && nome != QLatin1String(".."))
             itens.append({nome, o.value(QStringLiteral("existia")).toBool()});
     }
     return itens;
@@ -139,7 +138,7 @@ void desfazerTroca(const QString &separada, const QString &pasta)
         const QString antigo = QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome);
         if (item.existia) {
             if (!existeSemSeguir(antigo))
-                continue;   // never moved aside: the installed one is the old one
+                continue; // never moved aside: the installed one is the old one
             remover(atual);
             renomear(antigo, atual);
         } else {
@@ -153,8 +152,8 @@ void desfazerTroca(const QString &separada, const QString &pasta)
 
 std::optional<QString> trocarEntradas(const QString &preparo, const QString &pasta)
 {
-    QStringList nomes = QDir(preparo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name);
+    QStringList nomes =
+        QDir(preparo).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     nomes.removeAll(QStringLiteral("data"));
     for (const char *sempre : {"js", "css"}) {
         if (!nomes.contains(QLatin1String(sempre)))
@@ -181,7 +180,8 @@ std::optional<QString> trocarEntradas(const QString &preparo, const QString &pas
     for (const ItemDaTroca &item : itens) {
         const QString atual = QDir(pasta).filePath(item.nome);
         const QString novo = QDir(preparo).filePath(item.nome);
-        const bool afastou = !item.existia || renomear(atual, QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome));
+        const bool afastou =
+            !item.existia || renomear(atual, QDir(separada).filePath(kAntigo + QLatin1Char('/') + item.nome));
         const bool trouxe = afastou && (!existeSemSeguir(novo) || renomear(novo, atual));
         if (!trouxe) {
             desfazerTroca(separada, pasta);
@@ -200,16 +200,17 @@ void limparSobras(const QString &pasta)
     const QDir pai(QFileInfo(pasta).absolutePath());
     if (!pai.exists())
         return;
-    const auto pastas = pai.entryList({QStringLiteral("servidor.velho-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    const auto pastas =
+        pai.entryList({QStringLiteral("servidor.velho-*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
     for (const QString &nome : pastas) {
         const QString separada = pai.filePath(nome);
         if (QFileInfo::exists(QDir(separada).filePath(kDiario)))
             desfazerTroca(separada, pasta);
         remover(separada);
     }
-    const auto sobras = pai.entryList({QStringLiteral("servidor.novo-*"), QStringLiteral("pacote-servidor-*"),
-                                       QStringLiteral("pacote-editor-*")},
-                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    const auto sobras = pai.entryList(
+        {QStringLiteral("servidor.novo-*"), QStringLiteral("pacote-servidor-*"), QStringLiteral("pacote-editor-*")},
+        QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString &nome : sobras)
         remover(pai.filePath(nome));
 
@@ -228,7 +229,7 @@ std::optional<QString> trocarPasta(const QString &novo, const QString &atual)
     if (existeSemSeguir(atual) && !renomear(atual, velho))
         return QStringLiteral("não consegui afastar a versão atual");
     if (!renomear(novo, atual)) {
-        renomear(velho, atual);   // the current one goes back
+        renomear(velho, atual); // the current one goes back
         return QStringLiteral("não consegui pôr a versão nova no lugar");
     }
     remover(velho);

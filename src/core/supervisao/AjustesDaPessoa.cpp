@@ -27,7 +27,7 @@ std::optional<AjustesDaPessoa::Bancada> lerBancada()
     AjustesDaPessoa::Bancada b;
     b.token = QString::fromUtf8(token);
     b.url = qEnvironmentVariableIsSet("QUILVO_BANCADA_URL") ? qEnvironmentVariable("QUILVO_BANCADA_URL")
-                                                             : QStringLiteral("http://localhost:1442");
+                                                            : QStringLiteral("http://localhost:1442");
     return b;
 }
 
@@ -58,8 +58,7 @@ const std::optional<AjustesDaPessoa::Bancada> &AjustesDaPessoa::bancada() { retu
 
 void AjustesDaPessoa::recalcularBancadaParaTestes() { bancadaGuardada() = lerBancada(); }
 
-AjustesDaPessoa::AjustesDaPessoa(QObject *parent)
-    : QObject(parent)
+AjustesDaPessoa::AjustesDaPessoa(QObject *parent) : QObject(parent)
 {
     AjustesQuilvo s;
     const auto &b = bancada();
@@ -76,7 +75,8 @@ AjustesDaPessoa::AjustesDaPessoa(QObject *parent)
     }
 
     // The person's choices as stored.
-    iniciarServidorAutomaticamente_ = b ? false : Ajustes::booleano(s, chave::iniciarServidorAutomaticamente).value_or(true);
+    iniciarServidorAutomaticamente_ =
+        b ? false : Ajustes::booleano(s, chave::iniciarServidorAutomaticamente).value_or(true);
     abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
     mostrarLuzAtividade_ = Ajustes::booleano(s, chave::mostrarLuzAtividade).value_or(true);
     temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
@@ -85,8 +85,8 @@ AjustesDaPessoa::AjustesDaPessoa(QObject *parent)
     paradoPelaPessoa_ = !b && Ajustes::booleano(s, chave::servidorParadoPelaPessoa).value_or(false);
     // The main window opens on the last section used; an unknown name opens
     // the overview.
-    secaoPainel_ = Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString()))
-                       .value_or(SecaoPainel::geral);
+    secaoPainel_ =
+        Secoes::secaoDeTexto(Ajustes::texto(s, chave::secaoPainel).value_or(QString())).value_or(SecaoPainel::geral);
     // A bench run may pin the theme too, without storing it.
     if (b && qEnvironmentVariableIsSet("QUILVO_BANCADA_TEMA"))
         temaId_ = qEnvironmentVariable("QUILVO_BANCADA_TEMA");
@@ -159,9 +159,9 @@ void AjustesDaPessoa::setAbrirComSistema(bool v)
     const bool habilitado = ItemDeLogin::habilitado(nomeItemDeLogin);
     if (v == habilitado)
         return;
-    const std::optional<QString> falha =
-        v ? ItemDeLogin::registrar(nomeItemDeLogin, QStringLiteral("Quilvo"), QCoreApplication::applicationFilePath())
-          : ItemDeLogin::desregistrar(nomeItemDeLogin);
+    const std::optional<QString> falha = v
+        ? ItemDeLogin::registrar(nomeItemDeLogin, QStringLiteral("Quilvo"), QCoreApplication::applicationFilePath())
+        : ItemDeLogin::desregistrar(nomeItemDeLogin);
     if (!falha)
         return;
     // The switch goes back to what the desktop really has; the reason stays

@@ -9,8 +9,7 @@ class AjustesQuilvo : public QSettings {
 public:
     AjustesQuilvo()
         : QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quilvo"), QStringLiteral("Quilvo"))
-    {
-    }
+    {}
 };
 
 namespace ChaveDeAjuste {

@@ -46,16 +46,15 @@ AppState *AppState::compartilhado()
     return unico;
 }
 
-AppState::AppState(QObject *parent)
-    : QObject(parent)
+AppState::AppState(QObject *parent) : QObject(parent)
 {
     // Plain initial values; construction writes no setting.
     ultimaAtualizacao_ = Relogio::agora();
     ajustes_ = new AjustesDaPessoa(this);
     atualizadorServidor_ = std::make_unique<AtualizadorServidor>();
     // The supervision asks "netinfo" through the probe below.
-    supervisao_ = new Supervisao(ajustes_, atualizadorServidor_.get(),
-                                 [](QUrl base) { return sondarNetinfo(comNetinfo(base)); }, this);
+    supervisao_ = new Supervisao(
+        ajustes_, atualizadorServidor_.get(), [](QUrl base) { return sondarNetinfo(comNetinfo(base)); }, this);
     atualizadorApp_ = new AtualizadorApp(this);
     temaEscolhidoEm_ = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     const auto &b = bancada();
@@ -227,14 +226,10 @@ void AppState::reavaliarDerivados()
 std::optional<QString> AppState::textoAtividade() const
 {
     switch (estadoIcone()) {
-    case EstadoIcone::parado:
-        return erro_.value_or(QStringLiteral("Servidor local parado"));
-    case EstadoIcone::conectando:
-        return erro_.value_or(QStringLiteral("Conectando…"));
-    case EstadoIcone::atualizando:
-        return QStringLiteral("Atualizando para a geração mais nova…");
-    default:
-        return std::nullopt;
+    case EstadoIcone::parado: return erro_.value_or(QStringLiteral("Servidor local parado"));
+    case EstadoIcone::conectando: return erro_.value_or(QStringLiteral("Conectando…"));
+    case EstadoIcone::atualizando: return QStringLiteral("Atualizando para a geração mais nova…");
+    default: return std::nullopt;
     }
 }
 
@@ -297,7 +292,8 @@ QCoro::Task<> AppState::sondarVida()
             self->sondandoVida_ = false;
     });
     // Any HTTP answer to "netinfo" is a sign of life, whatever its status.
-    Rede::Resposta resposta(Rede::gerenciador()->get(Rede::pedido(comNetinfo(baseURL()), std::chrono::milliseconds(1500))));
+    Rede::Resposta resposta(
+        Rede::gerenciador()->get(Rede::pedido(comNetinfo(baseURL()), std::chrono::milliseconds(1500))));
     QNetworkReply *reply = resposta.get();
     reply->setReadBufferSize(16 * 1024);
     QObject ouvinte;
@@ -439,7 +435,7 @@ QCoro::Task<> AppState::carregarEscopoDoPoll()
 
 void AppState::verificarNuvemEmSegundoPlano(const StatusResposta &s)
 {
-    const bool ocioso = s.ocioso.value_or(true);   // a server that does not say is taken as idle
+    const bool ocioso = s.ocioso.value_or(true); // a server that does not say is taken as idle
     // A build already on disk is started once the set is idle.
     if (buildNovaEsperando_) {
         if (ocioso && !reiniciandoParaBuildNova_) {

@@ -8,14 +8,12 @@ Etiqueta etiquetaDoServidor(const AppState &estado)
 {
     const AtualizadorApp *app = estado.atualizadorApp();
     switch (estado.estadoIcone()) {
-    case EstadoIcone::parado:
-        return {QStringLiteral("Parado · porta 1440"), std::nullopt};
-    case EstadoIcone::conectando:
-        return {QStringLiteral("Conectando · porta 1440"), std::nullopt};
+    case EstadoIcone::parado: return {QStringLiteral("Parado · porta 1440"), std::nullopt};
+    case EstadoIcone::conectando: return {QStringLiteral("Conectando · porta 1440"), std::nullopt};
     case EstadoIcone::atualizando:
-        return {QStringLiteral("Atualizando · ") + (app->etapa().caso == Etapa::Caso::baixando
-                                                        ? QStringLiteral("baixando")
-                                                        : QStringLiteral("servidor")),
+        return {QStringLiteral("Atualizando · ")
+                    + (app->etapa().caso == Etapa::Caso::baixando ? QStringLiteral("baixando")
+                                                                  : QStringLiteral("servidor")),
                 PapelDeCor::azul};
     case EstadoIcone::atualizacaoPendente:
         return {QStringLiteral("No ar · versão nova pronta, troca quando o set parar"), PapelDeCor::laranja};
@@ -26,8 +24,7 @@ Etiqueta etiquetaDoServidor(const AppState &estado)
                                                                        : QStringLiteral("nas checagens finais");
         return {QStringLiteral("No ar · ") + nome + QLatin1Char(' ') + onde, PapelDeCor::laranja};
     }
-    case EstadoIcone::funcionando:
-        break;
+    case EstadoIcone::funcionando: break;
     }
     QString geracao = QStringLiteral("?");
     if (estado.status()) {

@@ -15,7 +15,7 @@
 
 class KeychainStore {
 public:
-    static const QString servico;   // "app.quilvo.local.token"
+    static const QString servico; // "app.quilvo.local.token"
 
     enum class Situacao { achou, naoExiste, semServico };
     struct Leitura {

@@ -140,8 +140,8 @@ const QList<FormatoDeAviso> &formatosDeAviso()
                 textos << QString::fromUtf8(::dgettext(dominio, msgid));
             for (const QString &t : textos) {
                 const qsizetype n = t.indexOf(QLatin1String("%d"));
-                const FormatoDeAviso f = n < 0 ? FormatoDeAviso{t, {}, false}
-                                               : FormatoDeAviso{t.left(n), t.mid(n + 2), true};
+                const FormatoDeAviso f =
+                    n < 0 ? FormatoDeAviso{t, {}, false} : FormatoDeAviso{t.left(n), t.mid(n + 2), true};
                 // A translation shaped otherwise (reordered arguments) is left out.
                 if (f.antes.contains(QLatin1Char('%')) || f.depois.contains(QLatin1Char('%')) || l.contains(f))
                     continue;
@@ -231,8 +231,8 @@ struct ServerProcess::Leitura {
     bool filtrandoAvisos = false; // an interactive shell still starting
     QString pendente;             // a piece of a line that may be a warning
     bool agendada = false;
-    qint64 grupo = 0;            // the child's process group (its pid)
-    QPointer<QProcess> guarda;   // ends that group if we die first
+    qint64 grupo = 0;          // the child's process group (its pid)
+    QPointer<QProcess> guarda; // ends that group if we die first
 };
 
 ServerProcess::ServerProcess(QObject *parent) : QObject(parent) {}
@@ -322,8 +322,8 @@ ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaR
 
 std::optional<QString> ServerProcess::iniciar(const QString &pastaRepo)
 {
-    if (rodando_ && (!processo_ || processo_->state() == QProcess::NotRunning
-                     || !Processos::estaVivo(processo_->processId()))) {
+    if (rodando_
+        && (!processo_ || processo_->state() == QProcess::NotRunning || !Processos::estaVivo(processo_->processId()))) {
         adicionarLog(linhaMarcada(QStringLiteral("o processo já tinha morrido sem avisar; subindo de novo")));
         // The old handle stays connected: its late exit is logged, nothing else.
         processo_ = nullptr;
@@ -415,8 +415,8 @@ void ServerProcess::ler(QProcess *p, const std::shared_ptr<Leitura> &leitura)
 {
     const QByteArray bytes = p->read(limitePorLeitura);
     if (!bytes.isEmpty()) {
-        const QString texto = semAvisosDoShell(leitura->filtrandoAvisos, leitura->pendente,
-                                               decodificar(leitura->resto, bytes), false);
+        const QString texto =
+            semAvisosDoShell(leitura->filtrandoAvisos, leitura->pendente, decodificar(leitura->resto, bytes), false);
         if (!texto.isEmpty())
             adicionarLog(texto);
     }
@@ -513,12 +513,14 @@ void ServerProcess::pararPelaPorta(int porta)
             Processos::sinalizar(alvo, SIGTERM);
             adicionarLog(linhaMarcada(QStringLiteral("servidor adotado (pid %1) parado").arg(alvo)));
             QPointer<ServerProcess> eu(this);
-            QObject *contexto = QCoreApplication::instance() ? static_cast<QObject *>(QCoreApplication::instance()) : this;
+            QObject *contexto =
+                QCoreApplication::instance() ? static_cast<QObject *>(QCoreApplication::instance()) : this;
             QTimer::singleShot(esperaAntesDeForcar * 1000, Qt::PreciseTimer, contexto, [eu, alvo] {
                 if (!Processos::estaVivo(alvo))
                     return;
                 if (eu)
-                    eu->adicionarLog(linhaMarcada(QStringLiteral("não morreu com o pedido educado; encerrando à força")));
+                    eu->adicionarLog(
+                        linhaMarcada(QStringLiteral("não morreu com o pedido educado; encerrando à força")));
                 Processos::sinalizar(alvo, SIGKILL);
             });
             return;
@@ -563,9 +565,10 @@ std::optional<qint32> ServerProcess::pidEscutando(int porta)
 {
     const QString lsof = Processos::caminhoLsof();
     if (!lsof.isEmpty()) {
-        const std::optional<QString> saida = rodarSincrono(
-            lsof, {QStringLiteral("-nP"), QStringLiteral("-iTCP:%1").arg(porta), QStringLiteral("-sTCP:LISTEN"),
-                   QStringLiteral("-t")});
+        const std::optional<QString> saida =
+            rodarSincrono(lsof,
+                          {QStringLiteral("-nP"), QStringLiteral("-iTCP:%1").arg(porta), QStringLiteral("-sTCP:LISTEN"),
+                           QStringLiteral("-t")});
         if (saida)
             return primeiroPid(*saida);
     }

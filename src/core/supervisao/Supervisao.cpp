@@ -22,15 +22,15 @@ qint64 Supervisao::pausaAposFalhas(int falhas)
 QString Supervisao::textoPrimeiraExecucao(const QString &motivo)
 {
     return QStringLiteral("Primeira execução precisa de internet para baixar o Varkelo (") + motivo
-           + QStringLiteral(")");
+        + QStringLiteral(")");
 }
 
 Supervisao::Supervisao(AjustesDaPessoa *ajustes, AtualizadorServidor *atualizador, Sonda algumServidorResponde,
                        QObject *parent)
-    : QObject(parent)
-    , ajustes_(ajustes)
-    , atualizador_(atualizador)
-    , algumServidorResponde_(std::move(algumServidorResponde))
+    : QObject(parent),
+      ajustes_(ajustes),
+      atualizador_(atualizador),
+      algumServidorResponde_(std::move(algumServidorResponde))
 {
     processo_ = new ServerProcess(this);
 }
@@ -47,7 +47,8 @@ bool Supervisao::instalacaoGerenciada() const
 
 bool Supervisao::temServerJs() const
 {
-    return QFileInfo::exists(QDir(Plataforma::expandirTil(ajustes_->pastaRepo())).filePath(QStringLiteral("server.js")));
+    return QFileInfo::exists(
+        QDir(Plataforma::expandirTil(ajustes_->pastaRepo())).filePath(QStringLiteral("server.js")));
 }
 
 void Supervisao::setServidorAdotado(bool v)
@@ -194,7 +195,8 @@ QCoro::Task<> Supervisao::subirOuAdotar(std::optional<QString> aoSubir)
         co_return;
     if (responde) {
         if (!servidorAdotado_)
-            processo_->adicionarLog(QStringLiteral("— já havia um servidor no ar nesta porta: adotado, não subo outro —"));
+            processo_->adicionarLog(
+                QStringLiteral("— já havia um servidor no ar nesta porta: adotado, não subo outro —"));
         setServidorAdotado(true);
         motivoSemServidor_.reset();
         sinalDeVida();

@@ -64,7 +64,8 @@ QString TokenStore::ler()
 
     // Only a small regular file is a token file: a FIFO or a device put
     // there must not hold start-up, nor a huge file fill the memory.
-    if (const std::optional<QByteArray> bytes = Plataforma::lerArquivoPequeno(Plataforma::arquivoToken(), limiteDoArquivo)) {
+    if (const std::optional<QByteArray> bytes =
+            Plataforma::lerArquivoPequeno(Plataforma::arquivoToken(), limiteDoArquivo)) {
         const QString t = QString::fromUtf8(*bytes).trimmed();
         if (!t.isEmpty())
             return t;

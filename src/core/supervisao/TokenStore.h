@@ -24,7 +24,7 @@ public:
     // the empty token removes it. True when the file holds the token now.
     static bool gravarNoArquivo(const QString &token);
 
-    static bool modoProtegido();   // the "tokenNoKeychain" setting
+    static bool modoProtegido(); // the "tokenNoKeychain" setting
     // How often a protected read is retried while no Secret Service answers
     // (it may start after us at login), and the pause between tries.
     static void definirTentativasDeLeitura(int tentativas, int pausaMs);
