@@ -1,13 +1,9 @@
 #include "quilvo/ui/componentes/CampoDeTexto.h"
 
 #include "ondrel/TemaAtual.h"
+#include "quilvo/ui/componentes/Estilos.h"
 
-namespace {
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-} // namespace
+using Estilos::rgba;
 
 CampoDeTexto::CampoDeTexto(const QFont &fonte, QWidget *pai) : QLineEdit(pai)
 {

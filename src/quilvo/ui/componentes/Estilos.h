@@ -6,6 +6,7 @@
 #include "ondrel/Tema.h"
 
 #include <QFont>
+#include <QString>
 
 namespace Estilos {
 
@@ -30,6 +31,12 @@ inline QColor cor(PapelDeCor papel, const Tema &t)
     case PapelDeCor::textoSec: break;
     }
     return t.textoSec;
+}
+
+// A colour as a style sheet's rgba(r,g,b,a).
+inline QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
 } // namespace Estilos

@@ -17,6 +17,7 @@
 #include "quilvo/ui/componentes/Texto.h"
 #include "quilvo/ui/secoes/desenvolvimento/FalaNaTela.h"
 #include "quilvo/ui/secoes/desenvolvimento/Montagem.h"
+#include "quilvo/ui/componentes/Estilos.h"
 
 namespace Desenvolvimento {
 
@@ -49,13 +50,7 @@ public:
     void estilo()
     {
         const Tema &t = TemaAtual::atual();
-        const auto rgba = [](const QColor &c) {
-            return QStringLiteral("rgba(%1,%2,%3,%4)")
-                .arg(c.red())
-                .arg(c.green())
-                .arg(c.blue())
-                .arg(c.alphaF(), 0, 'f', 3);
-        };
+        using Estilos::rgba;
         setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 9px; padding: 3px 6px;"
                                      " background: %2; color: %3; selection-background-color: %4; }"
                                      " QPlainTextEdit:focus { border-color: %5; }")

@@ -131,13 +131,7 @@ CartaoDoTerminal::CartaoDoTerminal(PainelRemoto *painel) : m_painel(painel)
     m_lista->setAutoFillBackground(false);
     ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, m_lista, [this] {
         const Tema &t = TemaAtual::atual();
-        const auto rgba = [](const QColor &c) {
-            return QStringLiteral("rgba(%1,%2,%3,%4)")
-                .arg(c.red())
-                .arg(c.green())
-                .arg(c.blue())
-                .arg(c.alphaF(), 0, 'f', 3);
-        };
+        using Estilos::rgba;
         m_lista->setStyleSheet(
             QStringLiteral("QListView { background: transparent; }"
                            " QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
