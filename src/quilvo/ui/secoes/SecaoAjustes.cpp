@@ -120,7 +120,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     ligar(estado, &AppState::perfilChanged, descricao,
           [descricao, estado] { descricao->setTexto(SeletorDePerfil::descricao(estado->perfil())); });
     auto *nota = Texto::paragrafo(
-        QString::fromUtf8("O perfil arranja a Visão geral e o menu da barra. Não muda o que o seu token alcança."),
+        QString::fromUtf8("O perfil arranja a Visão geral e o menu da bandeja. Não muda o que o seu token alcança."),
         Tipografia::detalhe());
     nota->setOpacidade(0.85);
     l->addWidget(nota);
@@ -177,7 +177,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     v->addWidget(bloco(3, QStringLiteral("Servidor"), l));
     m_automatico = new Interruptor(QStringLiteral("Iniciar o servidor ao abrir o app"));
     m_comSistema = new Interruptor(QStringLiteral("Abrir o Quilvo com o sistema"));
-    m_luz = new Interruptor(QStringLiteral("Luz de atividade na barra de menu"));
+    m_luz = new Interruptor(QStringLiteral("Luz de atividade na bandeja"));
     l->addWidget(m_automatico);
     l->addWidget(m_comSistema);
     auto *erroDoItem = Texto::paragrafo(QString(), Tipografia::nota(), PapelDeCor::laranja);
