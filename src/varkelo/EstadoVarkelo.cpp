@@ -1,6 +1,7 @@
 #include "varkelo/EstadoVarkelo.h"
 
 #include "plataforma/Ajustes.h"
+#include "plataforma/EsteComputador.h"
 #include "plataforma/Plataforma.h"
 #include "core/rede/Rede.h"
 #include "core/comum/Relogio.h"
@@ -403,6 +404,6 @@ QString EstadoVarkelo::linhaAgora() const
     if (tipoOrigem_ == TipoOrigem::dev)
         return QStringLiteral("Agora: Desenvolvimento · localhost:1442");
     if (viaQuilvo_)
-        return QStringLiteral("Agora: Quilvo · ") + nomeLocal_.value_or(QStringLiteral("este Mac"));
+        return QStringLiteral("Agora: Quilvo · ") + EsteComputador::nomeOuEste(nomeLocal_);
     return QStringLiteral("Agora: Nuvem · ") + enderecos_.nuvem.host();
 }

@@ -211,7 +211,7 @@ private slots:
         QTest::addColumn<QString>("papel");
         QTest::newRow("nome vazio, mac") << QJsonObject{{QStringLiteral("nome"), QString()},
                                                         {QStringLiteral("mac"), true}}
-                                         << QStringLiteral("este Mac") << QStringLiteral("admin");
+                                         << QStringLiteral("este computador") << QStringLiteral("admin");
         QTest::newRow("sem papel") << QJsonObject{{QStringLiteral("nome"), QStringLiteral("Zé")}}
                                    << QStringLiteral("Zé") << QStringLiteral("admin");
         QTest::newRow("papel de outro tipo")

@@ -3,6 +3,7 @@
 #include "core/bandeja/RegrasDaBandeja.h"
 #include "core/bandeja/LuzAtividade.h"
 #include "core/bandeja/PosicaoDaBandeja.h"
+#include "core/sessoes/Sessoes.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -230,7 +231,7 @@ private slots:
         QCOMPARE(ajudaDoCopiar(nome, ip), *nome);
         QCOMPARE(ajudaDoCopiar(std::nullopt, ip), *ip);
         QCOMPARE(ajudaDoCopiar(std::nullopt, std::nullopt), QStringLiteral("Sem rede local"));
-        QCOMPARE(nomeNoCabecalho(std::nullopt), QStringLiteral("este Mac"));
+        QCOMPARE(nomeNoCabecalho(std::nullopt), QStringLiteral("este computador"));
         QCOMPARE(nomeNoCabecalho(QStringLiteral("set.local")), QStringLiteral("set.local"));
     }
 
@@ -253,6 +254,39 @@ private slots:
         QCOMPARE(resumoRede(s), (ResumoRede{C::preferido, "mac-b", false}));
         s.euSou = QStringLiteral("b");
         QCOMPARE(resumoRede(s), (ResumoRede{C::preferido, "mac-b", true}));
+    }
+
+    // The texts the tray and the sessions list build without a view call the
+    // machine what a Linux desktop calls it, never "Mac".
+    void textosSemMac_data()
+    {
+        using namespace RegrasDaBandeja;
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado"); // empty: only the word is checked
+        QTest::newRow("cabeçalho sem nome") << nomeNoCabecalho(std::nullopt) << QStringLiteral("este computador");
+        QTest::newRow("copiar sem rede") << ajudaDoCopiar(std::nullopt, std::nullopt) << QString();
+        QTest::newRow("resumo da rede") << resumoRede(std::nullopt).texto << QString();
+        for (Perfil p : {Perfil::set, Perfil::gestao, Perfil::tecnico})
+            for (const Atalho &a : atalhos(p, std::nullopt, true))
+                QTest::addRow("atalho %d %s", int(p), qPrintable(a.rotulo)) << a.rotulo << QString();
+        const QList<Sessoes::Grupo> &g = Sessoes::grupos();
+        QTest::newRow("grupo local") << g.at(0).titulo << QStringLiteral("Neste computador");
+        QTest::newRow("grupo remoto") << g.at(1).descricao
+                                      << QStringLiteral("No set, mas pelo computador de outra pessoa.");
+        for (const Sessoes::Grupo &x : g) {
+            QTest::addRow("título %s", qPrintable(x.chave)) << x.titulo << QString();
+            QTest::addRow("descrição %s", qPrintable(x.chave)) << x.descricao << QString();
+        }
+    }
+
+    void textosSemMac()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        QVERIFY(!texto.isEmpty());
+        QVERIFY2(!texto.contains(QLatin1String("Mac")), qPrintable(texto));
+        if (!esperado.isEmpty())
+            QCOMPARE(texto, esperado);
     }
 };
 

@@ -379,7 +379,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QVERIFY(tab.linha("som"));
         const QStringList som = textosDe(tab.linha("som"));
-        QVERIFY(som.contains("este Mac") && som.contains("da equipe"));
+        QVERIFY(som.contains("este computador") && som.contains("da equipe"));
         QVERIFY(!som.contains(QString::fromUtf8("escolhido à mão")));
         auto cert = [&](const QString &no) {
             auto *b = tab.linha(no)->findChild<QPushButton *>(QStringLiteral("certificado"));

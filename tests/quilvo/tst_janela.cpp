@@ -650,7 +650,7 @@ private slots:
             if (b->text() == QStringLiteral("Atualizar agora") && b->isVisible())
                 agora = b;
         QVERIFY(agora);
-        QCOMPARE(agora->toolTip(), QStringLiteral("Reinicia o servidor deste Mac"));
+        QCOMPARE(agora->toolTip(), QStringLiteral("Reinicia o servidor deste computador"));
         QTest::mouseClick(agora, Qt::LeftButton);
         QCOMPARE(a->pedidosDeInstalacao, 1);
         a->definirEtapa({});

@@ -276,9 +276,11 @@ private slots:
             textos << t->texto();
         QVERIFY(textos.contains(QStringLiteral("A equipe se encontra em estudio.")));
         QVERIFY(!textos.contains(QStringLiteral("A equipe se encontra em palco.")));
+        for (const QString &t : textos)
+            QVERIFY2(!t.contains(QLatin1String("Mac")), qPrintable(t));
         const auto etiquetas = v.findChildren<EtiquetaDeEstado *>();
         QCOMPARE(std::count_if(etiquetas.begin(), etiquetas.end(),
-                               [](EtiquetaDeEstado *x) { return x->texto() == QStringLiteral("este Mac"); }),
+                               [](EtiquetaDeEstado *x) { return x->texto() == QStringLiteral("este computador"); }),
                  1);
         QCOMPARE(v.findChild<Texto *>(QStringLiteral("diario-vazio"))->texto(), QStringLiteral("Nada anotado ainda."));
         // Lines of the server's log, the last seven.

@@ -469,7 +469,7 @@ private Q_SLOTS:
         EstadoVarkelo e(enderecos, std::nullopt);
         esperar(e.decidirOrigem());
         const std::optional<QString> nome = LinkDiretoNome::nome();
-        QCOMPARE(e.linhaAgora(), QStringLiteral("Agora: Quilvo · ") + nome.value_or(QStringLiteral("este Mac")));
+        QCOMPARE(e.linhaAgora(), QStringLiteral("Agora: Quilvo · ") + nome.value_or(QStringLiteral("este computador")));
         e.escolherFonte(FonteEscolhida::dev);
         QTRY_VERIFY(e.origem());
         QCOMPARE(e.linhaAgora(), QStringLiteral("Agora: Desenvolvimento · localhost:1442"));

@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(janela->size(), QSize(1280, 820));
         QVERIFY(janela->windowFlags() & Qt::FramelessWindowHint);
         QTRY_VERIFY_WITH_TIMEOUT(estado->origem().has_value(), espera);
-        QCOMPARE(janela->abrindo()->texto(), QStringLiteral("Abrindo pelo Quilvo deste Mac"));
+        QCOMPARE(janela->abrindo()->texto(), QStringLiteral("Abrindo pelo Quilvo deste computador"));
         QTRY_VERIFY_WITH_TIMEOUT(!estado->carregando(), espera);
         // The opening screen fades out once the page has loaded.
         QTRY_VERIFY_WITH_TIMEOUT(!janela->abrindo()->isVisible(), 3000);

@@ -1,6 +1,7 @@
 #include "core/bandeja/RegrasDaBandeja.h"
 
 #include "core/comum/Resumos.h"
+#include "plataforma/EsteComputador.h"
 
 #include <algorithm>
 
@@ -57,10 +58,7 @@ QString ajudaDoCopiar(const std::optional<QString> &urlNome, const std::optional
     return linkParaCopiar(urlNome, urlIp).value_or(QStringLiteral("Sem rede local"));
 }
 
-QString nomeNoCabecalho(const std::optional<QString> &nomeLocal)
-{
-    return nomeLocal && !nomeLocal->isEmpty() ? *nomeLocal : QStringLiteral("este Mac");
-}
+QString nomeNoCabecalho(const std::optional<QString> &nomeLocal) { return EsteComputador::nomeOuEste(nomeLocal); }
 
 ResumoRede resumoRede(const std::optional<StatusResposta> &status)
 {

@@ -4,6 +4,7 @@
 #include "core/rede/LeitorJson.h"
 #include "core/rede/Rede.h"
 #include "core/comum/Relogio.h"
+#include "plataforma/EsteComputador.h"
 
 #include <QCoroNetworkReply>
 #include <QCoreApplication>
@@ -235,7 +236,7 @@ QCoro::Task<bool> PainelRemoto::conferirEu()
     const bool mac = ler(o).logico("mac");
     if (nome.isEmpty() && !mac)
         co_return false;
-    const QString novoNome = nome.isEmpty() ? QStringLiteral("este Mac") : nome;
+    const QString novoNome = EsteComputador::nomeOuEste(nome);
     const QString novoPapel = ler(o).texto("papel", QStringLiteral("admin"));
     if (novoNome != m_nome || novoPapel != m_papel) {
         m_nome = novoNome;

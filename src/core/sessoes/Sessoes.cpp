@@ -1,4 +1,5 @@
 #include "core/sessoes/Sessoes.h"
+#include "plataforma/EsteComputador.h"
 
 #include <QTextBoundaryFinder>
 
@@ -27,9 +28,9 @@ QString primeiros(const QString &texto, int n)
 const QList<Grupo> &grupos()
 {
     static const QList<Grupo> g{
-        {QStringLiteral("lan-local"), QStringLiteral("Neste Mac"), QStringLiteral("Conectados direto a este Quilvo.")},
+        {QStringLiteral("lan-local"), EsteComputador::Neste(), QStringLiteral("Conectados direto a este Quilvo.")},
         {QStringLiteral("lan-remota"), QStringLiteral("Por outro Quilvo"),
-         QStringLiteral("No set, mas pelo Mac de outra pessoa.")},
+         QStringLiteral("No set, mas pelo ") + EsteComputador::computador() + QStringLiteral(" de outra pessoa.")},
         {QStringLiteral("internet"), QStringLiteral("Pela internet"), QStringLiteral("De fora do set, pela nuvem.")},
     };
     return g;

@@ -1,5 +1,6 @@
 #include "varkelo/ui/Abrindo.h"
 
+#include "plataforma/EsteComputador.h"
 #include "varkelo/ui/Acessibilidade.h"
 #include "ondrel/Desfoque.h"
 #include "ondrel/FundoDoTema.h"
@@ -59,7 +60,7 @@ QString Abrindo::textoDoEstado(const EstadoVarkelo &e)
     if (e.tipoOrigem() == TipoOrigem::dev)
         return QStringLiteral("Abrindo o servidor de desenvolvimento");
     if (e.viaQuilvo())
-        return QStringLiteral("Abrindo pelo Quilvo deste Mac");
+        return QStringLiteral("Abrindo pelo Quilvo ") + EsteComputador::deste();
     return QStringLiteral("Abrindo pela nuvem");
 }
 

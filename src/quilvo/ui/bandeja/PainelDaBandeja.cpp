@@ -5,6 +5,7 @@
 #include "core/atualizacao/AtualizadorApp.h"
 #include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/CantoComEtiqueta.h"
 #include "core/comum/ConfirmacaoDeCopia.h"
 #include "core/bandeja/RegrasDaBandeja.h"
@@ -392,7 +393,7 @@ void PainelDaBandeja::montarBloco()
         auto *ponto = new Ponto(QColor(), 7, false);
         auto *texto = new Texto(QString(), Tipografia::nota());
         texto->setObjectName(QStringLiteral("resumo-rede"));
-        auto *esteComputador = new EtiquetaDeEstado(QStringLiteral("este Mac"));
+        auto *esteComputador = new EtiquetaDeEstado(EsteComputador::este());
         linhaRede->addWidget(ponto);
         linhaRede->addWidget(texto, 1);
         linhaRede->addWidget(esteComputador);

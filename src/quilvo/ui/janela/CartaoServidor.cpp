@@ -3,6 +3,7 @@
 #include "core/supervisao/AppState.h"
 #include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/ContagemGrande.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/EtiquetaDeEstado.h"
@@ -32,7 +33,7 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     QVBoxLayout *coluna = superficie->conteudo();
     coluna->setSpacing(Medidas::entreBlocos);
 
-    coluna->addWidget(new Rotulo(QStringLiteral("Servidor deste Mac")));
+    coluna->addWidget(new Rotulo(QStringLiteral("Servidor ") + EsteComputador::deste()));
 
     m_conexoes = new ContagemGrande(Estilos::mono(tamanhoDasConexoes, QFont::DemiBold), Tipografia::texto(), 8);
     m_conexoes->setObjectName(QStringLiteral("conexoes"));

@@ -10,6 +10,7 @@
 #include "ondrel/Ligar.h"
 #include "ondrel/Tipografia.h"
 #include "ondrel/Medidas.h"
+#include "plataforma/EsteComputador.h"
 
 LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai)
     : QWidget(pai),
@@ -42,7 +43,7 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
 
     m_atualizarAgora = new BotaoOndrel(QStringLiteral("Atualizar agora"), true);
     m_atualizarAgora->setCompacto(true);
-    m_atualizarAgora->setToolTip(QStringLiteral("Reinicia o servidor deste Mac"));
+    m_atualizarAgora->setToolTip(QStringLiteral("Reinicia o servidor ") + EsteComputador::deste());
     connect(m_atualizarAgora, &BotaoOndrel::clicked, this, [this] {
         if (m_estado)
             m_estado->instalarAtualizacaoDoApp();

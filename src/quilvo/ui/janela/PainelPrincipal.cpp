@@ -16,6 +16,7 @@
 #include "core/atualizacao/AtualizadorApp.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/Ligar.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/secoes/SecaoDiario.h"
 #include "ondrel/Movimento.h"
 #include "ondrel/Ptile.h"
@@ -245,8 +246,9 @@ QWidget *PainelPrincipal::criarSecao(SecaoPainel s, AppState *estado)
                       0, new SecaoRede(estado));
     case SecaoPainel::diario:
         return comAba(QString::fromUtf8("Diário"),
-                      QString::fromUtf8("O que o servidor deste Mac disse desde que o app abriu."), 420,
-                      new SecaoDiario(estado));
+                      QStringLiteral("O que o servidor ") + EsteComputador::deste()
+                          + QStringLiteral(" disse desde que o app abriu."),
+                      420, new SecaoDiario(estado));
     case SecaoPainel::desenvolvimento: return new SecaoDesenvolvimento(estado);
     default: return nullptr;
     }
@@ -335,9 +337,10 @@ QWidget *PainelPrincipal::montarBarra()
     auto *lista = new QVBoxLayout;
     lista->setContentsMargins(Medidas::entreLinhas, Medidas::entrePecas, Medidas::entreLinhas, Medidas::entreLinhas);
     lista->setSpacing(entreItensDaBarra);
-    auto grupo = [this, lista](const QString &rotulo, std::initializer_list<SecaoPainel> secoes) {
+    // The object name keeps the group's first label ("grupo-Este Mac"), whatever it reads now.
+    auto grupo = [this, lista](const QString &chave, const QString &rotulo, std::initializer_list<SecaoPainel> secoes) {
         auto *g = new QWidget;
-        g->setObjectName(QStringLiteral("grupo-") + rotulo);
+        g->setObjectName(QStringLiteral("grupo-") + chave);
         auto *gv = new QVBoxLayout(g);
         gv->setContentsMargins(0, 0, 0, Medidas::entreLinhas);
         gv->setSpacing(entreItensDaBarra);
@@ -368,10 +371,12 @@ QWidget *PainelPrincipal::montarBarra()
         lista->addWidget(g);
         return g;
     };
-    grupo(QStringLiteral("Ao vivo"), {SecaoPainel::geral, SecaoPainel::sessoes, SecaoPainel::rede});
-    m_grupoGestao = grupo(QString::fromUtf8("Gestão"), {SecaoPainel::projetos, SecaoPainel::pessoas});
-    grupo(QStringLiteral("Este Mac"), {SecaoPainel::ajustes, SecaoPainel::diario});
-    grupo(QStringLiteral("Varkelo"), {SecaoPainel::desenvolvimento});
+    grupo(QStringLiteral("Ao vivo"), QStringLiteral("Ao vivo"),
+          {SecaoPainel::geral, SecaoPainel::sessoes, SecaoPainel::rede});
+    m_grupoGestao =
+        grupo(QString::fromUtf8("Gestão"), QString::fromUtf8("Gestão"), {SecaoPainel::projetos, SecaoPainel::pessoas});
+    grupo(QStringLiteral("Este Mac"), EsteComputador::Este(), {SecaoPainel::ajustes, SecaoPainel::diario});
+    grupo(QStringLiteral("Varkelo"), QStringLiteral("Varkelo"), {SecaoPainel::desenvolvimento});
     lista->addStretch(1);
     v->addLayout(lista, 1);
     return barra;

@@ -8,6 +8,7 @@
 
 #include "core/supervisao/AppState.h"
 #include "ondrel/Ligar.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/Texto.h"
 #include "ondrel/Tipografia.h"
 
@@ -50,7 +51,9 @@ QString SeletorDePerfil::descricao(Perfil p)
     case Perfil::set:
         return QString::fromUtf8("Ao vivo: quem está conectado, o endereço pra passar adiante e a rede do set.");
     case Perfil::gestao: return QString::fromUtf8("Projetos e pessoas à mão, com o servidor sempre à vista.");
-    case Perfil::tecnico: return QString::fromUtf8("Rede, versão e diário — pra quem cuida do Mac do set.");
+    case Perfil::tecnico:
+        return QString::fromUtf8("Rede, versão e diário — pra quem cuida do ") + EsteComputador::computador()
+            + QStringLiteral(" do set.");
     }
     return {};
 }

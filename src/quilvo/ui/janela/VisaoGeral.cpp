@@ -5,6 +5,7 @@
 #include "core/atualizacao/AtualizadorApp.h"
 #include "core/supervisao/ServerProcess.h"
 #include "ondrel/BotaoOndrel.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/CantoComEtiqueta.h"
 #include "quilvo/ui/secoes/CartaoLinkDireto.h"
 #include "quilvo/ui/janela/CartaoServidor.h"
@@ -197,7 +198,9 @@ QWidget *VisaoGeral::cartaoSessoes()
     auto *fluxo = new FluxoDeChips(modelo, 8);
     fluxo->setObjectName(QStringLiteral("chips"));
     v->addWidget(fluxo);
-    auto *ninguem = new Texto(QStringLiteral("Ninguém conectado a este Mac agora."), Tipografia::corpoDeCartao());
+    auto *ninguem =
+        new Texto(QString::fromUtf8("Ninguém conectado a ") + EsteComputador::este() + QStringLiteral(" agora."),
+                  Tipografia::corpoDeCartao());
     ninguem->setQuebrar(true);
     v->addWidget(ninguem);
     ligar(modelo, &ModeloSessoes::mudou, s, [modelo, fluxo, ninguem] {
@@ -251,7 +254,7 @@ QWidget *VisaoGeral::cartaoRede()
             rotulo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             linha->addWidget(rotulo);
             if (euSou && *euSou == q.nodeId) {
-                auto *eu = new EtiquetaDeEstado(QStringLiteral("este Mac"), t.azul);
+                auto *eu = new EtiquetaDeEstado(EsteComputador::este(), t.azul);
                 ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, eu, [eu] { eu->setCor(TemaAtual::atual().azul); });
                 linha->addWidget(eu);
             }

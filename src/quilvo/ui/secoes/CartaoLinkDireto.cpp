@@ -3,6 +3,7 @@
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "core/comum/ConfirmacaoDeCopia.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "core/sessoes/LinkDireto.h"
 #include "ondrel/Movimento.h"
@@ -209,7 +210,8 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
     m_linhas->setSpacing(Medidas::entreControles);
     coluna->addWidget(linhas);
 
-    m_semRede = new Texto(QStringLiteral("Este Mac não está numa rede local agora."), Tipografia::legenda());
+    m_semRede = new Texto(EsteComputador::Este() + QString::fromUtf8(" não está numa rede local agora."),
+                          Tipografia::legenda());
     m_semRede->setObjectName(QStringLiteral("sem-rede"));
     coluna->addWidget(m_semRede);
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/secoes/AmostraDeTema.h"
 #include "ondrel/Aparecer.h"
 #include "core/supervisao/AppState.h"
@@ -59,9 +60,9 @@ QString SecaoAjustes::textoDoModo(bool protegido)
     if (protegido)
         return QString::fromUtf8("O token está no chaveiro do sistema (Secret Service). A área de trabalho pede a "
                                  "senha da sua conta quando o chaveiro está trancado — raro, mas acontece.");
-    return QString::fromUtf8("O token está num arquivo que só o seu usuário do Mac lê, e nada pede senha. É a mesma "
-                             "proteção dos tokens que o servidor deste Mac já guarda em arquivo: a sua conta de "
-                             "usuário.");
+    return QString::fromUtf8("O token está num arquivo que só o seu usuário ") + EsteComputador::deste()
+        + QString::fromUtf8(" lê, e nada pede senha. É a mesma proteção dos tokens que o servidor ")
+        + EsteComputador::deste() + QString::fromUtf8(" já guarda em arquivo: a sua conta de usuário.");
 }
 
 QString SecaoAjustes::textoEsperandoChaveiro()
@@ -106,7 +107,9 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Medidas::entreCartoes);
-    v->addWidget(new TituloDeSecao(QStringLiteral("Ajustes"), QStringLiteral("O que se acerta uma vez neste Mac.")));
+    v->addWidget(
+        new TituloDeSecao(QStringLiteral("Ajustes"),
+                          QStringLiteral("O que se acerta uma vez ") + EsteComputador::neste() + QLatin1Char('.')));
 
     // Profile
     QVBoxLayout *l = nullptr;
@@ -117,7 +120,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     ligar(estado, &AppState::perfilChanged, descricao,
           [descricao, estado] { descricao->setTexto(SeletorDePerfil::descricao(estado->perfil())); });
     auto *nota = Texto::paragrafo(
-        QString::fromUtf8("O perfil arranja a Visão geral e o menu da barra. Não muda o que o seu token alcança."),
+        QString::fromUtf8("O perfil arranja a Visão geral e o menu da bandeja. Não muda o que o seu token alcança."),
         Tipografia::detalhe());
     nota->setOpacidade(0.85);
     l->addWidget(nota);
@@ -174,7 +177,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     v->addWidget(bloco(3, QStringLiteral("Servidor"), l));
     m_automatico = new Interruptor(QStringLiteral("Iniciar o servidor ao abrir o app"));
     m_comSistema = new Interruptor(QStringLiteral("Abrir o Quilvo com o sistema"));
-    m_luz = new Interruptor(QStringLiteral("Luz de atividade na barra de menu"));
+    m_luz = new Interruptor(QStringLiteral("Luz de atividade na bandeja"));
     l->addWidget(m_automatico);
     l->addWidget(m_comSistema);
     auto *erroDoItem = Texto::paragrafo(QString(), Tipografia::nota(), PapelDeCor::laranja);
@@ -223,7 +226,7 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     auto *botoes = new QHBoxLayout;
     botoes->setSpacing(Medidas::entreControles);
     m_trocar = new BotaoOndrel(QString::fromUtf8("Trocar token…"), false);
-    m_sair = new BotaoOndrel(QStringLiteral("Sair deste Mac"), false);
+    m_sair = new BotaoOndrel(QStringLiteral("Sair ") + EsteComputador::deste(), false);
     connect(m_trocar, &BotaoOndrel::clicked, this, [this] { setTrocandoToken(true); });
     connect(m_sair, &BotaoOndrel::clicked, estado, &AppState::deslogar);
     botoes->addWidget(m_trocar);

@@ -1,6 +1,7 @@
 #include "quilvo/ui/secoes/SecaoRede.h"
 
 #include "core/supervisao/AppState.h"
+#include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/Ligar.h"
 #include "core/admin/AcoesDaRede.h"
@@ -152,8 +153,10 @@ void SecaoRede::montarLinhas()
     if (rede.isEmpty()) {
         m_caixaLinhas->addWidget(
             new Texto(QStringLiteral("Nenhum Quilvo anunciado agora."), Tipografia::corpoDeCartao()));
-        auto *nota = new Texto(QString::fromUtf8("A lista vem da nuvem, que é quem enxerga todos os Macs do set ao "
-                                                 "mesmo tempo — sem conexão com ela, este Mac só sabe de si mesmo."),
+        auto *nota = new Texto(QString::fromUtf8("A lista vem da nuvem, que é quem enxerga todos os ")
+                                   + EsteComputador::computadores()
+                                   + QString::fromUtf8(" do set ao mesmo tempo — sem conexão com ela, ")
+                                   + EsteComputador::este() + QString::fromUtf8(" só sabe de si mesmo."),
                                Tipografia::nota());
         nota->setQuebrar(true);
         m_caixaLinhas->addWidget(nota);
@@ -181,7 +184,7 @@ void SecaoRede::montarLinhas()
         auto *rotulo = new Texto(q.rotulo, Estilos::mono(Tipografia::Tamanho::corpo, QFont::Normal), Texto::Tom::texto);
         topo->addWidget(rotulo);
         if (eu && *eu == q.nodeId)
-            topo->addWidget(new Etiqueta(QStringLiteral("este Mac"), PapelDeCor::azul));
+            topo->addWidget(new Etiqueta(EsteComputador::este(), PapelDeCor::azul));
         if (q.preferido)
             topo->addWidget(new Etiqueta(QStringLiteral("da equipe"), PapelDeCor::verde));
         if (q.fixado)
