@@ -146,17 +146,12 @@ private slots:
     void semServidor()
     {
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(nomeDoServico).value());
-        const QDBusMessage ativaveis = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
-        if (ativaveis.arguments().value(0).toStringList().contains(nomeDoServico))
-            QSKIP("a notification daemon installed here is started by the bus on demand");
         Notificador n(QStringLiteral("Quilvo"), {});
         QSignalSpy conhecido(&n, &Notificador::servidorConhecido);
         QSignalSpy falhas(&n, &Notificador::falhou);
         n.mostrar({QStringLiteral("k"), QStringLiteral("t"), {}, {}, {}, -1});
         QTRY_COMPARE(falhas.size(), 1);
-        QCOMPARE(conhecido.size(), 1);
+        QTRY_COMPARE(conhecido.size(), 1);
         QCOMPARE(conhecido[0][0].toBool(), false);
         QCOMPARE(falhas[0][1].toString(), QStringLiteral("Não há servidor de notificações nesta sessão."));
     }
