@@ -1,0 +1,101 @@
+#include "quilvo/ui/bandeja/MenuDoShell.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <cstdlib>
+#include <sys/uio.h>
+
+namespace {
+
+xcb_extension_t extensaoXtest = {"XTEST", 0};
+constexpr uint8_t pedidoFakeInput = 2;
+constexpr uint32_t escape = 0xff1b; // the keysym
+
+xcb_connection_t *conexao()
+{
+    // Only Qt's own X11 platform (the offscreen one may speak X11 too).
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_keycode_t teclaDoEscape(xcb_connection_t *c)
+{
+    const xcb_setup_t *s = xcb_get_setup(c);
+    const int primeira = s->min_keycode, quantas = s->max_keycode - s->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *r =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, s->min_keycode, uint8_t(quantas)), nullptr);
+    if (!r)
+        return 0;
+    const xcb_keysym_t *simbolos = xcb_get_keyboard_mapping_keysyms(r);
+    xcb_keycode_t achada = 0;
+    for (int i = 0; i < quantas && !achada; ++i)
+        for (int j = 0; j < r->keysyms_per_keycode; ++j)
+            if (simbolos[i * r->keysyms_per_keycode + j] == escape) {
+                achada = xcb_keycode_t(primeira + i);
+                break;
+            }
+    free(r);
+    return achada;
+}
+
+void fingir(xcb_connection_t *c, uint8_t tipo, uint8_t detalhe)
+{
+    // XTestFakeInput: the header's first four bytes are filled in by xcb.
+    struct {
+        uint8_t major, minor;
+        uint16_t comprimento;
+        uint8_t tipo, detalhe;
+        uint8_t pad0[2];
+        uint32_t tempo, raiz;
+        uint8_t pad1[8];
+        int16_t x, y;
+        uint8_t pad2[7];
+        uint8_t dispositivo;
+    } pedido{};
+    static_assert(sizeof pedido == 36);
+    pedido.tipo = tipo;
+    pedido.detalhe = detalhe;
+    iovec partes[4];
+    partes[2].iov_base = &pedido;
+    partes[2].iov_len = sizeof pedido;
+    partes[3].iov_base = nullptr;
+    partes[3].iov_len = 0;
+    xcb_protocol_request_t info{2, &extensaoXtest, pedidoFakeInput, 1};
+    xcb_send_request(c, 0, partes + 2, &info);
+}
+
+} // namespace
+
+bool MenuDoShell::botaoSecundarioPressionado()
+{
+    xcb_connection_t *c = conexao();
+    if (!c)
+        return false;
+    const xcb_screen_t *tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_pointer_reply_t *r = xcb_query_pointer_reply(c, xcb_query_pointer(c, tela->root), nullptr);
+    const bool sim = r && (r->mask & XCB_BUTTON_MASK_3);
+    free(r);
+    return sim;
+}
+
+bool MenuDoShell::fechar()
+{
+    xcb_connection_t *c = conexao();
+    if (!c)
+        return false;
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &extensaoXtest);
+    if (!ext || !ext->present)
+        return false;
+    const xcb_keycode_t tecla = teclaDoEscape(c);
+    if (!tecla)
+        return false;
+    fingir(c, XCB_KEY_PRESS, tecla);
+    fingir(c, XCB_KEY_RELEASE, tecla);
+    xcb_flush(c);
+    return true;
+}
