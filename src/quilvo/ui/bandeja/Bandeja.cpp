@@ -98,20 +98,24 @@ void Bandeja::tentarInstalarIcone()
                 m_pontoDoHost = onde;
             mostrarMenu(onde.isNull() ? QCursor::pos() : onde);
         });
-        // GNOME's AppIndicator extension shows an item only with a menu, and
-        // opens it on a single primary click: that click opens the panel,
-        // the secondary one keeps the menu.
-        if (AparenciaDaBarra::fonteDoAmbiente(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))
-            == AparenciaDaBarra::Fonte::gnome) {
+        // Plasma asks for our menu with ContextMenu(x, y); GNOME's
+        // AppIndicator extension shows an item only with an exported menu,
+        // and XFCE's tray shows only that one on a secondary click.
+        const auto desktop = AparenciaDaBarra::fonteDoAmbiente(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+        if (desktop != AparenciaDaBarra::Fonte::plasma) {
             auto *exportado = new MenuExportado(m_menu, m_sni);
             if (exportado->exportar()) {
                 m_sni->definirMenu(QString::fromLatin1(MenuExportado::caminho));
-                connect(exportado, &MenuExportado::aberto, this, [this] {
-                    if (MenuDoShell::botaoSecundarioPressionado() || !MenuDoShell::fechar())
-                        return;
-                    m_pontoDoHost = QCursor::pos();
-                    cliqueNoIcone();
-                });
+                // GNOME's extension opens that menu on a single primary
+                // click too (Activate only on a double one): that click
+                // opens the panel, the secondary one keeps the menu.
+                if (desktop == AparenciaDaBarra::Fonte::gnome)
+                    connect(exportado, &MenuExportado::aberto, this, [this] {
+                        if (MenuDoShell::botaoSecundarioPressionado() || !MenuDoShell::fechar())
+                            return;
+                        m_pontoDoHost = QCursor::pos();
+                        cliqueNoIcone();
+                    });
             }
         }
         if (m_sni->registrar()) {
@@ -225,6 +229,7 @@ void Bandeja::cliqueFora(const QPoint &onde)
     // On the icon this same press is followed by the host's click: that
     // click must not open the panel again.
     m_fechadoPorFora.start();
+    m_pontoDoFechamento = onde;
     fechar();
 }
 
@@ -237,7 +242,8 @@ void Bandeja::cliqueNoIcone()
 {
     // The press on the icon took the activation from the open panel, which
     // closed: the icon's own click must not open it again.
-    if (m_fechadoPorFora.isValid() && m_fechadoPorFora.elapsed() < mesmoCliqueMs) {
+    if (m_fechadoPorFora.isValid() && m_fechadoPorFora.elapsed() < mesmoCliqueMs
+        && (QCursor::pos() - m_pontoDoFechamento).manhattanLength() <= mesmoLugar) {
         m_fechadoPorFora.invalidate();
         return;
     }
@@ -273,6 +279,7 @@ void Bandeja::abrir()
             if (!aberto())
                 return;
             m_fechadoPorFora.start();
+            m_pontoDoFechamento = QCursor::pos();
             fechar();
         });
         connect(this, &QObject::destroyed, m_painel, &QObject::deleteLater);

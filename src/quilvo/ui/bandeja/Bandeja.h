@@ -69,9 +69,11 @@ public:
     // What quitting does after stopping the server (tests replace it).
     void definirAoFechar(std::function<void()> f);
 
-    // A click that closed the panel (it lost activation) within this time
-    // before the icon's own click is that same click.
+    // A mouse-down that closed the panel (or its losing activation) within
+    // this time before the icon's own click, at the same place, is that same
+    // click; a quick click elsewhere is another one.
     static constexpr int mesmoCliqueMs = 350;
+    static constexpr int mesmoLugar = 8;
     static constexpr int esperaPorBandejaMs = 2000;
     static constexpr int tentativasFrequentes = 30;
     static constexpr int esperaLongaPorBandejaMs = 30000;
@@ -111,6 +113,7 @@ private:
     QRect m_retanguloDado;
     QPoint m_pontoDoClique;
     QElapsedTimer m_fechadoPorFora;
+    QPoint m_pontoDoFechamento;
     bool m_menuApareceu = false;
     std::function<void()> m_aoFechar;
 };
