@@ -144,10 +144,30 @@ def achar_icone(img):
               if verde(px[x, y])]
     if len(pontos) < 4:
         return None
-    xs = [p[0] for p in pontos]
-    ys = [p[1] for p in pontos]
-    # The badge: the biggest green cluster (one icon only: ours).
-    bx0, bx1, by0, by1 = min(xs), max(xs), min(ys), max(ys)
+    # Green clusters (other icons may be green too): the badge is a small
+    # round one, and trays sit at the far end of the bar: the rightmost.
+    resto = set(pontos)
+    grupos = []
+    while resto:
+        semente = resto.pop()
+        grupo, fila = [semente], [semente]
+        while fila:
+            cx, cy = fila.pop()
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    v = (cx + dx, cy + dy)
+                    if v in resto:
+                        resto.remove(v)
+                        grupo.append(v)
+                        fila.append(v)
+        xs = [p[0] for p in grupo]
+        ys = [p[1] for p in grupo]
+        w, h = max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+        if len(grupo) >= 4 and w <= 24 and h <= 24 and 0.6 <= w / h <= 1.6:
+            grupos.append((min(xs), max(xs), min(ys), max(ys)))
+    if not grupos:
+        return None
+    bx0, bx1, by0, by1 = max(grupos, key=lambda g: g[1])
     lado = max(bx1 - bx0 + 1, by1 - by0 + 1) / 0.46
     lado = int(round(lado))
     return (bx1 - lado + 1, by1 - lado + 1, lado, lado)
