@@ -338,10 +338,11 @@ def clique_secundario_mostra_o_menu():
     # our exported items (XFCE, GNOME).
     caixa = (x - 250, y + h, x + w + 250, y + h + 200) if BORDA == "top" else (x - 250, y - 200, x + w + 250, y)
     mudou = mudancas(antes, depois, caixa)
+    abriu_o_painel = painel_aberto()
     rodar("xdotool", "key", "Escape")
     time.sleep(0.5)
-    if painel_aberto():
-        raise Falha("the secondary click opened the panel instead of the menu")
+    if abriu_o_painel:
+        raise Falha(f"the secondary click opened the panel instead of the menu ({os.path.basename(caminho)})")
     if mudou < 1500:
         raise Falha(f"no menu by the icon ({mudou} pixels changed; {os.path.basename(caminho)})")
     return f"a menu by the icon ({mudou} pixels changed next to it)"

@@ -108,14 +108,22 @@ void Bandeja::tentarInstalarIcone()
                 m_sni->definirMenu(QString::fromLatin1(MenuExportado::caminho));
                 // GNOME's extension opens that menu on a single primary
                 // click too (Activate only on a double one): that click
-                // opens the panel, the secondary one keeps the menu.
-                if (desktop == AparenciaDaBarra::Fonte::gnome)
+                // opens the panel, the secondary one keeps the menu. Which
+                // button it was comes from the mouse-downs we hear, a moment
+                // later (the X server and the bus are separate channels).
+                if (desktop == AparenciaDaBarra::Fonte::gnome && cliques()->ligar(true)) {
+                    m_ouvirSempre = true;
                     connect(exportado, &MenuExportado::aberto, this, [this] {
-                        if (MenuDoShell::botaoSecundarioPressionado() || !MenuDoShell::fechar())
-                            return;
-                        m_pontoDoHost = QCursor::pos();
-                        cliqueNoIcone();
+                        QTimer::singleShot(esperaPeloBotaoMs, this, [this] {
+                            const bool primario = m_ultimoBotao == 1 && m_ultimoBotaoEm.isValid()
+                                && m_ultimoBotaoEm.elapsed() < 1000;
+                            if (!primario || !MenuDoShell::fechar())
+                                return;
+                            m_pontoDoHost = QCursor::pos();
+                            cliqueNoIcone();
+                        });
                     });
+                }
             }
         }
         if (m_sni->registrar()) {
@@ -217,6 +225,19 @@ void Bandeja::mostrarMenu(const QPoint &onde)
                        : onde);
 }
 
+CliquesFora *Bandeja::cliques()
+{
+    if (!m_cliques) {
+        m_cliques = new CliquesFora(this);
+        connect(m_cliques, &CliquesFora::pressionado, this, [this](const QPoint &onde, int botao) {
+            m_ultimoBotao = botao;
+            m_ultimoBotaoEm.start();
+            cliqueFora(onde);
+        });
+    }
+    return m_cliques;
+}
+
 void Bandeja::cliqueFora(const QPoint &onde)
 {
     if (!aberto())
@@ -298,11 +319,7 @@ void Bandeja::abrir()
     m_painel->raise();
     m_painel->activateWindow();
     m_painel->desvanecer(1, JanelaFlutuanteDaBandeja::entradaMs);
-    if (!m_cliques) {
-        m_cliques = new CliquesFora(this);
-        connect(m_cliques, &CliquesFora::pressionado, this, &Bandeja::cliqueFora);
-    }
-    m_cliques->ligar(true);
+    cliques()->ligar(true);
     emit abriu();
 }
 
@@ -311,7 +328,7 @@ void Bandeja::fechar()
     if (!m_painel || !m_painel->isVisible() || m_painel->property("fechando").toBool())
         return;
     m_painel->setProperty("fechando", true);
-    if (m_cliques)
+    if (m_cliques && !m_ouvirSempre)
         m_cliques->ligar(false);
     QPointer<JanelaFlutuanteDaBandeja> painel = m_painel;
     QPointer<Bandeja> eu(this);
@@ -328,7 +345,7 @@ void Bandeja::fechar()
 
 void Bandeja::fecharAgora()
 {
-    if (m_cliques)
+    if (m_cliques && !m_ouvirSempre)
         m_cliques->ligar(false);
     if (!m_painel)
         return;

@@ -80,6 +80,9 @@ public:
     // Where the host reports a context click and shows no menu of ours
     // within this time, the click toggles the panel.
     static constexpr int esperaPeloMenuMs = 300;
+    // How long after a host opened our exported menu the mouse-down that did
+    // it is surely heard.
+    static constexpr int esperaPeloBotaoMs = 60;
 
 signals:
     void iconeInstalado();
@@ -95,6 +98,7 @@ private:
     void medir();
     void aplicarIcone();
     void cliqueFora(const QPoint &onde);
+    CliquesFora *cliques();
     bool eventFilter(QObject *o, QEvent *e) override;
 
     QPointer<AppState> m_estado;
@@ -102,6 +106,9 @@ private:
     QPointer<ItemDeStatus> m_sni;
     CliquesFora *m_cliques = nullptr;
     QPoint m_pontoDoHost;
+    bool m_ouvirSempre = false;
+    int m_ultimoBotao = 0;
+    QElapsedTimer m_ultimoBotaoEm;
     IconeDaBandeja *m_icone = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_acaoServidor = nullptr;

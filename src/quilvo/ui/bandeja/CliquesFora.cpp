@@ -108,6 +108,6 @@ bool CliquesFora::nativeEventFilter(const QByteArray &tipo, void *mensagem, qint
     uint32_t botao = 0;
     std::memcpy(&botao, reinterpret_cast<const char *>(g) + 16, sizeof botao);
     if (botao >= 1 && botao <= 3)
-        emit pressionado(QCursor::pos());
+        emit pressionado(QCursor::pos(), int(botao));
     return false;
 }

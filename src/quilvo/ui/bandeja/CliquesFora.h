@@ -22,9 +22,9 @@ public:
     bool nativeEventFilter(const QByteArray &tipo, void *mensagem, qintptr *resultado) override;
 
 signals:
-    // A button (primary, middle or secondary) went down; `onde` is the
+    // A button (1 primary, 2 middle, 3 secondary) went down; `onde` is the
     // pointer in screen coordinates.
-    void pressionado(const QPoint &onde);
+    void pressionado(const QPoint &onde, int botao);
 
 private:
     bool selecionar(bool sim);

@@ -71,18 +71,6 @@ void fingir(xcb_connection_t *c, uint8_t tipo, uint8_t detalhe)
 
 } // namespace
 
-bool MenuDoShell::botaoSecundarioPressionado()
-{
-    xcb_connection_t *c = conexao();
-    if (!c)
-        return false;
-    const xcb_screen_t *tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_query_pointer_reply_t *r = xcb_query_pointer_reply(c, xcb_query_pointer(c, tela->root), nullptr);
-    const bool sim = r && (r->mask & XCB_BUTTON_MASK_3);
-    free(r);
-    return sim;
-}
-
 bool MenuDoShell::fechar()
 {
     xcb_connection_t *c = conexao();
