@@ -42,7 +42,7 @@ void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
     if (argumentos.contains(QStringLiteral("--bolso"))) {
         QTimer::singleShot(800, Bandeja::compartilhado(), [] { Bandeja::compartilhado()->abrir(); });
         auto *conteudo = new ConteudoDaBandeja(estado, false);
-        conteudo->setWindowTitle(QStringLiteral("Quilvo"));
+        conteudo->setWindowTitle(QStringLiteral("Bolso"));
         conteudo->setAttribute(Qt::WA_DeleteOnClose, false);
         conteudo->adjustSize();
         janelaDaBandeja = conteudo;

@@ -17,6 +17,7 @@
 #include "quilvo/ui/bandeja/PainelDaBandeja.h"
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 #include "ServidorLocal.h"
+#include "quilvo/ui/janela/IconeDoApp.h"
 #include "quilvo/ui/janela/TelaLogin.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
@@ -443,6 +444,20 @@ private slots:
         QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {1.0, 1.0, 1.0, 1.0}, true, {}).lightnessF() < 0.3);
         QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {}, false, "Adwaita-dark").lightnessF() < 0.3);
         QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {}, false, "Adwaita").lightnessF() > 0.7);
+    }
+
+    // Window identity: the panel's own title, its rounded shape for a
+    // screen without a compositor, and the app's icon for every window.
+    void identidadeDasJanelas()
+    {
+        QVERIFY(JanelaFlutuanteDaBandeja::titulo() != QStringLiteral("Quilvo"));
+        const QRegion forma = JanelaFlutuanteDaBandeja::formaArredondada(QSize(340, 273));
+        QVERIFY(!forma.contains(QPoint(1, 1)));
+        QVERIFY(!forma.contains(QPoint(338, 271)));
+        QVERIFY(forma.contains(QPoint(170, 136)));
+        QVERIFY(forma.contains(QPoint(30, 0)));
+        QVERIFY(forma.contains(QPoint(0, 136)));
+        QVERIFY(!IconeDoApp::icone().pixmap(QSize(32, 32)).isNull());
     }
 
     // The app's own theme (any of them, light or dark) never changes the

@@ -1,5 +1,7 @@
 #include "quilvo/ui/bandeja/CliquesFora.h"
 
+#include "quilvo/ui/bandeja/ConexaoX11.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -7,7 +9,6 @@
 #include <xcb/xcbext.h>
 
 #include <cstring>
-#include <sys/uio.h>
 
 namespace {
 
@@ -19,14 +20,6 @@ constexpr uint16_t todosOsMestres = 1;
 
 xcb_extension_t extensaoXi = {"XInputExtension", 0};
 
-xcb_connection_t *conexao()
-{
-    // Only Qt's own X11 platform (the offscreen one may speak X11 too).
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 } // namespace
 
@@ -36,7 +29,7 @@ CliquesFora::~CliquesFora() { ligar(false); }
 
 bool CliquesFora::selecionar(bool sim)
 {
-    xcb_connection_t *c = conexao();
+    xcb_connection_t *c = ConexaoX11::conexao();
     if (!c)
         return false;
     if (m_opcode < 0) {
@@ -66,13 +59,7 @@ bool CliquesFora::selecionar(bool sim)
     pedido.tamanhoDaMascara = 1;
     pedido.mascara = sim ? (1u << rawButtonPress) : 0;
     static_assert(sizeof pedido == 20);
-    iovec partes[4];
-    partes[2].iov_base = &pedido;
-    partes[2].iov_len = sizeof pedido;
-    partes[3].iov_base = nullptr;
-    partes[3].iov_len = 0;
-    xcb_protocol_request_t info{2, &extensaoXi, pedidoSelecionar, 1};
-    xcb_send_request(c, 0, partes + 2, &info);
+    ConexaoX11::enviar(c, &extensaoXi, pedidoSelecionar, &pedido, sizeof pedido);
     xcb_flush(c);
     return true;
 }

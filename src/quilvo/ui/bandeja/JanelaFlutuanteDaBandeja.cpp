@@ -1,6 +1,7 @@
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 
 #include "ondrel/TemaAtual.h"
+#include "quilvo/ui/bandeja/ConexaoX11.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -90,10 +91,7 @@ void JanelaFlutuanteDaBandeja::keyPressEvent(QKeyEvent *e)
 bool JanelaFlutuanteDaBandeja::haCompositor()
 {
     // Wayland composes always; offscreen has nothing behind the window.
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return true;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *c = ConexaoX11::conexao();
     if (!c)
         return true;
     const xcb_screen_t *tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;

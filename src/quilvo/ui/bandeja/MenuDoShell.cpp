@@ -1,12 +1,12 @@
 #include "quilvo/ui/bandeja/MenuDoShell.h"
 
-#include <QGuiApplication>
+#include "quilvo/ui/bandeja/ConexaoX11.h"
+
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
-#include <sys/uio.h>
 
 namespace {
 
@@ -14,14 +14,6 @@ xcb_extension_t extensaoXtest = {"XTEST", 0};
 constexpr uint8_t pedidoFakeInput = 2;
 constexpr uint32_t escape = 0xff1b; // the keysym
 
-xcb_connection_t *conexao()
-{
-    // Only Qt's own X11 platform (the offscreen one may speak X11 too).
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_keycode_t teclaDoEscape(xcb_connection_t *c)
 {
@@ -60,20 +52,14 @@ void fingir(xcb_connection_t *c, uint8_t tipo, uint8_t detalhe)
     static_assert(sizeof pedido == 36);
     pedido.tipo = tipo;
     pedido.detalhe = detalhe;
-    iovec partes[4];
-    partes[2].iov_base = &pedido;
-    partes[2].iov_len = sizeof pedido;
-    partes[3].iov_base = nullptr;
-    partes[3].iov_len = 0;
-    xcb_protocol_request_t info{2, &extensaoXtest, pedidoFakeInput, 1};
-    xcb_send_request(c, 0, partes + 2, &info);
+    ConexaoX11::enviar(c, &extensaoXtest, pedidoFakeInput, &pedido, sizeof pedido);
 }
 
 } // namespace
 
 bool MenuDoShell::fechar()
 {
-    xcb_connection_t *c = conexao();
+    xcb_connection_t *c = ConexaoX11::conexao();
     if (!c)
         return false;
     const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &extensaoXtest);
