@@ -262,13 +262,19 @@ def contraste_antes_da_janela():
 @checagem
 def um_clique_abre_o_painel_junto_ao_icone():
     x, y, w, h = estado["icone"]
+    _, antes = foto("antes-do-painel")
     clicar(x + w // 2, y + h // 2)
     g = esperar(painel_aberto, 10)
     if not g:
         raise Falha("one click on the icon did not open the panel")
     time.sleep(0.4)
-    foto("painel-aberto")
+    caminho, depois = foto("painel-aberto")
     px, py, pw, ph = g
+    # The rounded corners show what is behind them, with a compositor or
+    # without one (the window is shaped), never a black square.
+    cantos = [(px + 1, py + 1), (px + pw - 2, py + 1), (px + 1, py + ph - 2), (px + pw - 2, py + ph - 2)]
+    if any(antes.getpixel(c) != depois.getpixel(c) for c in cantos):
+        raise Falha(f"the panel's corners hide what is behind them ({os.path.basename(caminho)})")
     ux, uy, uw, uh = area_util()
     if BORDA == "top":
         distancia = py - (y + h)      # from the icon's drawing
