@@ -4,6 +4,7 @@
 #include "quilvo/ui/bandeja/LogoVarkelo.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 QSizeF IndicadorDaBandeja::tamanhoNatural(bool) { return QSizeF(LogoVarkelo::lado, LogoVarkelo::lado); }
 
@@ -25,15 +26,26 @@ void IndicadorDaBandeja::pintar(QPainter &p, const QRectF &area, const Aspecto &
         c.restore();
         if (a.mostrarLuz) {
             const qreal d = lado * fracaoDoSelo;
-            const QPointF centro(lado - d / 2, lado - d / 2);
+            // While it glows the badge swells a little towards the logo's
+            // centre, with part of its halo.
+            const qreal escala = d / IndicadorLuz::lado;
+            const qreal b = std::clamp<qreal>(a.brilho, 0, 1);
+            const qreal alcance =
+                escala * (IndicadorLuz::lado / 2 * (1 + (LuzAtividade::escalaBrilhando - 1) * b) + haloDentro * b);
+            const QPointF centro(lado - alcance, lado - alcance);
             c.setCompositionMode(QPainter::CompositionMode_Clear);
             c.setPen(Qt::NoPen);
             c.setBrush(Qt::black);
             const qreal recorte = d / 2 + lado * fracaoDoRecorte;
             c.drawEllipse(centro, recorte, recorte);
             c.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // The halo ends in a circle touching the slot's edges, not in
+            // the slot's square corner.
+            QPainterPath dentro;
+            dentro.addEllipse(centro, alcance, alcance);
+            c.setClipPath(dentro);
             c.translate(centro);
-            c.scale(d / IndicadorLuz::lado, d / IndicadorLuz::lado);
+            c.scale(escala, escala);
             IndicadorLuz::pintar(c, QPointF(0, 0), a.luz, a.brilho);
         }
     }

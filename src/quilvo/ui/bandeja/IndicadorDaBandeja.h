@@ -23,6 +23,9 @@ struct IndicadorDaBandeja {
     // The badge's width as a share of the slot, and the gap cut around it.
     static constexpr qreal fracaoDoSelo = 0.46;
     static constexpr qreal fracaoDoRecorte = 0.07;
+    // How much of the glow's halo (in the light's own points) stays inside
+    // the slot: the badge moves inwards by that while it glows.
+    static constexpr qreal haloDentro = 1.0;
 
     // The drawing's own size in points: the 16-point logo, with or without
     // the light (the light sits on it).
