@@ -6,6 +6,7 @@
 #include "core/atualizacao/PastaDoApp.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "quilvo/ui/janela/IconeDoApp.h"
 #include "plataforma/InstanciaUnica.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/Narrador.h"
@@ -41,7 +42,7 @@ void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
     if (argumentos.contains(QStringLiteral("--bolso"))) {
         QTimer::singleShot(800, Bandeja::compartilhado(), [] { Bandeja::compartilhado()->abrir(); });
         auto *conteudo = new ConteudoDaBandeja(estado, false);
-        conteudo->setWindowTitle(QStringLiteral("Quilvo"));
+        conteudo->setWindowTitle(QStringLiteral("Bolso"));
         conteudo->setAttribute(Qt::WA_DeleteOnClose, false);
         conteudo->adjustSize();
         janelaDaBandeja = conteudo;
@@ -65,7 +66,7 @@ void DelegadoQuilvo::outroLancamento(const QStringList &argumentos)
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
         return;
     }
-    if (Bandeja::compartilhado()->item())
+    if (Bandeja::compartilhado()->instalado())
         Bandeja::compartilhado()->abrir();
     else
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado);
@@ -146,6 +147,7 @@ int main(int argc, char **argv)
 
     SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
 
+    IconeDoApp::aplicar();
     AplicativoQuilvo aplicativo;
     const QStringList argumentos = app.arguments();
     if (argumentos.contains(QStringLiteral("--narrar")))
