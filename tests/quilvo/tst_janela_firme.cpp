@@ -5,7 +5,14 @@
 #include "Ambiente.h"
 #include "EstadoDeTeste.h"
 #include "ServidorLocal.h"
+#include "core/comum/Resumos.h"
 #include "core/supervisao/AppState.h"
+#include "core/supervisao/ServerProcess.h"
+#include "quilvo/ui/componentes/Texto.h"
+#include "quilvo/ui/janela/CartaoServidor.h"
+#include "quilvo/ui/secoes/CartaoLinkDireto.h"
+#include "quilvo/ui/secoes/SecaoDiario.h"
+#include "ondrel/Tipografia.h"
 #include "ondrel/OndrelFontes.h"
 #include "ondrel/Aparecer.h"
 #include "ondrel/EfeitoOndrel.h"
@@ -14,6 +21,7 @@
 #include "quilvo/ui/janela/PainelPrincipal.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSet>
 #include <QScreen>
 #include <QScrollArea>
@@ -137,6 +145,110 @@ private slots:
         const int maximo = j.rolagem()->verticalScrollBar()->maximum();
         QVERIFY2(std::abs(maximo - esperado) <= 2 + r,
                  qPrintable(QStringLiteral("rolagem até %1, conteúdo pede %2").arg(maximo).arg(esperado)));
+    }
+
+    // Sentences that are final are said whole: the server card's idle
+    // sentences at the card widths of the overview's grid.
+    void frasesDoServidorInteiras()
+    {
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("tok-frases"));
+        CartaoServidor c(e.get());
+        auto *ocioso = c.findChild<Texto *>(QStringLiteral("ocioso"));
+        QVERIFY(ocioso);
+        auto status = [](std::optional<bool> o, std::optional<bool> correndo) {
+            StatusResposta s;
+            s.ocioso = o;
+            s.correndo = correndo;
+            return std::optional<StatusResposta>(s);
+        };
+        const QList<std::optional<StatusResposta>> casos{std::nullopt, status(std::nullopt, std::nullopt),
+                                                         status(true, false), status(false, false),
+                                                         status(false, true)};
+        c.show();
+        for (const auto &caso : casos) {
+            const QString frase = Resumos::textoOcioso(caso);
+            ocioso->setTexto(frase);
+            for (int largura : {300, 368, 420}) {
+                c.resize(largura, c.heightForWidth(largura) > 0 ? c.heightForWidth(largura) : c.sizeHint().height());
+                c.layout()->activate();
+                QCoreApplication::processEvents();
+                const QRect precisa = QFontMetrics(Tipografia::legenda())
+                                          .boundingRect(QRect(0, 0, ocioso->width(), 10000), Qt::TextWordWrap, frase);
+                QVERIFY2(ocioso->desenhavel() == frase && precisa.height() <= ocioso->height()
+                             && precisa.width() <= ocioso->width(),
+                         qPrintable(QStringLiteral("%1 a %2").arg(frase).arg(largura)));
+            }
+        }
+    }
+
+    // The diary opens at its newest line and a long line wraps, so its end
+    // can be read at the bottom of the scroll.
+    void diarioMostraALinhaInteira()
+    {
+        auto e = estadoPara(QStringLiteral("http://127.0.0.1:9"), QString());
+        for (int i = 0; i < 80; ++i)
+            e->processo()->adicionarLog(QStringLiteral("linha %1").arg(i));
+        const QString longa = QStringLiteral("erro: ") + QString(180, QLatin1Char('a')) + QStringLiteral(" FIM");
+        QCOMPARE(longa.size(), 190);
+        e->processo()->adicionarLog(longa);
+        SecaoDiario log(e.get());
+        log.resize(520, 300);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QScrollBar *b = log.verticalScrollBar();
+        QTRY_VERIFY(b->maximum() > 0 && b->value() == b->maximum());
+        const QStringList pedacos = SecaoDiario::pedacosDaLinha(longa, QFontMetricsF(SecaoDiario::fonte()),
+                                                                log.viewport()->width());
+        QVERIFY(pedacos.size() >= 2);
+        QCOMPARE(pedacos.join(QString()), longa);
+        for (const QString &p : pedacos)
+            QVERIFY(QFontMetricsF(SecaoDiario::fonte()).horizontalAdvance(p) <= log.viewport()->width());
+        // at the bottom, the end of the content is the end of the view
+        QCOMPARE(log.widget()->height() - b->value(), log.viewport()->height());
+        // a new line keeps the view at the newest
+        e->processo()->adicionarLog(QStringLiteral("mais uma"));
+        QTRY_COMPARE(b->value(), b->maximum());
+        // scrolled up, it stays where the person reads
+        b->setValue(0);
+        e->processo()->adicionarLog(QStringLiteral("e outra"));
+        QTest::qWait(20);
+        QCOMPARE(b->value(), 0);
+    }
+
+    // The direct addresses are read whole on the narrowest card, and the
+    // QR picker is never cut.
+    void enderecosInteirosNoCartaoEstreito()
+    {
+        CartaoLinkDireto c(nullptr, false);
+        c.fixarEnderecos(QStringLiteral("https://estudio-de-gravacao-2.local:1441/"),
+                         QStringLiteral("http://172.16.123.234:1440/"));
+        c.setVerQr(true);
+        for (int largura : {238, 300, 420}) {
+            c.resize(largura, c.heightForWidth(largura) > 0 ? c.heightForWidth(largura) : c.sizeHint().height());
+            c.show();
+            c.layout()->activate();
+            QCoreApplication::processEvents();
+            QList<QLabel *> enderecos = c.findChildren<QLabel *>();
+            enderecos.removeIf([](QLabel *l) { return !l->isVisible(); });
+            QCOMPARE(enderecos.size(), 2);
+            for (QLabel *l : enderecos) {
+                // whole, over more than one line only when it must
+                const QString inteiro = QString(l->text()).remove(QLatin1Char('\n'));
+                QVERIFY2(inteiro == QStringLiteral("https://estudio-de-gravacao-2.local:1441")
+                             || inteiro == QStringLiteral("http://172.16.123.234:1440"),
+                         qPrintable(QStringLiteral("%1 a %2").arg(l->text()).arg(largura)));
+                for (const QString &linha : l->text().split(QLatin1Char('\n')))
+                    QVERIFY(QFontMetrics(l->font()).horizontalAdvance(linha) <= l->width());
+                QVERIFY(l->height() >= QFontMetrics(l->font()).lineSpacing() * (l->text().count(QLatin1Char('\n')) + 1));
+                if (largura == 420)
+                    QVERIFY(!l->text().contains(QLatin1Char('\n')));
+                QVERIFY(c.rect().contains(QRect(l->mapTo(&c, QPoint(0, 0)), l->size())));
+            }
+            QWidget *seletor = c.findChild<QWidget *>(QStringLiteral("seletor-qr"));
+            QVERIFY(seletor && seletor->isVisible());
+            QVERIFY2(c.rect().contains(QRect(seletor->mapTo(&c, QPoint(0, 0)), seletor->size())),
+                     qPrintable(QString::number(largura)));
+        }
     }
 };
 
