@@ -145,9 +145,9 @@ protected:
         p.setBrush(comOpacidade(t.azul, 0.28));
         p.drawRoundedRect(realce, realce.height() / 2, realce.height() / 2);
         p.setFont(Estilos::inter(Tipografia::Tamanho::detalhe, QFont::Medium));
-        p.setPen(m_segundo ? t.textoSec : t.texto);
+        p.setPen(Contraste::paraTexto(this, m_segundo ? t.textoSec : t.texto, t));
         p.drawText(QRectF(r.left(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_a);
-        p.setPen(m_segundo ? t.texto : t.textoSec);
+        p.setPen(Contraste::paraTexto(this, m_segundo ? t.texto : t.textoSec, t));
         p.drawText(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_b);
     }
 

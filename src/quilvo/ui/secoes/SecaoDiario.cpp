@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/SecaoDiario.h"
+#include "ondrel/Contraste.h"
 
 #include <QHash>
 #include <QPaintEvent>
@@ -70,7 +71,7 @@ protected:
         const QFont f = SecaoDiario::fonte();
         const QFontMetricsF fm(f);
         p.setFont(f);
-        p.setPen(TemaAtual::atual().texto);
+        p.setPen(Contraste::paraTexto(this, TemaAtual::atual().texto, TemaAtual::atual()));
         const int h = int(alturaDaVisual());
         const int n = SecaoDiario::colunas(fm, width());
         // Only the rows in view: the first whose end is past the top.

@@ -180,7 +180,7 @@ void SecaoPessoas::estilizarResultado()
 {
     QPalette pal = m_resultado->palette();
     const Tema &t = TemaAtual::atual();
-    pal.setColor(QPalette::WindowText, t.texto);
+    pal.setColor(QPalette::WindowText, Contraste::paraTexto(m_resultado, t.texto, t));
     pal.setColor(QPalette::Highlight, comOpacidade(t.azul, 0.35));
     pal.setColor(QPalette::HighlightedText, t.texto);
     m_resultado->setPalette(pal);
