@@ -16,11 +16,17 @@
 #include "ondrel/OndrelFontes.h"
 #include "ondrel/Aparecer.h"
 #include "ondrel/EfeitoOndrel.h"
+#include "ondrel/Contraste.h"
 #include "ondrel/Medidas.h"
+#include "ondrel/TemaAtual.h"
+#include "ondrel/Textos.h"
 #include "ondrel/Superficie.h"
 #include "quilvo/ui/janela/PainelPrincipal.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QSet>
 #include <QScreen>
@@ -249,6 +255,128 @@ private slots:
             QVERIFY2(c.rect().contains(QRect(seletor->mapTo(&c, QPoint(0, 0)), seletor->size())),
                      qPrintable(QString::number(largura)));
         }
+    }
+
+    // The same table on rendered pixels: the overview in every theme, each
+    // text's darkest-or-lightest pixel against what surrounds it.
+    void textosLegiveisNaTela_data()
+    {
+        QTest::addColumn<QString>("tema");
+        for (const Tema &t : Tema::todos())
+            QTest::newRow(qPrintable(t.id)) << t.id;
+    }
+    void textosLegiveisNaTela()
+    {
+        QFETCH(QString, tema);
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->setPerfil(Perfil::tecnico);
+        e->setSecaoPainel(SecaoPainel::geral);
+        e->escolherTema(tema);
+        PainelPrincipal j(e.get());
+        j.resize(PainelPrincipal::larguraPadrao, PainelPrincipal::alturaPadrao);
+        j.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&j));
+        j.concluirEntrada();
+        QCOMPARE(TemaAtual::instancia()->temaId(), tema);
+        const QList<Aparecer *> entradas = j.findChildren<Aparecer *>();
+        QTRY_VERIFY(std::all_of(entradas.begin(), entradas.end(), [](Aparecer *a) { return a->progresso() == 1.0; }));
+        const QImage foto = j.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int vistos = 0;
+        for (QWidget *w : j.findChildren<QWidget *>()) {
+            double minimo = Contraste::texto;
+            if (auto *t = qobject_cast<Texto *>(w)) {
+                if (t->texto().trimmed().isEmpty())
+                    continue;
+            } else if (qobject_cast<TituloDeSecao *>(w)) {
+                minimo = Contraste::grande; // the title; its subtitle is checked at 4.5 by the table
+            } else if (!qobject_cast<Rotulo *>(w)) {
+                continue;
+            }
+            const QRect r = QRect(w->mapTo(&j, QPoint(0, 0)), w->size()).intersected(foto.rect());
+            if (!w->isVisibleTo(&j) || r.height() < 8 || r.width() < 8)
+                continue;
+            // The surround: the most frequent colour; the ink: the pixel
+            // that stands out most from it.
+            QHash<QRgb, int> conta;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    ++conta[foto.pixel(x, y)];
+            QRgb fundo = 0;
+            int maisVisto = 0;
+            for (auto it = conta.cbegin(); it != conta.cend(); ++it)
+                if (it.value() > maisVisto) {
+                    maisVisto = it.value();
+                    fundo = it.key();
+                }
+            double melhor = 1;
+            for (auto it = conta.cbegin(); it != conta.cend(); ++it)
+                melhor = std::max(melhor, Contraste::razao(QColor(it.key()), QColor(fundo)));
+            // Antialiasing keeps a glyph's core at full ink; allow a little.
+            QVERIFY2(melhor >= minimo - 0.25, qPrintable(QStringLiteral("%1 \"%2\": %3 em %4")
+                                                            .arg(QString::fromLatin1(w->metaObject()->className()),
+                                                                 qobject_cast<Texto *>(w) ? qobject_cast<Texto *>(w)->texto()
+                                                                                          : w->objectName())
+                                                            .arg(melhor, 0, 'f', 2)
+                                                            .arg(QColor(fundo).name())));
+            ++vistos;
+        }
+        QVERIFY(vistos > 10);
+        e->escolherTema(Tema::padrao().id);
+    }
+
+    // Tab walks every section: each stop shows a ring (what it draws with
+    // the keyboard focus differs from what it draws without), and every
+    // control of the section is a stop.
+    void tabAlcancaCadaControleComOAnel_data()
+    {
+        QTest::addColumn<SecaoPainel>("secao");
+        for (SecaoPainel sp : PainelPrincipal::todasAsSecoes())
+            QTest::newRow(qPrintable(PainelPrincipal::tituloDaSecao(sp))) << sp;
+    }
+    void tabAlcancaCadaControleComOAnel()
+    {
+        QFETCH(SecaoPainel, secao);
+        auto e = estadoComEscopo(s.urlTexto(), ServidorLocal::tokenDemo());
+        e->setSecaoPainel(secao);
+        PainelPrincipal j(e.get());
+        j.resize(PainelPrincipal::larguraPadrao, PainelPrincipal::alturaPadrao);
+        j.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&j));
+        j.activateWindow();
+        j.concluirEntrada();
+        QTest::qWait(50);
+        QWidget *inicio = j.findChild<QWidget *>(QStringLiteral("secao-") + Secoes::textoDaSecao(secao));
+        QVERIFY(inicio);
+        inicio->clearFocus(); // the window may have handed it the focus already, not by Tab
+        inicio->setFocus(Qt::TabFocusReason);
+        QSet<QWidget *> visitados;
+        QStringList semAnel;
+        for (int i = 0; i < 300; ++i) {
+            QWidget *w = QApplication::focusWidget();
+            QVERIFY(w);
+            if (visitados.contains(w))
+                break;
+            visitados.insert(w);
+            j.rolagem()->ensureWidgetVisible(w, 0, 0);
+            const QImage com = w->grab().toImage();
+            w->clearFocus();
+            const QImage sem = w->grab().toImage();
+            w->setFocus(Qt::TabFocusReason);
+            if (com == sem)
+                semAnel << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName()
+                        + QLatin1Char(':') + w->accessibleName();
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QVERIFY2(semAnel.isEmpty(), qPrintable(semAnel.join(QStringLiteral(", "))));
+        QStringList fora;
+        for (QWidget *w : j.conteudoAtual()->findChildren<QWidget *>()) {
+            const bool controle = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                || qobject_cast<QAbstractItemView *>(w) || (w->focusPolicy() & Qt::TabFocus);
+            if (controle && w->isVisibleTo(&j) && w->isEnabled() && !visitados.contains(w))
+                fora << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName()
+                        + QLatin1Char(':') + w->accessibleName();
+        }
+        QVERIFY2(fora.isEmpty(), qPrintable(fora.join(QStringLiteral(", "))));
     }
 };
 

@@ -277,6 +277,9 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     m_rolagem->setFrameShape(QFrame::NoFrame);
     m_rolagem->setWidgetResizable(true);
     m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control (the area scrolls each one into
+    // view); the area itself is no stop, since it shows no focus of its own.
+    m_rolagem->setFocusPolicy(Qt::NoFocus);
     m_rolagem->viewport()->setAutoFillBackground(false);
     m_palco = new QWidget;
     m_palco->setAutoFillBackground(false);

@@ -114,8 +114,10 @@ private:
     int m_altura = 0;
 };
 
-SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(estado)
+SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : FocoDeTeclado<QScrollArea>(pai), m_estado(estado)
 {
+    setViewportMargins(3, 3, 3, 3);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -142,6 +144,19 @@ SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : QScrollArea(pai), m_e
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int v) { m_seguindoOFim = v >= verticalScrollBar()->maximum() - 2; });
+}
+
+bool SecaoDiario::event(QEvent *e)
+{
+    const bool r = FocoDeTeclado<QScrollArea>::event(e);
+    if (e->type() == QEvent::Paint && focoDeTeclado()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Tema &t = TemaAtual::atual();
+        p.setPen(QPen(Contraste::paraTexto(this, t.azul, t, Contraste::grande), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+    return r;
 }
 
 QStringList SecaoDiario::linhas() const { return m_linhas->linhas(); }

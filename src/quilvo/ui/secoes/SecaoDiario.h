@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include "ondrel/FocoDeTeclado.h"
+
 class AppState;
 class LinhasDoLog;
 
-class SecaoDiario : public QScrollArea {
+class SecaoDiario : public FocoDeTeclado<QScrollArea> {
     Q_OBJECT
 public:
     explicit SecaoDiario(AppState *estado, QWidget *pai = nullptr);
@@ -24,6 +26,11 @@ public:
     static int colunas(const QFontMetricsF &fm, qreal largura);
     static int quantosPedacos(const QString &desenhavel, int colunas);
     static QFont fonte();
+
+protected:
+    // The keyboard ring around the diary while it has Tab focus (the arrow
+    // and page keys then scroll it).
+    bool event(QEvent *e) override;
 
 private:
     QPointer<AppState> m_estado;
