@@ -255,6 +255,13 @@ private slots:
             QVERIFY2(c.rect().contains(QRect(seletor->mapTo(&c, QPoint(0, 0)), seletor->size())),
                      qPrintable(QString::number(largura)));
         }
+        // the picker by keyboard
+        QWidget *seletor = c.findChild<QWidget *>(QStringLiteral("seletor-qr"));
+        QVERIFY(seletor->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(seletor, Qt::Key_Right);
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(QStringLiteral("http://172.16.123.234:1440/")));
+        QTest::keyClick(seletor, Qt::Key_Space);
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(QStringLiteral("https://estudio-de-gravacao-2.local:1441/")));
     }
 
     // The same table on rendered pixels: the overview in every theme, each

@@ -9,6 +9,7 @@
 #include "ondrel/Movimento.h"
 #include "ondrel/Contraste.h"
 #include "ondrel/FlowLayout.h"
+#include "ondrel/FocoDeTeclado.h"
 #include "ondrel/Ligar.h"
 #include "quilvo/ui/secoes/QrDoLink.h"
 #include "quilvo/ui/componentes/Texto.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,11 +106,12 @@ private:
     AnimacaoMola *m_anim = nullptr;
 };
 
-// A two-segment picker without a label: "Pelo nome" | "Pelo IP".
-class SeletorDeDois : public ComponenteOndrel {
+// A two-segment picker without a label: "Pelo nome" | "Pelo IP". By
+// keyboard: Tab reaches it (ring), the arrows, Space and Return choose.
+class SeletorDeDois : public FocoDeTeclado<ComponenteOndrel> {
 public:
     SeletorDeDois(const QString &a, const QString &b, std::function<void(bool)> aoEscolher, QWidget *pai = nullptr)
-        : ComponenteOndrel(pai),
+        : FocoDeTeclado<ComponenteOndrel>(pai),
           m_a(a),
           m_b(b),
           m_aoEscolher(std::move(aoEscolher))
@@ -116,6 +119,8 @@ public:
         setObjectName(QStringLiteral("seletor-qr"));
         setFixedSize(180, 26);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("Endereço do QR"));
     }
     void setSegundo(bool s)
     {
@@ -127,6 +132,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         const bool segundo = e->position().x() >= width() / 2.0;
+        if (segundo != m_segundo && m_aoEscolher)
+            m_aoEscolher(segundo);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        bool segundo = m_segundo;
+        switch (e->key()) {
+        case Qt::Key_Left: segundo = false; break;
+        case Qt::Key_Right: segundo = true; break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: segundo = !m_segundo; break;
+        default: FocoDeTeclado<ComponenteOndrel>::keyPressEvent(e); return;
+        }
         if (segundo != m_segundo && m_aoEscolher)
             m_aoEscolher(segundo);
     }
@@ -144,6 +163,11 @@ protected:
         p.setPen(QPen(comOpacidade(t.azul, 0.6), 1));
         p.setBrush(comOpacidade(t.azul, 0.28));
         p.drawRoundedRect(realce, realce.height() / 2, realce.height() / 2);
+        if (focoDeTeclado()) {
+            p.setPen(QPen(Contraste::paraTexto(this, t.azul, t, Contraste::grande), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
         p.setFont(Estilos::inter(Tipografia::Tamanho::detalhe, QFont::Medium));
         p.setPen(Contraste::paraTexto(this, m_segundo ? t.textoSec : t.texto, t));
         p.drawText(QRectF(r.left(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_a);
