@@ -280,7 +280,7 @@ private slots:
         e->setSecaoPainel(SecaoPainel::geral);
         e->escolherTema(tema);
         PainelPrincipal j(e.get());
-        j.resize(PainelPrincipal::larguraPadrao, PainelPrincipal::alturaPadrao);
+        j.resize(PainelPrincipal::larguraPadrao, 1000); // every card of the profile in view
         j.show();
         QVERIFY(QTest::qWaitForWindowExposed(&j));
         j.concluirEntrada();
@@ -296,6 +296,9 @@ private slots:
                     continue;
             } else if (qobject_cast<TituloDeSecao *>(w)) {
                 minimo = Contraste::grande; // the title; its subtitle is checked at 4.5 by the table
+            } else if (auto *l = qobject_cast<QLabel *>(w)) {
+                if (l->text().trimmed().isEmpty())
+                    continue; // an address of the link card
             } else if (!qobject_cast<Rotulo *>(w)) {
                 continue;
             }

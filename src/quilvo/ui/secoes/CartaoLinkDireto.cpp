@@ -195,12 +195,18 @@ public:
         setTextFormat(Qt::PlainText);
         setAccessibleName(texto);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] {
-            QPalette pal = palette();
-            pal.setColor(QPalette::WindowText, Contraste::paraTexto(this, TemaAtual::atual().texto, TemaAtual::atual()));
-            setPalette(pal);
-        });
+        ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] { colorir(); });
         setText(m_texto);
+    }
+    // The ink reads on the surface the row sits on, known once it is placed.
+    void colorir()
+    {
+        const QColor c = Contraste::paraTexto(this, TemaAtual::atual().texto, TemaAtual::atual());
+        if (palette().color(QPalette::WindowText) == c)
+            return;
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, c);
+        setPalette(pal);
     }
     QSize sizeHint() const override { return {larguraInteira(), linha()}; }
     int larguraInteira() const { return QFontMetrics(font()).horizontalAdvance(m_texto) + 2; }
@@ -232,6 +238,11 @@ protected:
     {
         QLabel::resizeEvent(e);
         setText(quebrado(width()).join(QLatin1Char('\n')));
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        colorir();
+        QLabel::showEvent(e);
     }
 
 private:
