@@ -1,5 +1,7 @@
 #include "varkelo/ui/JanelaDoPainelWeb.h"
 
+#include "plataforma/Idioma.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -44,6 +46,7 @@ int JanelaDoPainelWeb::rodar(int &argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkelo"));
+    Idioma::portugues();
     QApplication::setQuitOnLastWindowClosed(false); // the window's own close ends us
     JanelaDoPainelWeb janela;
     return app.exec();
