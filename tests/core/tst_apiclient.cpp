@@ -239,14 +239,18 @@ private slots:
     void semServidor_data()
     {
         QTest::addColumn<QString>("caso");
-        QTest::newRow("porta recusada") << "recusada";
-        QTest::newRow("servidor mudo") << "mudo";
-        QTest::newRow("não HTTP") << "naoHttp";
-        QTest::newRow("gotejando") << "gotejando"; // never silent: only the whole-request deadline ends it
+        QTest::addColumn<QString>("razao");
+        const QString demorou = QStringLiteral("o servidor demorou demais para responder");
+        QTest::newRow("porta recusada") << "recusada" << QString::fromUtf8("conexão recusada");
+        QTest::newRow("servidor mudo") << "mudo" << demorou;
+        QTest::newRow("não HTTP") << "naoHttp" << QString::fromUtf8("operação inválida para o protocolo");
+        // never silent: only the whole-request deadline ends it
+        QTest::newRow("gotejando") << "gotejando" << demorou;
     }
     void semServidor()
     {
         QFETCH(QString, caso);
+        QFETCH(QString, razao);
         APIClient a{srv->base(), 300ms};
         if (caso == "recusada")
             a.baseURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
@@ -263,8 +267,8 @@ private slots:
         const auto p = esperar(a.apagarNucleo("t", "n"));
         for (const Falha &f : {g.falha(), p.falha()}) {
             QVERIFY(f.api());
-            QCOMPARE(*f.api(), ErroAPI::semServidor());
-            QCOMPARE(f.descricao(), QStringLiteral("Não consegui falar com o servidor local."));
+            QCOMPARE(*f.api(), ErroAPI::semServidor(razao));
+            QCOMPARE(f.descricao(), QStringLiteral("Não consegui falar com o servidor local (%1).").arg(razao));
         }
         QVERIFY2(t.elapsed() < 10000, "the short time-out was not applied");
     }
