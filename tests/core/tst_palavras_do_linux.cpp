@@ -120,7 +120,7 @@ const QList<QRegularExpression> &palavrasDoMac()
         const auto ci = cs | QRegularExpression::CaseInsensitiveOption;
         for (const char *p : {"\\b[Mm]ac\\b", "\\b(mac ?OS|Mac ?OS|OS X|iMac|MacBook)", "\\bFinder\\b",
                               "\\bDock\\b", "\\bSpotlight\\b", "\\bLaunchpad\\b", "\\biCloud\\b", "\\bFileVault\\b",
-                              "\\bKeychain\\b", "\\bGatekeeper\\b", "\\bTime Machine\\b", "\\bCommand\\b",
+                              "Keychain", "\\bGatekeeper\\b", "\\bTime Machine\\b", "\\bCommand\\b",
                               "\\bCmd\\b", "\\bOption\\b", "[⌘⌥⌃]", "\\bSafari\\b", "Application Support",
                               "/Applications\\b", "\\.dmg\\b", "\\bChaves\\b", "\\bLixo\\b"})
             l << QRegularExpression(QString::fromUtf8(p), cs);

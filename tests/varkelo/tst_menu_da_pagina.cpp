@@ -116,6 +116,8 @@ private Q_SLOTS:
         casa.definir("/outra", 200, pagina("<p id=texto style='font-size:40px'>outra</p>"), "text/html");
     }
 
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+
     void cleanup()
     {
         if (QWidget *p = QApplication::activePopupWidget())
@@ -205,7 +207,9 @@ private Q_SLOTS:
     void motorEmPortugues()
     {
         QVERIFY(abrir(casa.base()));
-        QCOMPARE(js(page(), QStringLiteral("navigator.language")).toString(), QStringLiteral("pt-BR"));
+        // The engine maps the default locale's "pt" to its pt-BR pages.
+        const QString lingua = js(page(), QStringLiteral("navigator.language")).toString();
+        QVERIFY2(lingua == u"pt" || lingua == u"pt-BR", qPrintable(lingua));
         // The engine's own error page for an address nobody answers on.
         QSignalSpy fim(host->web(), &QWebEngineView::loadFinished);
         page()->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre())));
