@@ -3,6 +3,7 @@
 // entries on a page, on a link and in a field, and what they do), and the
 // engine's built-in pages and its language follow pt-BR.
 #include "Ambiente.h"
+#include "NavegadorDeTeste.h"
 #include "ScriptDaPagina.h"
 #include "ServidorDeTeste.h"
 #include "varkelo/EstadoVarkelo.h"
@@ -19,15 +20,6 @@
 namespace {
 
 constexpr int espera = 30000;
-
-// Records what would have gone to the default browser.
-class Navegador : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public Q_SLOTS:
-    void abrir(const QUrl &u) { abertos << u; }
-};
 
 QByteArray pagina(const QByteArray &corpo)
 {
@@ -47,7 +39,7 @@ class TesteMenuDaPagina : public QObject {
     Q_OBJECT
 
     ServidorDeTeste casa;
-    Navegador navegador;
+    NavegadorDeTeste navegador;
     std::unique_ptr<EstadoVarkelo> estado;
     std::unique_ptr<QWidget> janela;
     PaginaVarkelo *host = nullptr;
