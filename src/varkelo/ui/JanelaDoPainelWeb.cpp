@@ -1,6 +1,7 @@
 #include "varkelo/ui/JanelaDoPainelWeb.h"
 
 #include "plataforma/Idioma.h"
+#include "varkelo/ui/MenuDaPagina.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -138,6 +139,7 @@ void JanelaDoPainelWeb::mostrar(const QUrl &endereco)
         QWebEnginePage *pagina = m_proximaPagina ? m_proximaPagina.data() : new QWebEnginePage(m_perfil);
         pagina->setParent(web);
         web->setPage(pagina);
+        new MenuDaPagina(web);
         web->setWindowTitle(QStringLiteral("Painel do Varkelo"));
         web->resize(largura, altura);
         if (QScreen *tela = QGuiApplication::primaryScreen()) {

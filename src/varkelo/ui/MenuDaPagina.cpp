@@ -1,5 +1,7 @@
 #include "varkelo/ui/MenuDaPagina.h"
 
+#include "plataforma/Navegador.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -18,7 +20,7 @@ bool abrivel(const QUrl &u) { return u.isValid() && (u.scheme() == u"http" || u.
 MenuDaPagina::MenuDaPagina(QWebEngineView *web, AbrirFora abrirFora)
     : QObject(web),
       web_(web),
-      abrirFora_(std::move(abrirFora))
+      abrirFora_(abrirFora ? std::move(abrirFora) : AbrirFora([](const QUrl &u) { Navegador::abrir(u); }))
 {
     web->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(web, &QWidget::customContextMenuRequested, this, &MenuDaPagina::mostrar);

@@ -18,8 +18,9 @@ public:
     using AbrirFora = std::function<void(const QUrl &)>;
 
     // Takes over `web`'s context menu for as long as the view lives (the
-    // menu is the view's child).
-    MenuDaPagina(QWebEngineView *web, AbrirFora abrirFora);
+    // menu is the view's child). Without `abrirFora` addresses go to
+    // Navegador::abrir.
+    explicit MenuDaPagina(QWebEngineView *web, AbrirFora abrirFora = {});
 
     // The menu for the engine's last context-menu request: what is under
     // the pointer decides which entries show and which are enabled. The
