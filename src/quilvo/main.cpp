@@ -7,6 +7,7 @@
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
 #include "quilvo/ui/janela/IconeDoApp.h"
+#include "plataforma/Idioma.h"
 #include "plataforma/InstanciaUnica.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/Narrador.h"
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
     if (const int r = respostaDeLinhaDeComando(argc, argv); r >= 0)
         return r;
     QApplication app(argc, argv);
+    Idioma::portugues();
     QApplication::setOrganizationName(QStringLiteral("Quilvo"));
     QApplication::setApplicationName(QStringLiteral("Quilvo"));
     QApplication::setQuitOnLastWindowClosed(false);

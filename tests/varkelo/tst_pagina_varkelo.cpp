@@ -5,6 +5,7 @@
 #include "Ambiente.h"
 #include "varkelo/EstadoVarkelo.h"
 #include "MemoriaDoProcesso.h"
+#include "NavegadorDeTeste.h"
 #include "varkelo/ui/Baixador.h"
 #include "varkelo/ui/PaginaVarkelo.h"
 #include "varkelo/ui/PonteDeArquivo.h"
@@ -29,15 +30,6 @@ namespace {
 const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 constexpr int espera = 30000;
 
-// Records what would have gone to the default browser.
-class Navegador : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public Q_SLOTS:
-    void abrir(const QUrl &u) { abertos << u; }
-};
-
 QByteArray pagina(const QByteArray &corpo)
 {
     return "<!doctype html><html><head><meta charset=utf-8></head><body>" + corpo + "</body></html>";
@@ -57,7 +49,7 @@ class TestePaginaVarkelo : public QObject {
     Q_OBJECT
 
     ServidorDeTeste casa, fora;
-    Navegador navegador;
+    NavegadorDeTeste navegador;
     std::unique_ptr<EstadoVarkelo> estado;
     std::unique_ptr<QWidget> janela;
     PaginaVarkelo *host = nullptr;

@@ -2,6 +2,7 @@
 
 #include "varkelo/ui/Acessibilidade.h"
 #include "varkelo/ui/Baixador.h"
+#include "varkelo/ui/MenuDaPagina.h"
 #include "varkelo/ui/PonteDeArquivo.h"
 #include "varkelo/ui/Roteiros.h"
 
@@ -354,6 +355,10 @@ void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido)
     auto *pagina = new PaginaWeb(perfilVarkelo(estado_ && estado_->bancada()), casa(), vista);
     configurar(pagina, false);
     vista->setPage(pagina);
+    new MenuDaPagina(vista, [eu = QPointer<Coordenador>(this)](const QUrl &u) {
+        if (eu)
+            eu->abrirFora(u);
+    });
 
     const QRect g = pedido.requestedGeometry();
     const QSize tamanho(g.width() > 0 ? g.width() : 960, g.height() > 0 ? g.height() : 600);

@@ -1,5 +1,6 @@
 #include "varkelo/ui/PaginaVarkelo.h"
 
+#include "varkelo/ui/MenuDaPagina.h"
 #include "varkelo/ui/Roteiros.h"
 
 #include <QVBoxLayout>
@@ -22,6 +23,10 @@ PaginaVarkelo::PaginaVarkelo(EstadoVarkelo *estado, const QUrl &origem, QWidget 
     web_->setPage(pagina);
     layout->addWidget(web_);
     coordenador_->definirWeb(web_);
+    new MenuDaPagina(web_, [c = QPointer<Coordenador>(coordenador_)](const QUrl &u) {
+        if (c)
+            c->abrirFora(u);
+    });
     if (estado) {
         recarregarVisto_ = estado->recarregar();
         connect(estado, &EstadoVarkelo::recarregarMudou, this, &PaginaVarkelo::atualizar);
