@@ -3,9 +3,11 @@
 #include "varkelo/EstadoVarkelo.h"
 #include "varkelo/ui/JanelaDoPainelWeb.h"
 #include "varkelo/ui/JanelaVarkelo.h"
+#include "varkelo/ui/PortaDoVarkelo.h"
 #include "varkelo/ui/VarkeloApp.h"
 
 #include "core/atualizacao/PastaDoApp.h"
+#include "plataforma/SinaisDeSaida.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,8 +62,19 @@ int main(int argc, char **argv)
         if (qstrcmp(argv[i], "--janela-do-painel") == 0)
             return JanelaDoPainelWeb::rodar(argc, argv);
     VarkeloApp app(argc, argv);
+    // One Varkelo per person: a later launch brings the running one forward.
+    PortaDoVarkelo porta;
+    switch (porta.reivindicar(app.arguments().mid(1))) {
+    case PortaDoVarkelo::Papel::entregue: return 0;
+    case PortaDoVarkelo::Papel::semResposta:
+        std::fprintf(stderr, "O Varkelo já está aberto, mas não respondeu.\n");
+        return 1;
+    case PortaDoVarkelo::Papel::primeira: break;
+    }
+    SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
     EstadoVarkelo *estado = app.estado();
     JanelaVarkelo janela(estado);
+    porta.acompanhar(&janela);
 
     if (qEnvironmentVariableIntValue("VARKELO_MEDIR")) {
         auto *primeira = new QMetaObject::Connection;
