@@ -36,8 +36,11 @@ int respostaDeLinhaDeComando(int argc, char **argv)
             std::printf("uso: varkelo [opções]\n"
                         "  --version         mostra a versão e o build\n"
                         "  --help            mostra esta ajuda\n"
+                        "  --inspetor        F12 abre o inspetor da página (para quem desenvolve)\n"
                         "Atalhos: Ctrl+R recarrega, Shift+Ctrl+B abre no navegador, Ctrl+Super+F tela cheia,\n"
-                        "Ctrl+W fecha, F10 abre o menu (com a origem: Automática, Nuvem ou Desenvolvimento).\n");
+                        "Ctrl+W fecha, F10 abre o menu (com a origem: Automática, Nuvem ou Desenvolvimento),\n"
+                        "Ctrl+F procura na página, Ctrl+= / Ctrl+- / Ctrl+0 mudam o zoom,\n"
+                        "Alt+Esquerda / Alt+Direita voltam e avançam.\n");
             return 0;
         }
     }
@@ -75,6 +78,7 @@ int main(int argc, char **argv)
     EstadoVarkelo *estado = app.estado();
     JanelaVarkelo janela(estado);
     porta.acompanhar(&janela);
+    janela.permitirInspetor(app.arguments().contains(QStringLiteral("--inspetor")));
 
     if (qEnvironmentVariableIntValue("VARKELO_MEDIR")) {
         auto *primeira = new QMetaObject::Connection;

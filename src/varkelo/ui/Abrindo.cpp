@@ -2,6 +2,7 @@
 
 #include "plataforma/EsteComputador.h"
 #include "varkelo/ui/Acessibilidade.h"
+#include "varkelo/ui/TelaDeFalha.h"
 #include "ondrel/Desfoque.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/OndrelFontes.h"
@@ -107,6 +108,7 @@ QPixmap Abrindo::sombra(bool acesa, qreal dpr)
         desenharMarca(p, QRectF(margem, margem, lado, lado), c);
     }
     Desfoque::desfocar(img, raio * dpr);
+    Desfoque::tingir(img, QColor(t.azul.red(), t.azul.green(), t.azul.blue()));
     img.setDevicePixelRatio(dpr);
     cache = QPixmap::fromImage(img);
     return cache;
@@ -142,5 +144,11 @@ void Abrindo::paintEvent(QPaintEvent *)
     p.setFont(fonte);
     p.setPen(t.textoSec);
     p.drawText(QRectF(0, marca.bottom() + espaco, width(), alturaTexto), Qt::AlignHCenter | Qt::AlignTop, texto());
+    // The menu (origin, reload, browser) is one key away.
+    const QFont dica = Tipografia::legenda();
+    const qreal alturaDica = QFontMetricsF(dica).height();
+    p.setFont(dica);
+    p.drawText(QRectF(0, height() - 24 - alturaDica, width(), alturaDica), Qt::AlignHCenter | Qt::AlignTop,
+               TelaDeFalha::dicaDoMenu());
     Q_EMIT pintado();
 }
