@@ -9,6 +9,7 @@
 #include "ondrel/TemaAtual.h"
 #include "ondrel/Tipografia.h"
 
+#include <QEasingCurve>
 #include <QPainter>
 
 // The word mark across the opening screen.
@@ -38,19 +39,14 @@ Abrindo::Abrindo(EstadoVarkelo *estado, QWidget *parent) : QWidget(parent), esta
     if (estado) {
         connect(estado, &EstadoVarkelo::origemMudou, this, qOverload<>(&QWidget::update));
     }
-    pulso_.setStartValue(0.0);
-    pulso_.setEndValue(1.0);
-    pulso_.setDuration(1400);
-    pulso_.setEasingCurve(QEasingCurve::InOutSine);
-    connect(&pulso_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        luz_ = v.toReal();
+    pulso_.setInterval(quadroDoPulsoMs);
+    connect(&pulso_, &QTimer::timeout, this, [this] {
+        // Ease in and out, reversing, for ever.
+        static const QEasingCurve curva(QEasingCurve::InOutSine);
+        const qint64 t = desdeOPulso_.elapsed() % (2 * pulsoMs);
+        const qreal ida = t <= pulsoMs ? qreal(t) / pulsoMs : qreal(2 * pulsoMs - t) / pulsoMs;
+        luz_ = curva.valueForProgress(ida);
         update(rect().center().x() - 90, rect().center().y() - 150, 180, 180);
-    });
-    // Ease in and out, reversing, for ever.
-    connect(&pulso_, &QVariantAnimation::finished, this, [this] {
-        pulso_.setDirection(pulso_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                              : QAbstractAnimation::Forward);
-        pulso_.start();
     });
 }
 
@@ -77,8 +73,10 @@ void Abrindo::fixarLuz(qreal v)
 
 void Abrindo::showEvent(QShowEvent *)
 {
-    if (!fixa_ && !Acessibilidade::agora().menosMovimento && pulso_.state() != QAbstractAnimation::Running)
+    if (!fixa_ && !Acessibilidade::agora().menosMovimento && !pulso_.isActive()) {
+        desdeOPulso_.start();
         pulso_.start();
+    }
 }
 
 void Abrindo::hideEvent(QHideEvent *) { pulso_.stop(); }
