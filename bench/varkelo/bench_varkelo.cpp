@@ -121,6 +121,27 @@ long long ticksDaArvore(qint64 pid)
     return total;
 }
 
+// The share of one core `p`'s process tree uses over `decimos` tenths of a
+// second, this process's loop turning (it may serve the page); then `p` ends.
+double cpuAteOFim(QProcess &p, int decimos)
+{
+    const long long antes = ticksDaArvore(p.processId());
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < decimos; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    const long long depois = ticksDaArvore(p.processId());
+    const double segundos = t.elapsed() / 1000.0;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
+}
+
 // Proportional set size of `pid` and all its descendants, in KiB.
 long long pssDaArvore(qint64 pid)
 {
@@ -173,18 +194,7 @@ double cpu(quint16 porta, const QString &js)
         QCoreApplication::processEvents();
         QThread::msleep(20);
     }
-    const long long antes = ticksDaArvore(p.processId());
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 100; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    const long long depois = ticksDaArvore(p.processId());
-    const double segundos = t.elapsed() / 1000.0;
-    p.terminate();
-    p.waitForFinished(5000);
-    return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
+    return cpuAteOFim(p, 100);
 }
 
 // The page copies a 30 MiB file through the file bridge, then (3 s after the
@@ -291,20 +301,8 @@ Lado lado(const QString &programa, const QStringList &args, const QProcessEnviro
         }
     }
     QThread::msleep(3000);
-    const long long antes = ticksDaArvore(p.processId());
-    QElapsedTimer m;
-    m.start();
-    for (int i = 0; i < 100; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    r.cpu = 100.0 * double(ticksDaArvore(p.processId()) - antes) / sysconf(_SC_CLK_TCK) / (m.elapsed() / 1000.0);
     r.pssKiB = pssDaArvore(p.processId());
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished();
-    }
+    r.cpu = cpuAteOFim(p, 100);
     return r;
 }
 
@@ -359,18 +357,7 @@ double cpuDoPulso()
     p.start(QStringLiteral(QV_VARKELO_EXE));
     medir(p, "abrindo-pintado", 30000);
     QThread::msleep(2500);
-    const long long antes = ticksDaArvore(p.processId());
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 50; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    const long long depois = ticksDaArvore(p.processId());
-    const double segundos = t.elapsed() / 1000.0;
-    p.terminate();
-    p.waitForFinished(5000);
-    return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
+    return cpuAteOFim(p, 50);
 }
 
 int main(int argc, char **argv)

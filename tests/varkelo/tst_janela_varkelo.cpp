@@ -8,6 +8,7 @@
 #include "ondrel/OndrelFontes.h"
 #include "varkelo/ui/PaginaVarkelo.h"
 #include "ScriptDaPagina.h"
+#include "NavegadorDeTeste.h"
 #include "ServidorDeTeste.h"
 #include "ondrel/TemaAtual.h"
 #include "ondrel/BotaoOndrel.h"
@@ -24,15 +25,6 @@ const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_Shar
 constexpr int espera = 30000;
 
 QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
-
-// Records what would have gone to the default browser.
-class Navegador : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public Q_SLOTS:
-    void abrir(const QUrl &u) { abertos << u; }
-};
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "varkelo/ui/PonteDeArquivo.h"
 #include "plataforma/Plataforma.h"
 #include "ScriptDaPagina.h"
+#include "NavegadorDeTeste.h"
 #include "ServidorDeTeste.h"
 
 #include <sys/stat.h>
@@ -33,15 +34,6 @@ namespace {
 // The engine wants shared GL contexts before the application exists.
 const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 constexpr int espera = 30000;
-
-// Records what would have gone to the default browser.
-class Navegador : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public Q_SLOTS:
-    void abrir(const QUrl &u) { abertos << u; }
-};
 
 QByteArray pagina(const QByteArray &corpo)
 {
