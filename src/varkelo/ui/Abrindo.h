@@ -23,7 +23,7 @@ public:
     void fixarLuz(qreal v);
     bool pulsando() const { return pulso_.isActive(); }
     static constexpr int pulsoMs = 1400;
-    static constexpr int quadroDoPulsoMs = 80;
+    static constexpr int quadroDoPulsoMs = 100;
 
 Q_SIGNALS:
     void pintado();
@@ -37,7 +37,7 @@ private:
     QPixmap sombra(bool acesa, qreal dpr);
 
     QPointer<EstadoVarkelo> estado_;
-    // The pulse: 1.4 s each way, eased, drawn 12 times a second (a slow glow
+    // The pulse: 1.4 s each way, eased, drawn 10 times a second (a slow glow
     // needs no more); `luz_` follows the time since it started.
     QTimer pulso_;
     QElapsedTimer desdeOPulso_;
