@@ -408,23 +408,28 @@ private Q_SLOTS:
         host = new PaginaVarkelo(estado.get(), QUrl(casa.base()), janela.get());
         host->resize(800, 600);
         QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        const QString daPagina = QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1);
+        const QString doQuadro = QStringLiteral("RECUSADA mensagem de página de fora: ") + casa.base().chopped(1)
+            + QStringLiteral(" (documento de ") + fora.base().chopped(1) + QLatin1Char(')');
         janela->show();
         if (!redireciona) {
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(pasta).filePath(QStringLiteral("casa.txt"))), espera);
             QVERIFY(estado->diario().contains(QStringLiteral("casa viva")));
             QDir(pasta).removeRecursively();
+            // The foreign frame's messages reach the top document, which
+            // refuses them.
+            QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(doQuadro), espera);
             QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+            recusas.clear();
             js(page(), QStringLiteral("location.href = '%1hostil'").arg(fora.base()));
         }
 
         // Five messages of the foreign page are refused, noted once.
         QTRY_COMPARE_WITH_TIMEOUT(page()->url().host(), QStringLiteral("127.0.0.2"), espera);
         QTRY_VERIFY_WITH_TIMEOUT(recusas.size() >= 5, espera);
-        // The foreign page once, and the foreign frame of the home page (its
-        // messages reach the top document, which refuses them) once per load.
-        const QString daPagina = QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1);
-        const QString doQuadro = QStringLiteral("RECUSADA mensagem de página de fora: ") + casa.base().chopped(1)
-            + QStringLiteral(" (documento de ") + fora.base().chopped(1) + QLatin1Char(')');
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(daPagina), espera);
+        // The foreign page once, and the foreign frame of the home page once
+        // per load.
         const QStringList notas = estado->diario().filter(QStringLiteral("RECUSADA"));
         QCOMPARE(notas.count(daPagina), 1);
         QCOMPARE(notas.count(doQuadro), redireciona ? 0 : 1);
@@ -484,6 +489,9 @@ private Q_SLOTS:
                      "text/html");
         QVERIFY(abrir("/com-quadro"));
         QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        const QString daPagina = QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1);
+        const QString doQuadro = QStringLiteral("RECUSADA mensagem de página de fora: ") + casa.base().chopped(1)
+            + QStringLiteral(" (documento de ") + fora.base().chopped(1) + QLatin1Char(')');
         const QString temaAntes = estado->temaId();
         QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("popup da casa ") + casa.base().chopped(1)),
                                  espera);
