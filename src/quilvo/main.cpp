@@ -18,9 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QCryptographicHash>
 #include <QEventLoop>
-#include <QStandardPaths>
 #include <QScreen>
 #include <QTimer>
 
@@ -132,14 +130,7 @@ int main(int argc, char **argv)
     // One Quilvo per person: a later launch hands its arguments to the
     // running one and ends, so it never adopts (and on quitting stops) the
     // first one's server.
-    // The lock goes with the settings folder: a copy run with settings of its
-    // own (tests, the demo) is another person's Quilvo.
-    const QByteArray config =
-        QCryptographicHash::hash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(12);
-    InstanciaUnica instancia(QStringLiteral("Quilvo-") + QString::fromLatin1(config));
+    InstanciaUnica instancia(InstanciaUnica::nomeDaPessoa(QStringLiteral("Quilvo")));
     if (instancia.reivindicar() == InstanciaUnica::Papel::outraRodando) {
         if (instancia.entregar(app.arguments().mid(1)))
             return 0;
