@@ -40,7 +40,8 @@ QByteArray ler(const QString &caminho)
 }
 
 // An app folder whose executable appends "<its folder> <its build>" to the
-// file named by QV_MARCADOR when started.
+// file named by QV_MARCADOR when started (and its arguments to the file
+// named by QV_ARGUMENTOS).
 void criarApp(const QString &pasta, int versao)
 {
     const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -48,7 +49,8 @@ void criarApp(const QString &pasta, int versao)
     gravar(pasta + "/quilvo",
            "#!/bin/sh\nd=$(cd \"$(dirname \"$0\")\" && pwd)\n"
            "v=$(sed -n 's/.*\"versao\": *\"\\([0-9]*\\)\".*/\\1/p' \"$d/info.json\")\n"
-           "echo \"$d $v\" >> \"$QV_MARCADOR\"\n",
+           "echo \"$d $v\" >> \"$QV_MARCADOR\"\n"
+           "[ -z \"$QV_ARGUMENTOS\" ] || echo \"$*\" >> \"$QV_ARGUMENTOS\"\n",
            exe);
     gravar(pasta + "/recursos/Fontes/Inter.txt", "fonte de mentira\n");
     gravar(pasta + "/recursos/servidor/server.js", "console.log('oi')\n");
@@ -108,6 +110,7 @@ private slots:
         QFile::remove(modelo_ + "/info.json"); // publicar writes it
         QVERIFY(nuvem_.iniciar({"--downloads", downloads_}));
         qputenv("QV_MARCADOR", pasta("marcador").toUtf8());
+        qputenv("QV_ARGUMENTOS", pasta("argumentos").toUtf8());
     }
 
     void conferencia_data()
@@ -627,6 +630,7 @@ private slots:
         QFETCH(bool, falhar);
         QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
         QFile::remove(pasta("marcador"));
+        QFile::remove(pasta("argumentos"));
         auto o = opcoes(falhar ? "troca-falha" : "troca");
         if (falhar)
             gravar(QFileInfo(o.pastaDoApp).absolutePath() + "/.Quilvo-versoes", "não é pasta");
@@ -656,6 +660,8 @@ private slots:
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(velho.state(), QProcess::NotRunning, 15000);
+        // The new build comes back with what was open.
+        QTRY_COMPARE_WITH_TIMEOUT(ler(pasta("argumentos")), QByteArray("--painel=rede\n"), 15000);
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(ler(pasta("marcador"))).trimmed().section(' ', -1),
                                   QString("6"), 15000);
         QCOMPARE(AtualizadorApp::versaoDoApp(o.pastaDoApp), std::optional<qint64>(6));
