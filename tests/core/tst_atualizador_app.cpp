@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -529,6 +530,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QV_MARCADOR", marcador);
         env.insert("QUILVO_APP", dest);
+        env.insert("XDG_RUNTIME_DIR", raiz); // no other Quilvo open there
         QProcess velho;
         velho.start("sleep", {"60"});
         QVERIFY(velho.waitForStarted());
@@ -581,6 +583,9 @@ private slots:
         QTest::newRow("sai com erro") << "erro";
         QTest::newRow("nunca abre o soquete") << "mudo";
         QTest::newRow("link apagado entre as duas trocas") << "semLink";
+        // Another Quilvo of this person is open: a failing hand-over is no
+        // reason to go back.
+        QTest::newRow("outra aberta, a nova sai com erro") << "outraAberta";
     }
     void lancadorVoltaParaAAnterior()
     {
@@ -599,17 +604,32 @@ private slots:
             gravar(versoes + "/nova/quilvo", "#!/bin/sh\nexit 3\n", exe);
         else if (defeito == "mudo")
             gravar(versoes + "/nova/quilvo", "#!/bin/sh\nexec sleep 60\n", exe);
-        else
+        else if (defeito == "semLink")
             QFile::remove(dest);
+        else
+            gravar(versoes + "/nova/quilvo", "#!/bin/sh\nexit 1\n", exe);
+
+        // The other Quilvo: a socket listening where the single-instance one would.
+        const QString execucao = raiz + "/execucao";
+        QDir().mkpath(execucao + "/Quilvo-abc123");
+        QLocalServer outra;
+        if (defeito == "outraAberta")
+            QVERIFY(outra.listen(execucao + "/Quilvo-abc123/instancia.sock"));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QV_MARCADOR", raiz + "/marcador");
         env.insert("QUILVO_APP", dest);
         env.insert("QUILVO_LANCADOR_ESPERA", "2");
+        env.insert("XDG_RUNTIME_DIR", execucao);
         QProcess l;
         l.setProcessEnvironment(env);
         l.start("/bin/sh", {Ambiente::fonte("scripts/lib/quilvo-lancador")});
         QVERIFY(l.waitForFinished(30000));
+        if (defeito == "outraAberta") {
+            QCOMPARE(l.exitCode(), 1);
+            QCOMPARE(AtualizadorApp::versaoDoApp(dest), std::optional<qint64>(6));
+            return;
+        }
         QCOMPARE(l.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(ler(raiz + "/marcador")).trimmed().section(' ', -1), QString("5"));
         QCOMPARE(AtualizadorApp::versaoDoApp(dest), std::optional<qint64>(5));
