@@ -208,16 +208,15 @@ private slots:
     }
 
     // Archives that would write outside the folder they are unpacked into
-    // are refused by tar's bounds; a signed build whose link leaves the app
-    // folder is refused once unpacked. Nothing lands outside.
+    // carry no signed manifest ahead: refused before their other members are
+    // read. A signed build whose link leaves the app folder is refused once
+    // unpacked. Nothing lands outside.
     void arquivoPerigoso_data()
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("membro ..") << "ponto-ponto"
-                                   << "não consegui abrir o instalador baixado";
-        QTest::newRow("membro absoluto") << "absoluto"
-                                         << "não consegui abrir o instalador baixado";
+        QTest::newRow("membro ..") << "ponto-ponto" << "a assinatura do app novo não confere";
+        QTest::newRow("membro absoluto") << "absoluto" << "a assinatura do app novo não confere";
         QTest::newRow("link para fora") << "link"
                                         << "não consegui copiar o app novo do instalador";
     }

@@ -467,8 +467,10 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
         co_return std::nullopt;
     // Stopped for one member too many is the expected way; a refusal of
     // any other kind is not.
+    // (Links among those first members are not followed: only the three
+    // files are read, each a plain file inside a plain folder.)
     const bool comecoLido = s1.ok() || (s1.passouDasEntradas && !s1.passouDoLimite);
-    if (!s1.iniciou || !comecoLido || ExtracaoDePacote::conferirArvore(trabalho)) {
+    if (!s1.iniciou || !comecoLido || QFileInfo(dentro).isSymLink()) {
         recusado(s1);
         co_return s1.passouDoLimite ? kTextoAssinatura : kTextoAbrir;
     }
