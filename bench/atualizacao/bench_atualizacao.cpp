@@ -1,11 +1,15 @@
 // The self-updater's figures:
 //  1. SHA-256 of a 256 MB file (4 MiB chunks) against `sha256sum` on the same
 //     file, best of three each, and the peak RSS growth while hashing.
-//  2. The whole check of a realistic app folder (the installed Quilvo and
-//     Varkelo, a 40 MB runtime, a 400-file server seed) published with
-//     scripts/publicar to the cloud stand-in: download over loopback, digest,
-//     unpack, copy, version, signature and manifest.
+//  2. The whole check of a realistic release (the installed Quilvo and
+//     Varkelo, stripped by scripts/publicar, and a 400-file server seed; a
+//     Linux release carries no Node runtime) published to the cloud
+//     stand-in: download over loopback, digest, manifest and signature,
+//     bounded unpacking, version, folder against its manifest. The sizes of
+//     the self-update archive, its symbols archive and the stripped
+//     executables.
 //  3. The signature and manifest check alone on the staged folder.
+//  4. The Debian package (cpack, stripped) and its -dbgsym package: sizes.
 //
 //   bench_atualizacao          (run from anywhere; builds nothing itself)
 #include "Ambiente.h"
@@ -17,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -87,8 +92,6 @@ int main(int argc, char **argv)
     if (rodar("cmake", {"--install", QV_BUILD_DIR, "--prefix", prefixo}) != 0)
         return 1;
     const QString modelo = prefixo + "/lib/quilvo/Quilvo";
-    arquivoAleatorio(modelo + "/recursos/runtime/node", 40);
-    QFile::setPermissions(modelo + "/recursos/runtime/node", QFile::Permissions(0x7555));
     for (int i = 0; i < 400; ++i) {
         const QString f =
             modelo + QString("/recursos/servidor/node_modules/pacote%1/index.js").arg(i % 40, 2, 10, QChar('0'));
@@ -104,6 +107,7 @@ int main(int argc, char **argv)
     if (r.isEmpty())
         return 1;
     const qint64 tamanhoArquivo = QFileInfo(tmp.filePath("downloads/Quilvo-6-x86_64.tar.gz")).size();
+    const qint64 tamanhoSimbolos = QFileInfo(tmp.filePath("downloads/Quilvo-6-x86_64-simbolos.tar.gz")).size();
     int arquivos = 0;
     qint64 bytes = 0;
     for (QDirIterator it(modelo, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
@@ -133,11 +137,23 @@ int main(int argc, char **argv)
         if (!ok)
             return 1;
     }
-    std::printf("app de %d arquivos, %.1f MB (arquivo publicado %.1f MB)\n", arquivos, bytes / 1048576.0,
-                tamanhoArquivo / 1048576.0);
-    std::printf("checagem completa (baixar, digest, desempacotar, copiar, versão, assinatura e manifesto): %.3f s "
-                "(meta < 2 s)\n",
+    const QString publicado = tmp.filePath("espera0/Quilvo");
+    std::printf("app de %d arquivos, %.1f MB antes de tirar os símbolos\n", arquivos, bytes / 1048576.0);
+    std::printf("arquivo de autoatualização: %.2f MB (símbolos à parte: %.2f MB); quilvo %.2f MB, varkelo %.2f MB\n",
+                tamanhoArquivo / 1048576.0, tamanhoSimbolos / 1048576.0,
+                QFileInfo(publicado + "/quilvo").size() / 1048576.0,
+                QFileInfo(publicado + "/recursos/Varkelo/varkelo").size() / 1048576.0);
+    std::printf("checagem completa (baixar, digest, manifesto e assinatura, desempacotar com limite, versão, "
+                "pasta contra o manifesto): %.3f s (meta < 1 s)\n",
                 melhorCompleta);
     std::printf("só assinatura e manifesto: %.0f ms (meta < 300 ms)\n", melhorAssinatura * 1000);
+
+    // 4. the Debian package
+    const QString deb = tmp.filePath("deb");
+    QDir().mkpath(deb);
+    if (rodar("cpack", {"-G", "DEB", "-B", deb, "--config", QString(QV_BUILD_DIR) + "/CPackConfig.cmake"}) != 0)
+        return 1;
+    for (const QString &nome : QDir(deb).entryList({"*.deb", "*.ddeb"}, QDir::Files))
+        std::printf("%s: %.2f MB\n", qPrintable(nome), QFileInfo(deb + "/" + nome).size() / 1048576.0);
     return 0;
 }

@@ -372,7 +372,9 @@ async function appDemo() {
 async function publicarApp(p) {
   if (!/^[0-9]+$/.test(String(p.versao ?? ''))) throw new Error('publicar: versao (inteiro) é obrigatória');
   const lista = [SCRIPT_PUBLICAR, '--versao', String(p.versao), '--nome', String(p.nome || `build ${p.versao}`),
-    '--saida', pastaDownloads, '--app', p.app ? String(p.app) : await appDemo()];
+    '--saida', pastaDownloads, '--app', p.app ? String(p.app) : await appDemo(),
+    // A stand-in publishes for the demo and the tests: the demo key is welcome.
+    '--demo'];
   if (p.chave) lista.push('--chave', String(p.chave));
   if (p.adulterar) lista.push('--adulterar', String(p.adulterar));
   if (p.versaoNoManifesto !== undefined) lista.push('--versao-no-manifesto', String(p.versaoNoManifesto));

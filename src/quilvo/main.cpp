@@ -3,11 +3,13 @@
 #include "core/supervisao/AppState.h"
 #include "core/supervisao/ServerProcess.h"
 #include "core/atualizacao/AssinaturaDoApp.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
 #include "quilvo/ui/janela/IconeDoApp.h"
 #include "plataforma/Idioma.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
 #include "plataforma/InstanciaUnica.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/Narrador.h"
@@ -29,6 +31,21 @@ AplicativoQuilvo::AplicativoQuilvo()
     OndrelFontes::registrar();
     delegado.estado = AppState::compartilhado();
     delegado.estado->definirCatalogoDeTemas(&TemasCatalogo::contem);
+    // After "Atualizar agora" the new build reopens what was open: the main
+    // window on its section, the panel's window; and the main window when
+    // there is no tray to come back to.
+    delegado.estado->atualizadorApp()->definirArgumentosDaVolta([this] {
+        QStringList a;
+        const PainelPrincipal *janela = GerenciadorJanelas::instancia()->janela();
+        if (janela && janela->isVisible())
+            a << QStringLiteral("--painel=")
+                    + Secoes::textoDaSecao(janela->secaoMostrada().value_or(SecaoPainel::geral));
+        else if (!Bandeja::compartilhado()->item())
+            a << QStringLiteral("--painel");
+        if (delegado.janelaDaBandeja && delegado.janelaDaBandeja->isVisible())
+            a << QStringLiteral("--bolso");
+        return a;
+    });
 }
 
 void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
@@ -99,7 +116,7 @@ int respostaDeLinhaDeComando(int argc, char **argv)
             QCoreApplication nucleo(argc, argv);
             const auto [nome, build] = PastaDoApp::versaoDoProcessoAtual();
             std::printf("Quilvo %s\nbuild %s\nchave de atualização %s\n", qPrintable(nome), qPrintable(build),
-                        qPrintable(AssinaturaDoApp::idDaChave(AssinaturaDoApp::chaveEmbutida())));
+                        qPrintable(AssinaturaDoApp::descricaoDaChave(AssinaturaDoApp::chaveEmbutida())));
             return 0;
         }
         if (a == "--help" || a == "-h") {

@@ -10,9 +10,12 @@
 #include "core/atualizacao/PastaDoApp.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -38,7 +41,8 @@ QByteArray ler(const QString &caminho)
 }
 
 // An app folder whose executable appends "<its folder> <its build>" to the
-// file named by QV_MARCADOR when started.
+// file named by QV_MARCADOR when started (and its arguments to the file
+// named by QV_ARGUMENTOS).
 void criarApp(const QString &pasta, int versao)
 {
     const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
@@ -46,7 +50,8 @@ void criarApp(const QString &pasta, int versao)
     gravar(pasta + "/quilvo",
            "#!/bin/sh\nd=$(cd \"$(dirname \"$0\")\" && pwd)\n"
            "v=$(sed -n 's/.*\"versao\": *\"\\([0-9]*\\)\".*/\\1/p' \"$d/info.json\")\n"
-           "echo \"$d $v\" >> \"$QV_MARCADOR\"\n",
+           "echo \"$d $v\" >> \"$QV_MARCADOR\"\n"
+           "[ -z \"$QV_ARGUMENTOS\" ] || echo \"$*\" >> \"$QV_ARGUMENTOS\"\n",
            exe);
     gravar(pasta + "/recursos/Fontes/Inter.txt", "fonte de mentira\n");
     gravar(pasta + "/recursos/servidor/server.js", "console.log('oi')\n");
@@ -106,6 +111,7 @@ private slots:
         QFile::remove(modelo_ + "/info.json"); // publicar writes it
         QVERIFY(nuvem_.iniciar({"--downloads", downloads_}));
         qputenv("QV_MARCADOR", pasta("marcador").toUtf8());
+        qputenv("QV_ARGUMENTOS", pasta("argumentos").toUtf8());
     }
 
     void conferencia_data()
@@ -201,17 +207,16 @@ private slots:
         QCOMPARE(AtualizadorApp::versaoDoApp(a.pastaDoApp()), std::optional<qint64>(5));
     }
 
-    // Archives that would write outside the folder they are unpacked into,
-    // or stage a link that leaves the app folder, are refused before any
-    // signature is looked at; nothing lands outside.
+    // Archives that would write outside the folder they are unpacked into
+    // carry no signed manifest ahead: refused before their other members are
+    // read. A signed build whose link leaves the app folder is refused once
+    // unpacked. Nothing lands outside.
     void arquivoPerigoso_data()
     {
         QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("membro ..") << "ponto-ponto"
-                                   << "não consegui abrir o instalador baixado";
-        QTest::newRow("membro absoluto") << "absoluto"
-                                         << "não consegui abrir o instalador baixado";
+        QTest::newRow("membro ..") << "ponto-ponto" << "a assinatura do app novo não confere";
+        QTest::newRow("membro absoluto") << "absoluto" << "a assinatura do app novo não confere";
         QTest::newRow("link para fora") << "link"
                                         << "não consegui copiar o app novo do instalador";
     }
@@ -229,9 +234,14 @@ private slots:
             args << base + "/fora.txt";
         else
             QFile::link("../../../../../../../../etc/passwd", base + "/dentro/Quilvo/recursos/senhas");
-        QProcess tar;
-        tar.start("tar", args);
-        QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
+        if (tipo == "link") {
+            QFile::remove(base + "/dentro/Quilvo/info.json"); // publicar writes it
+            QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}, {"app", base + "/dentro/Quilvo"}}));
+        } else {
+            QProcess tar;
+            tar.start("tar", args);
+            QVERIFY(tar.waitForFinished() && tar.exitCode() == 0);
+        }
         QFile::remove(base + "/fora.txt");
         QProcess h;
         h.start("sha256sum", {downloads_ + "/Quilvo-6-x86_64.tar.gz"});
@@ -241,7 +251,8 @@ private slots:
             {"caminho", "/downloads/Quilvo-6-x86_64.tar.gz"}, {"tamanho", 1}, {"sha256", QString(resumo)}};
         const QJsonObject manifesto{
             {"versao", 6}, {"nome", "2.6 (6)"}, {"variantes", QJsonObject{{"x86_64", variante}}}};
-        gravar(downloads_ + "/quilvo.json", QJsonDocument(manifesto).toJson());
+        if (tipo != "link")
+            gravar(downloads_ + "/quilvo.json", QJsonDocument(manifesto).toJson());
         nuvem_.controlar("downloads", {{"modo", "normal"}});
 
         AtualizadorApp a(opcoes("perigoso-" + tipo));
@@ -413,9 +424,14 @@ private slots:
         o.pastaDoApp = "/usr/lib/qv-teste-que-nao-existe/Quilvo";
         AtualizadorApp a(o);
         QVERIFY(!a.podeEscreverNaPastaDoApp());
+        QVERIFY(a.instaladoPeloSistema());
+        const int antes = baixados();
         esperar(a.verificar(), 60000);
         QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::semPermissao, "2.6 (6)"}));
-        QCOMPARE(a.pacoteBaixado(), a.arquivoEmEspera());
+        // The system's packages bring the update: nothing is downloaded.
+        QVERIFY(a.pacoteBaixado().isEmpty());
+        QCOMPARE(baixados(), antes);
+        QVERIFY(!QFileInfo::exists(a.arquivoEmEspera()));
         a.instalar();
         QCOMPARE(a.etapa().caso, Etapa::Caso::semPermissao);
         QVERIFY(!QFile::exists(a.scriptDeTroca()));
@@ -430,51 +446,265 @@ private slots:
         }
     }
 
-    // The real swap: the "old process" ends, the new folder takes the old
-    // one's place, the old one is gone, and the new executable starts.
-    // Then the failure branch: the new folder vanished, the old app comes back.
-    void trocaDePontaAPonta_data()
+    // An archive of zeros is refused before anything lands on disk: with no
+    // signed manifest ahead of it, and with a signed one whose size it
+    // exceeds. Nothing unpacked stays behind.
+    void pacoteDeZeros_data()
+    {
+        QTest::addColumn<bool>("assinado");
+        QTest::newRow("sem manifesto") << false;
+        QTest::newRow("passa do tamanho assinado") << true;
+    }
+    void pacoteDeZeros()
+    {
+        QFETCH(bool, assinado);
+        QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
+        const QString arquivo = downloads_ + "/Quilvo-6-x86_64.tar.gz";
+        const QString zeros = pasta("zeros.tar.gz");
+        QProcess py;
+        py.start("python3", {Ambiente::fonte("tests/fixtures/atualizacao/pacote-de-zeros.py"),
+                             assinado ? arquivo : QStringLiteral("-"), zeros, QStringLiteral("1024")});
+        QVERIFY(py.waitForFinished(120000) && py.exitCode() == 0);
+        QVERIFY(QFile::remove(arquivo) && QFile::rename(zeros, arquivo));
+        QJsonObject m = QJsonDocument::fromJson(ler(downloads_ + "/quilvo.json")).object();
+        QJsonObject variantes = m["variantes"].toObject();
+        QJsonObject v = variantes["x86_64"].toObject();
+        v["sha256"] = *AssinaturaDoApp::sha256(arquivo);
+        v["tamanho"] = QFileInfo(arquivo).size();
+        variantes["x86_64"] = v;
+        m["variantes"] = variantes;
+        gravar(downloads_ + "/quilvo.json", QJsonDocument(m).toJson());
+
+        auto o = opcoes(assinado ? "zeros-assinado" : "zeros");
+        const QStringList tmpAntes = QDir::temp().entryList({"quilvo-*"}, QDir::AllEntries | QDir::Hidden);
+        AtualizadorApp a(o);
+        QElapsedTimer t;
+        t.start();
+        esperar(a.verificar(), 60000);
+        qInfo("pacote de 1 GiB de zeros recusado em %lld ms", qint64(t.elapsed()));
+        QCOMPARE(a.etapa(), (Etapa{Etapa::Caso::falhou, "a assinatura do app novo não confere"}));
+        // Only the downloaded archive is left in the staging folder; nothing unpacked anywhere.
+        QCOMPARE(QDir(a.espera()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Quilvo.tar.gz"});
+        QCOMPARE(QDir::temp().entryList({"quilvo-*"}, QDir::AllEntries | QDir::Hidden), tmpAntes);
+    }
+
+    // The swap with a kill after every line of the script, from the install
+    // layouts it meets (a plain folder from an older install, the link that
+    // scripts/instalar and earlier swaps leave): the install path always holds
+    // a build (the old one before the link switch, the new one after), and
+    // the launcher starts it. The complete run also asks the old process to
+    // end and starts the new build with the options that reopen what was open.
+    void trocaInterrompida_data()
+    {
+        QTest::addColumn<bool>("comLink");
+        QTest::addColumn<int>("linhas");
+        const int total = int(AtualizadorApp::textoDoScript().count('\n')) + 1;
+        for (bool comLink : {false, true})
+            for (int n = 3; n <= total; ++n)
+                QTest::addRow("%s, morta após a linha %d%s", comLink ? "link" : "pasta", n,
+                              n == total ? " (completa)" : "")
+                    << comLink << n;
+    }
+    void trocaInterrompida()
+    {
+        QFETCH(bool, comLink);
+        QFETCH(int, linhas);
+        const QString raiz = pasta(QStringLiteral("troca-%1-%2").arg(comLink).arg(linhas));
+        const QString dest = raiz + "/opt/Quilvo";
+        if (comLink) {
+            criarApp(raiz + "/opt/.Quilvo-versoes/instalado", 5);
+            QVERIFY(QFile::link(raiz + "/opt/.Quilvo-versoes/instalado", dest));
+        } else {
+            criarApp(dest, 5);
+        }
+        const QString novo = raiz + "/espera/Quilvo";
+        criarApp(novo, 6);
+        const QString marcador = raiz + "/marcador";
+        const QString lancador = Ambiente::fonte("scripts/lib/quilvo-lancador");
+        const QStringList script = AtualizadorApp::textoDoScript().split('\n');
+        const int total = int(script.size());
+        gravar(raiz + "/trocar.sh", script.mid(0, linhas).join('\n').toUtf8());
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_MARCADOR", marcador);
+        env.insert("QUILVO_APP", dest);
+        env.insert("XDG_RUNTIME_DIR", raiz); // no other Quilvo open there
+        QProcess velho;
+        velho.start("sleep", {"60"});
+        QVERIFY(velho.waitForStarted());
+        QProcess troca;
+        troca.setProcessEnvironment(env);
+        troca.start("/bin/bash", {raiz + "/trocar.sh", QString::number(velho.processId()), dest, novo, lancador,
+                                  "--painel=rede"});
+        // Waited in the event loop, so that the old process, once it ends,
+        // is reaped and the script sees it gone.
+        QTRY_VERIFY_WITH_TIMEOUT(troca.state() == QProcess::NotRunning, 30000);
+
+        // Before the link switch (line 9) the old build is in place, after it the new one.
+        const int switchLinha = int(script.indexOf(QRegularExpression("^ln -sfn \"\\$ALVO\".*"))) + 1;
+        QVERIFY(switchLinha > 0);
+        const qint64 esperado = linhas >= switchLinha ? 6 : 5;
+        // The old process is asked to end only once the new build is in place.
+        const bool pediuFim = linhas >= switchLinha + 2;
+        if (pediuFim)
+            QTRY_COMPARE_WITH_TIMEOUT(velho.state(), QProcess::NotRunning, 5000);
+        else
+            QVERIFY(!velho.waitForFinished(300));
+        velho.kill();
+        velho.waitForFinished();
+
+        // The complete run started the new build through the launcher, with the options.
+        if (linhas == total) {
+            QTRY_VERIFY_WITH_TIMEOUT(ler(marcador).contains(" 6"), 15000);
+            QVERIFY(ler(marcador).trimmed().endsWith("6"));
+            QVERIFY(QFileInfo(dest).isSymLink());
+            QCOMPARE(AtualizadorApp::versaoDoApp(dest + ".anterior"), std::optional<qint64>(5));
+            QVERIFY(!QFileInfo::exists(novo));
+            QFile::remove(marcador);
+        }
+        // Whatever point it stopped at, the launcher starts a build from the install path.
+        QProcess l;
+        l.setProcessEnvironment(env);
+        l.start("/bin/sh", {lancador});
+        QVERIFY(l.waitForFinished(20000));
+        QCOMPARE(l.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(ler(marcador)).trimmed().section(' ', -1), QString::number(esperado));
+        QCOMPARE(AtualizadorApp::versaoDoApp(dest), std::optional<qint64>(esperado));
+    }
+
+    // The launcher recovers the previous build when the current one is
+    // missing, ends with an error, or never opens its single-instance socket.
+    void lancadorVoltaParaAAnterior_data()
+    {
+        QTest::addColumn<QString>("defeito");
+        QTest::newRow("sumiu") << "sumiu";
+        QTest::newRow("sai com erro") << "erro";
+        QTest::newRow("nunca abre o soquete") << "mudo";
+        QTest::newRow("link apagado entre as duas trocas") << "semLink";
+        // Another Quilvo of this person is open: a failing hand-over is no
+        // reason to go back.
+        QTest::newRow("outra aberta, a nova sai com erro") << "outraAberta";
+    }
+    void lancadorVoltaParaAAnterior()
+    {
+        QFETCH(QString, defeito);
+        const QString raiz = pasta("lancador-" + defeito);
+        const QString versoes = raiz + "/opt/.Quilvo-versoes";
+        const QString dest = raiz + "/opt/Quilvo";
+        criarApp(versoes + "/velha", 5);
+        criarApp(versoes + "/nova", 6);
+        QVERIFY(QFile::link(versoes + "/nova", dest));
+        QVERIFY(QFile::link(versoes + "/velha", dest + ".anterior"));
+        const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        if (defeito == "sumiu")
+            QDir(versoes + "/nova").removeRecursively();
+        else if (defeito == "erro")
+            gravar(versoes + "/nova/quilvo", "#!/bin/sh\nexit 3\n", exe);
+        else if (defeito == "mudo")
+            gravar(versoes + "/nova/quilvo", "#!/bin/sh\nexec sleep 60\n", exe);
+        else if (defeito == "semLink")
+            QFile::remove(dest);
+        else
+            gravar(versoes + "/nova/quilvo", "#!/bin/sh\nexit 1\n", exe);
+
+        // The other Quilvo: a socket listening where the single-instance one would.
+        const QString execucao = raiz + "/execucao";
+        QDir().mkpath(execucao + "/Quilvo-abc123");
+        QLocalServer outra;
+        if (defeito == "outraAberta")
+            QVERIFY(outra.listen(execucao + "/Quilvo-abc123/instancia.sock"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_MARCADOR", raiz + "/marcador");
+        env.insert("QUILVO_APP", dest);
+        env.insert("QUILVO_LANCADOR_ESPERA", "2");
+        env.insert("XDG_RUNTIME_DIR", execucao);
+        QProcess l;
+        l.setProcessEnvironment(env);
+        l.start("/bin/sh", {Ambiente::fonte("scripts/lib/quilvo-lancador")});
+        QVERIFY(l.waitForFinished(30000));
+        if (defeito == "outraAberta") {
+            QCOMPARE(l.exitCode(), 1);
+            QCOMPARE(AtualizadorApp::versaoDoApp(dest), std::optional<qint64>(6));
+            return;
+        }
+        QCOMPARE(l.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(ler(raiz + "/marcador")).trimmed().section(' ', -1), QString("5"));
+        QCOMPARE(AtualizadorApp::versaoDoApp(dest), std::optional<qint64>(5));
+        QVERIFY(QFileInfo(dest).isSymLink());
+    }
+
+    // Through the updater: the swap script is written and started; the old
+    // process is asked to end; when the script cannot finish, this copy goes
+    // on and says so.
+    void instalarComecaATroca_data()
     {
         QTest::addColumn<bool>("falhar");
         QTest::newRow("troca") << false;
-        QTest::newRow("segundo mv falha") << true;
+        QTest::newRow("pasta de versões impossível") << true;
     }
-    void trocaDePontaAPonta()
+    void instalarComecaATroca()
     {
         QFETCH(bool, falhar);
         QVERIFY(publicar({{"versao", 6}, {"nome", "2.6 (6)"}}));
         QFile::remove(pasta("marcador"));
+        QFile::remove(pasta("argumentos"));
         auto o = opcoes(falhar ? "troca-falha" : "troca");
+        if (falhar)
+            gravar(QFileInfo(o.pastaDoApp).absolutePath() + "/.Quilvo-versoes", "não é pasta");
         QProcess velho;
         velho.start("sleep", {"60"});
         QVERIFY(velho.waitForStarted());
         o.pid = velho.processId();
-        bool saiu = false;
-        o.sair = [&] { saiu = true; };
         AjustesQuilvo().remove("subirServidorAposAtualizar");
 
         AtualizadorApp a(o);
         esperar(a.verificar(), 60000);
         QCOMPARE(a.etapa().caso, Etapa::Caso::pronta);
-        a.instalar();
+        bool parou = false;
+        a.definirArgumentosDaVolta([] { return QStringList{"--painel=rede"}; });
+        a.instalar({[] { return false; }, [&] { parou = true; }});
         QCOMPARE(a.etapa().caso, Etapa::Caso::instalando);
+        QVERIFY(parou);
         QCOMPARE(QString::fromUtf8(ler(a.scriptDeTroca())), AtualizadorApp::textoDoScript());
         QCOMPARE(AjustesQuilvo().value("subirServidorAposAtualizar").toString(), QString("false"));
-        QTRY_VERIFY_WITH_TIMEOUT(saiu, 5000);
-        // The script waits for the old process.
-        QTest::qWait(400);
-        QVERIFY(!QFile::exists(pasta("marcador")));
-        if (falhar)
-            QDir(a.appEmEspera()).removeRecursively();
-        velho.kill();
-        velho.waitForFinished();
-
-        const QString dest = QDir(o.pastaDoApp).canonicalPath();
-        const QString esperado = dest + (falhar ? " 5\n" : " 6\n");
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(ler(pasta("marcador"))), esperado, 15000);
-        QCOMPARE(AtualizadorApp::versaoDoApp(o.pastaDoApp), std::optional<qint64>(falhar ? 5 : 6));
-        QVERIFY(!QFileInfo::exists(o.pastaDoApp + ".anterior"));
+        if (falhar) {
+            QTRY_COMPARE_WITH_TIMEOUT(a.etapa().caso, Etapa::Caso::falhou, 10000);
+            QVERIFY(a.etapa().texto.startsWith("não consegui preparar a troca: "));
+            QVERIFY(!velho.waitForFinished(300));
+            QCOMPARE(AtualizadorApp::versaoDoApp(o.pastaDoApp), std::optional<qint64>(5));
+            velho.kill();
+            velho.waitForFinished();
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(velho.state(), QProcess::NotRunning, 15000);
+        // The new build comes back with what was open.
+        QTRY_COMPARE_WITH_TIMEOUT(ler(pasta("argumentos")), QByteArray("--painel=rede\n"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(ler(pasta("marcador"))).trimmed().section(' ', -1),
+                                  QString("6"), 15000);
+        QCOMPARE(AtualizadorApp::versaoDoApp(o.pastaDoApp), std::optional<qint64>(6));
+        QVERIFY(QFileInfo(o.pastaDoApp).isSymLink());
         QVERIFY(!QFileInfo::exists(a.appEmEspera()));
+        // The running copy sees the link, not the versioned folder, as its install path.
+        const QString real = QFileInfo(o.pastaDoApp).canonicalFilePath();
+        QCOMPARE(PastaDoApp::caminhoDeInstalacao(real), o.pastaDoApp);
+    }
+
+    // "--version" names the trusted key, and warns when it is the demo key.
+    void descricaoDaChave()
+    {
+        const auto demo = AssinaturaDoApp::chaveDemo();
+        QVERIFY(AssinaturaDoApp::ehChaveDemo(demo));
+        QVERIFY(AssinaturaDoApp::descricaoDaChave(demo).contains("chave de demonstração"));
+        QProcess g;
+        g.setStandardOutputFile(QProcess::nullDevice());
+        g.start("minisign", {"-G", "-W", "-f", "-p", pasta("teste.pub"), "-s", pasta("teste.key")});
+        QVERIFY(g.waitForFinished(20000) && g.exitCode() == 0);
+        const auto teste = AssinaturaDoApp::lerChavePublica(ler(pasta("teste.pub")));
+        QVERIFY(teste);
+        QVERIFY(!AssinaturaDoApp::ehChaveDemo(*teste));
+        QCOMPARE(AssinaturaDoApp::descricaoDaChave(*teste), AssinaturaDoApp::idDaChave(*teste));
     }
 };
 

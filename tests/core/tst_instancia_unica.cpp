@@ -1,6 +1,7 @@
 // One Quilvo per person: the lock and the socket between two launches, a
 // lock left by a killed process, and the real executables' command lines
 // (a second Quilvo hands over and ends; --help and --version answer at once).
+#include "core/atualizacao/AssinaturaDoApp.h"
 #include "Ambiente.h"
 #include "plataforma/InstanciaUnica.h"
 
@@ -108,6 +109,11 @@ private slots:
         auto [c2, versao] = rodar(QStringLiteral(QV_QUILVO), {QStringLiteral("--version")}, env);
         QCOMPARE(c2, 0);
         QVERIFY(versao.startsWith(QStringLiteral("Quilvo ")) && versao.contains(QStringLiteral("build ")));
+        // This build trusts the demo key, and says so.
+        QVERIFY(versao.contains(QStringLiteral("chave de atualização ")
+                                + AssinaturaDoApp::descricaoDaChave(AssinaturaDoApp::chaveEmbutida())));
+        QCOMPARE(versao.contains(QString::fromUtf8("chave de demonstração")),
+                 AssinaturaDoApp::ehChaveDemo(AssinaturaDoApp::chaveEmbutida()));
 #ifdef QV_VARKELO
         auto [c3, ajudaV] = rodar(QStringLiteral(QV_VARKELO), {QStringLiteral("--help")}, env);
         QCOMPARE(c3, 0);

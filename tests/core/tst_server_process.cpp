@@ -218,6 +218,69 @@ private slots:
         QCOMPARE(p.ambiente.value("PATH"), runtime);
     }
 
+    // Without npm (Debian's nodejs alone) the shell runs the package's own
+    // start command when it is a plain node command naming server.js.
+    void inicioSemNpm_data()
+    {
+        QTest::addColumn<QByteArray>("pacote"); // package.json; "-" for none
+        QTest::addColumn<QString>("esperado");  // empty: only "npm start"
+        QTest::newRow("sem package.json") << QByteArray("-") << "node server.js";
+        QTest::newRow("node server.js") << QByteArray(R"({"scripts":{"start":"node server.js"}})")
+                                        << "node server.js";
+        QTest::newRow("com opções") << QByteArray(R"({"scripts":{"start":"  node --max-old-space-size=512 ./server.js --porta 1440 "}})")
+                                    << "node --max-old-space-size=512 ./server.js --porta 1440";
+        QTest::newRow("outro arquivo") << QByteArray(R"({"scripts":{"start":"node dist/main.js"}})") << "";
+        QTest::newRow("sintaxe de shell") << QByteArray(R"({"scripts":{"start":"node server.js; rm -rf ~"}})") << "";
+        QTest::newRow("variável") << QByteArray(R"({"scripts":{"start":"node $X server.js"}})") << "";
+        QTest::newRow("outro programa") << QByteArray(R"({"scripts":{"start":"nodemon server.js"}})") << "";
+        QTest::newRow("sem start") << QByteArray(R"({"scripts":{}})") << "";
+        QTest::newRow("não é JSON") << QByteArray("{") << "";
+    }
+
+    void inicioSemNpm()
+    {
+        QFETCH(QByteArray, pacote);
+        QFETCH(QString, esperado);
+        const QString pasta = pastaComServidor();
+        if (pacote != "-") {
+            QFile f(pasta + QStringLiteral("/package.json"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pacote);
+        }
+        const auto semNpm = ServerProcess::inicioSemNpm(pasta);
+        QCOMPARE(semNpm.value_or(QString()), esperado);
+        const QString comando = ServerProcess::programaParaIniciar(QString(), pasta).argumentos.value(3);
+        if (esperado.isEmpty()) {
+            QCOMPARE(comando, QStringLiteral("npm start"));
+            return;
+        }
+        QVERIFY(comando.contains(QStringLiteral("exec npm start")));
+        // The command, run where node is found and npm is not, brings the
+        // server up.
+        const QString soNode = tmp->filePath(QStringLiteral("so-node"));
+        QVERIFY(QDir().mkpath(soNode));
+        QFile::link(node(), soNode + QStringLiteral("/node"));
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), soNode);
+        const quint16 porta = Ambiente::portaLivre();
+        env.insert(QStringLiteral("QV_PORTA"), QString::number(porta));
+        sh.setProcessEnvironment(env);
+        sh.setWorkingDirectory(pasta);
+        sh.setProcessChannelMode(QProcess::MergedChannels);
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), comando});
+        QByteArray saida;
+        QElapsedTimer t;
+        t.start();
+        while (!saida.contains("escutando") && sh.state() != QProcess::NotRunning && t.elapsed() < 20000) {
+            sh.waitForReadyRead(200);
+            saida += sh.readAll();
+        }
+        sh.kill();
+        sh.waitForFinished(2000);
+        QVERIFY2(saida.contains(QByteArray("escutando ") + QByteArray::number(porta)), saida.constData());
+    }
+
     void iniciarComRuntimeSobeUmFilhoSo()
     {
         recursosComRuntime(false);

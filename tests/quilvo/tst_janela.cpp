@@ -15,6 +15,7 @@
 #include "quilvo/ui/componentes/GradeAdaptativa.h"
 #include "quilvo/ui/componentes/Interruptor.h"
 #include "plataforma/ItemDeLogin.h"
+#include "core/atualizacao/AssinaturaDoApp.h"
 #include "quilvo/ui/janela/LinhaAtualizacao.h"
 #include "quilvo/ui/secoes/SecaoDiario.h"
 #include "quilvo/ui/secoes/SecaoDesenvolvimento.h"
@@ -663,6 +664,17 @@ private slots:
         for (Texto *t : completa->findChildren<Texto *>())
             emDia |= t->isVisible() && t->texto().startsWith(QString::fromUtf8("Em dia — conferido às "));
         QVERIFY(emDia);
+        // The complete form names a build that trusts the demo key; the short one never does.
+        const auto avisa = [](LinhaAtualizacao *l) {
+            for (Texto *t : l->findChildren<Texto *>())
+                if (t->isVisible() && t->texto() == LinhaAtualizacao::textoChaveDemo())
+                    return true;
+            return false;
+        };
+        QCOMPARE(avisa(completa), AssinaturaDoApp::ehChaveDemo(AssinaturaDoApp::chaveEmbutida()));
+        QVERIFY(LinhaAtualizacao::textoChaveDemo().contains(QString::fromUtf8("chave de demonstração")));
+        a->definirEtapa({Etapa::Caso::baixando, {}});
+        QVERIFY(curta->isVisible() && !avisa(curta));
     }
 };
 

@@ -116,6 +116,29 @@ const ChavePublica &chaveEmbutida()
     return c;
 }
 
+#ifndef QV_CHAVE_DEMO
+#error "QV_CHAVE_DEMO (the demo minisign public key) must be defined by the build"
+#endif
+
+const ChavePublica &chaveDemo()
+{
+    static const ChavePublica c = lerChavePublica(QByteArrayLiteral(QV_CHAVE_DEMO)).value_or(ChavePublica{});
+    return c;
+}
+
+bool ehChaveDemo(const ChavePublica &chave)
+{
+    return chave.id.size() == 8 && chave.id == chaveDemo().id && chave.chave == chaveDemo().chave;
+}
+
+QString descricaoDaChave(const ChavePublica &chave)
+{
+    if (ehChaveDemo(chave))
+        return idDaChave(chave)
+            + QString::fromUtf8(" (chave de demonstração: qualquer um pode assinar uma atualização com ela)");
+    return idDaChave(chave);
+}
+
 QString idDaChave(const ChavePublica &chave)
 {
     if (chave.id.size() != 8)
@@ -199,6 +222,66 @@ std::optional<QByteArray> manifestoDe(const QString &pasta)
     return t;
 }
 
+namespace {
+
+// The manifest's entries by path; none when a line is malformed or repeated.
+std::optional<QHash<QByteArray, Entrada>> lerManifesto(const QByteArray &manifesto)
+{
+    QHash<QByteArray, Entrada> esperado;
+    for (const QByteArray &l : manifesto.split('\n')) {
+        if (l.isEmpty())
+            continue;
+        const QList<QByteArray> c = l.split('\t');
+        if (c.size() != 4 || c[0].size() != 1 || c[3].isEmpty() || esperado.contains(c[3]))
+            return std::nullopt;
+        esperado.insert(c[3], Entrada{c[0][0], c[1], c[2]});
+    }
+    return esperado;
+}
+
+} // namespace
+
+TamanhoDeclarado tamanhoDeclarado(const QByteArray &manifesto, const std::optional<QByteArray> &tamanhos)
+{
+    using C = TamanhoDeclarado::Caso;
+    const auto entradas = lerManifesto(manifesto);
+    const QByteArray nomeLista(PastaDoApp::arquivoTamanhos);
+    if (!entradas)
+        return {C::invalida};
+    const auto lista = entradas->constFind(nomeLista);
+    if (lista == entradas->cend())
+        return {C::semLista};
+    if (!tamanhos || lista->tipo != 'f' || !sodiumPronto())
+        return {C::invalida};
+    unsigned char resumo[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(resumo, reinterpret_cast<const unsigned char *>(tamanhos->constData()),
+                       static_cast<unsigned long long>(tamanhos->size()));
+    if (QByteArray(reinterpret_cast<const char *>(resumo), sizeof resumo).toHex() != lista->valor)
+        return {C::invalida};
+
+    QHash<QByteArray, qint64> porCaminho;
+    for (const QByteArray &l : tamanhos->split('\n')) {
+        if (l.isEmpty())
+            continue;
+        const qsizetype tab = l.indexOf('\t');
+        bool ok = false;
+        const qint64 n = tab > 0 ? l.left(tab).toLongLong(&ok) : -1;
+        if (!ok || n < 0 || porCaminho.contains(l.mid(tab + 1)))
+            return {C::invalida};
+        porCaminho.insert(l.mid(tab + 1), n);
+    }
+    TamanhoDeclarado d{C::ok, tamanhos->size(), entradas->size()};
+    for (auto it = entradas->cbegin(); it != entradas->cend(); ++it) {
+        if (it->tipo != 'f' || it.key() == nomeLista)
+            continue;
+        const auto n = porCaminho.constFind(it.key());
+        if (n == porCaminho.cend() || *n > (qint64(1) << 40) - d.bytes)
+            return {C::invalida};
+        d.bytes += *n;
+    }
+    return d;
+}
+
 bool pastaConfere(const QString &pasta, const ChavePublica &chave)
 {
     QFile m(QDir(pasta).filePath(QLatin1String(PastaDoApp::arquivoManifesto)));
@@ -209,15 +292,10 @@ bool pastaConfere(const QString &pasta, const ChavePublica &chave)
     if (!assinaturaConfere(manifesto, a.read(64 * 1024), chave))
         return false;
 
-    QHash<QByteArray, Entrada> esperado;
-    for (const QByteArray &l : manifesto.split('\n')) {
-        if (l.isEmpty())
-            continue;
-        const QList<QByteArray> c = l.split('\t');
-        if (c.size() != 4 || c[0].size() != 1 || c[3].isEmpty() || esperado.contains(c[3]))
-            return false;
-        esperado.insert(c[3], Entrada{c[0][0], c[1], c[2]});
-    }
+    const auto lido = lerManifesto(manifesto);
+    if (!lido)
+        return false;
+    const QHash<QByteArray, Entrada> &esperado = *lido;
     QList<QPair<QByteArray, Entrada>> real;
     if (!listar(pasta, QString(), real) || real.size() != esperado.size())
         return false;

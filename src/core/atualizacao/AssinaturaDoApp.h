@@ -13,6 +13,12 @@
 //   l - <target> <path>
 // Paths are relative to the folder, "/"-separated; the manifest and its
 // signature are not listed. scripts/publicar writes it.
+//
+// The unpacked size: a published folder also holds "TAMANHOS", one line per
+// regular file but itself ("<bytes>\t<path>"), listed in the manifest like
+// any file, so its digest is signed with it. (The manifest's own lines keep
+// their four fields: the Quilvos already installed read them strictly.) A
+// folder published before that has no such file and declares no size.
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -30,6 +36,13 @@ std::optional<ChavePublica> lerChavePublica(const QByteArray &texto);
 const ChavePublica &chaveEmbutida();
 // The key id the way minisign prints it (16 upper-case hex digits).
 QString idDaChave(const ChavePublica &chave);
+// The demo key of the cloud stand-in, whose private half lies in the
+// repository: anyone can sign with it.
+const ChavePublica &chaveDemo();
+bool ehChaveDemo(const ChavePublica &chave);
+// How "--version" names a trusted key: its id, and for the demo key a
+// warning that anyone can sign with it.
+QString descricaoDaChave(const ChavePublica &chave);
 
 // The minisign signature (".minisig" text) of `mensagem` is valid for `chave`.
 bool assinaturaConfere(const QByteArray &mensagem, const QByteArray &assinatura, const ChavePublica &chave);
@@ -38,6 +51,20 @@ bool assinaturaConfere(const QByteArray &mensagem, const QByteArray &assinatura,
 // entry that cannot be listed (device, socket, unreadable file, a tab or line
 // feed in a name).
 std::optional<QByteArray> manifestoDe(const QString &pasta);
+
+// What a signed manifest declares about the unpacked folder.
+struct TamanhoDeclarado {
+    enum class Caso {
+        semLista, // the manifest lists no size list (published before sizes were)
+        invalida, // listed, but missing, changed or not covering every file
+        ok,
+    };
+    Caso caso = Caso::semLista;
+    qint64 bytes = 0;    // every file listed, the size list included
+    qint64 entradas = 0; // entries the manifest lists
+};
+// `tamanhos`: the size list's text, none when it was not found.
+TamanhoDeclarado tamanhoDeclarado(const QByteArray &manifesto, const std::optional<QByteArray> &tamanhos);
 
 // The folder's signature verifies and the folder matches its manifest.
 bool pastaConfere(const QString &pasta, const ChavePublica &chave = chaveEmbutida());

@@ -27,11 +27,13 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QUuid>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -57,6 +59,16 @@ constexpr qint64 kEntradasDoApp = 200'000;
 // The published manifests are a few kilobytes; anything near this is not one.
 constexpr qint64 kLimiteDoManifesto = 4 << 20;
 
+// What the signed manifest, its signature and the size list may unpack to.
+constexpr qint64 kLimiteDoManifestoNoPacote = 16 << 20;
+// A bound set by the signed size alone, below what the disk can spare.
+constexpr qint64 kSemTeto = qint64(1) << 50;
+// Members ahead of the rest: the manifest, its signature, the size list, the
+// app folder's own entry and the folder tar makes for the first of them.
+constexpr qint64 kEntradasDoComeco = 5;
+// The unpacking folders inside the staging folder.
+constexpr const char *kPrefixoDeExtracao = ".extraindo-";
+
 // An HTTP answer with an error status still is an answer.
 QCoro::Task<Rede::Recebido> buscar(QUrl url, std::chrono::milliseconds prazo)
 {
@@ -78,27 +90,6 @@ QCoro::Task<std::optional<QString>> baixarPara(QUrl url, QFile *arquivo)
     if (Rede::semResposta(*reply))
         co_return Rede::razaoDaFalta(*reply);
     co_return std::nullopt;
-}
-
-// A child process with its output on the null device (or kept, when asked);
-// its exit status, -1 when it could not be started or was killed.
-QCoro::Task<int> rodar(QString programa, QStringList argumentos, QByteArray *saida = nullptr)
-{
-    QProcess p;
-    if (!saida)
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    auto processo = qCoro(p);
-    const bool iniciou = co_await processo.start(programa, argumentos, QIODevice::ReadOnly);
-    if (!iniciou)
-        co_return -1;
-    if (p.state() != QProcess::NotRunning)
-        co_await processo.waitForFinished(-1);
-    if (saida)
-        *saida = p.readAllStandardOutput();
-    if (p.exitStatus() == QProcess::CrashExit)
-        co_return -1;
-    co_return p.exitCode();
 }
 
 // No symbolic link inside `pasta` points outside it.
@@ -126,12 +117,6 @@ bool linksFicamDentro(const QString &pasta)
             return false;
     }
     return true;
-}
-
-QCoro::Task<> removerEmSegundoPlano(QString pasta)
-{
-    const QStringList argumentos{QStringLiteral("-rf"), pasta};
-    co_await rodar(QStringLiteral("rm"), argumentos);
 }
 
 } // namespace
@@ -163,7 +148,8 @@ void AtualizadorApp::mudarEtapa(const Etapa &e)
 
 QString AtualizadorApp::pastaDoApp() const
 {
-    return opcoes_.pastaDoApp.isEmpty() ? PastaDoApp::doProcessoAtual() : opcoes_.pastaDoApp;
+    return opcoes_.pastaDoApp.isEmpty() ? PastaDoApp::caminhoDeInstalacao(PastaDoApp::doProcessoAtual())
+                                        : opcoes_.pastaDoApp;
 }
 
 QString AtualizadorApp::espera() const
@@ -195,6 +181,12 @@ QUrl AtualizadorApp::urlNuvem(const QString &caminho) const
     QUrl u = opcoes_.nuvem.isEmpty() ? ClienteDaNuvem::endereco() : opcoes_.nuvem;
     // The download address is the base address followed directly by the path.
     return QUrl(u.toString(QUrl::StripTrailingSlash) + caminho);
+}
+
+bool AtualizadorApp::instaladoPeloSistema() const
+{
+    const QString app = QDir::cleanPath(pastaDoApp());
+    return app.startsWith(QLatin1String("/usr/"));
 }
 
 bool AtualizadorApp::podeEscreverNaPastaDoApp() const
@@ -230,6 +222,11 @@ void AtualizadorApp::iniciar()
     const auto v = versaoDoApp(appEmEspera());
     if (!v || *v <= versaoInstalada() || !AssinaturaDoApp::pastaConfere(appEmEspera()))
         QDir(espera()).removeRecursively();
+    // An unpacking cut short (the app was killed) leaves nothing for later.
+    const QStringList sobras = QDir(espera()).entryList({QLatin1String(kPrefixoDeExtracao) + QLatin1Char('*')},
+                                                        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &s : sobras)
+        QDir(QDir(espera()).filePath(s)).removeRecursively();
 
     // The first check comes after a pause, then one every interval.
     if (timer_)
@@ -331,6 +328,13 @@ QCoro::Task<> AtualizadorApp::verificar()
         co_return;
     }
     const QJsonObject variante = variantes.value(kArquitetura).toObject();
+
+    // The system's packages bring it: nothing to download here.
+    if (instaladoPeloSistema()) {
+        pacoteBaixado_.clear();
+        prontaOuSemPermissao(nome);
+        co_return;
+    }
 
     // A previous check already finished the work (and it still verifies).
     if (versaoDoApp(appEmEspera()) == publicada && AssinaturaDoApp::pastaConfere(appEmEspera())) {
@@ -435,45 +439,95 @@ QCoro::Task<> AtualizadorApp::conferirPorVir(qint64 publicada)
 QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
 {
     QPointer<AtualizadorApp> self(this);
-    // A fresh folder to unpack into.
-    const QString pastaDeExtracao =
-        QDir::temp().filePath(QStringLiteral("quilvo-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (!QDir().mkpath(pastaDeExtracao))
-        co_return QStringLiteral("não consegui criar a pasta %1").arg(pastaDeExtracao);
-    // Not awaited: the unpacked copy goes away in the background.
-    auto apagarExtracao = [pastaDeExtracao] { removerEmSegundoPlano(pastaDeExtracao); };
-
-    // Unpacked under limits, modes as archived; an absolute member is
-    // refused (tar itself refuses ".." members).
-    ExtracaoDePacote::Limites limites;
-    limites.bytes = ExtracaoDePacote::limiteNoDisco(pastaDeExtracao);
-    limites.entradas = kEntradasDoApp;
-    limites.manterPermissoes = true;
-    limites.recusarNomesAbsolutos = true;
-    const ExtracaoDePacote::Saida s = co_await ExtracaoDePacote::extrair(arquivo, pastaDeExtracao, limites);
-    if (!self)
-        co_return std::nullopt;
-    if (!s.ok()) {
+    // Unpacked inside the staging folder, on its disk: the new app folder
+    // then takes its place by a rename. Whatever the outcome, nothing
+    // unpacked stays behind once this returns.
+    const QString trabalho = QDir(espera()).filePath(
+        QLatin1String(kPrefixoDeExtracao) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    if (!QDir().mkpath(trabalho))
+        co_return QStringLiteral("não consegui criar a pasta %1").arg(trabalho);
+    const auto limpar = qScopeGuard([trabalho] { QDir(trabalho).removeRecursively(); });
+    const QString dentro = QDir(trabalho).filePath(QStringLiteral("Quilvo"));
+    const auto recusado = [](const ExtracaoDePacote::Saida &s) {
         if (!s.recusa.isEmpty())
             qWarning("instalador do app recusado: %s", qPrintable(s.recusa));
-        apagarExtracao();
-        co_return kTextoAbrir;
-    }
+    };
 
-    // The app folder is copied into the staging folder, modes and links kept.
-    QDir(appEmEspera()).removeRecursively();
-    QFile::remove(appEmEspera());
-    const QString dentro = QDir(pastaDeExtracao).filePath(QStringLiteral("Quilvo"));
-    int copia = -1;
-    const QStringList copiar{QStringLiteral("-a"), QStringLiteral("--no-preserve=ownership"), dentro, appEmEspera()};
-    if (QFileInfo(dentro).isDir() && !QFileInfo(dentro).isSymLink())
-        copia = co_await rodar(QStringLiteral("cp"), copiar);
-    // The unpacked copy is no longer needed.
-    apagarExtracao();
+    // First the manifest, its signature and the size list, which publicar
+    // packs ahead of everything else: tar is stopped at the first member
+    // after them (or at the first one that would pass a small bound), so
+    // nothing else is unpacked, or even read, before the signature holds.
+    ExtracaoDePacote::Limites inicio;
+    inicio.bytes = kLimiteDoManifestoNoPacote;
+    inicio.entradas = kEntradasDoComeco;
+    inicio.manterPermissoes = true;
+    inicio.recusarNomesAbsolutos = true;
+    const ExtracaoDePacote::Saida s1 = co_await ExtracaoDePacote::extrair(arquivo, trabalho, inicio);
     if (!self)
         co_return std::nullopt;
+    // Stopped for one member too many is the expected way; a refusal of
+    // any other kind is not.
+    // (Links among those first members are not followed: only the three
+    // files are read, each a plain file inside a plain folder.)
+    const bool comecoLido = s1.ok() || (s1.passouDasEntradas && !s1.passouDoLimite);
+    if (!s1.iniciou || !comecoLido || QFileInfo(dentro).isSymLink()) {
+        recusado(s1);
+        co_return s1.passouDoLimite ? kTextoAssinatura : kTextoAbrir;
+    }
+    const auto lerPequeno = [&dentro](const char *nome) -> std::optional<QByteArray> {
+        const QFileInfo fi(QDir(dentro).filePath(QLatin1String(nome)));
+        QFile f(fi.filePath());
+        if (fi.isSymLink() || !fi.isFile() || fi.size() > kLimiteDoManifestoNoPacote || !f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    };
+    const auto manifesto = lerPequeno(PastaDoApp::arquivoManifesto);
+    const auto assinatura = lerPequeno(PastaDoApp::arquivoAssinatura);
+    if (!manifesto || !assinatura
+        || !AssinaturaDoApp::assinaturaConfere(*manifesto, *assinatura, AssinaturaDoApp::chaveEmbutida()))
+        co_return kTextoAssinatura;
+    const AssinaturaDoApp::TamanhoDeclarado declarado =
+        AssinaturaDoApp::tamanhoDeclarado(*manifesto, lerPequeno(PastaDoApp::arquivoTamanhos));
+    using Caso = AssinaturaDoApp::TamanhoDeclarado::Caso;
+    if (declarado.caso == Caso::invalida)
+        co_return kTextoAssinatura;
+
+    // Then the rest, bounded by the signed size (the manifest and its
+    // signature on top) and by what the disk can spare, counted as tar goes.
+    ExtracaoDePacote::Limites resto;
+    resto.manterPermissoes = true;
+    resto.recusarNomesAbsolutos = true;
+    const qint64 disco = ExtracaoDePacote::limiteNoDisco(trabalho, kSemTeto);
+    if (declarado.caso == Caso::ok) {
+        const qint64 precisa = declarado.bytes + manifesto->size() + assinatura->size();
+        if (precisa > disco)
+            co_return QString::fromUtf8("falta espaço no disco para a versão nova (ela ocupa %1 MiB)")
+                .arg((precisa >> 20) + 1);
+        resto.bytes = precisa;
+        resto.entradas = declarado.entradas + 8;
+    } else {
+        // Published before sizes were declared: the former bound.
+        resto.bytes = qMin(disco, ExtracaoDePacote::limiteNoDisco(trabalho));
+        resto.entradas = kEntradasDoApp;
+    }
+    QDir(dentro).removeRecursively();
+    const ExtracaoDePacote::Saida s2 = co_await ExtracaoDePacote::extrair(arquivo, trabalho, resto);
+    if (!self)
+        co_return std::nullopt;
+    if (!s2.ok()) {
+        recusado(s2);
+        // More than the signature covers is not what was signed.
+        co_return s2.passouDoLimite && declarado.caso == Caso::ok ? kTextoAssinatura : kTextoAbrir;
+    }
+
+    // The app folder takes its place in the staging folder by a rename.
+    QDir(appEmEspera()).removeRecursively();
+    QFile::remove(appEmEspera());
+    const QFileInfo novo(dentro);
+    if (!novo.isDir() || novo.isSymLink() || !QDir().rename(dentro, appEmEspera()))
+        co_return kTextoCopiar;
     // Nothing staged may point outside the staged folder.
-    if (copia != 0 || !linksFicamDentro(appEmEspera())) {
+    if (!linksFicamDentro(appEmEspera())) {
         QDir(appEmEspera()).removeRecursively();
         co_return kTextoCopiar;
     }
@@ -484,22 +538,33 @@ QCoro::Task<std::optional<QString>> AtualizadorApp::extrairApp(QString arquivo)
 
 QString AtualizadorApp::textoDoScript()
 {
+    // One statement per line: a kill between any two lines leaves a build
+    // at the install path (the old one or the new one) and the previous one
+    // named by "<install path>.anterior" for the launcher to fall back on.
     const QStringList linhas{
         QStringLiteral("#!/bin/bash"),
-        QStringLiteral("# Gerado pelo Quilvo (AtualizadorApp): troca o app quando ele sair."),
-        QStringLiteral("PID=\"$1\"; DEST=\"$2\"; NOVO=\"$3\""),
+        QStringLiteral("# Gerado pelo Quilvo (AtualizadorApp): põe o app novo no lugar com uma troca de link e o abre de novo."),
+        QStringLiteral("PID=\"$1\"; DEST=\"$2\"; NOVO=\"$3\"; LANCADOR=\"$4\"; shift 4"),
+        QStringLiteral("VERSOES=\"$(dirname \"$DEST\")/.Quilvo-versoes\"; ALVO=\"$VERSOES/$(date +%Y%m%d%H%M%S)-$$\""),
+        QStringLiteral("mkdir -p \"$VERSOES\" && mv -T \"$NOVO\" \"$ALVO\" || exit 1"),
+        QStringLiteral("if [ -d \"$DEST\" ] && [ ! -L \"$DEST\" ]; then ANTES=\"$VERSOES/anterior-$$\"; else ANTES=\"$(readlink -f \"$DEST\")\"; fi"),
+        QStringLiteral("[ -z \"$ANTES\" ] || { ln -sfn \"$ANTES\" \"$DEST.anterior.$$\" && mv -T \"$DEST.anterior.$$\" \"$DEST.anterior\"; }"),
+        QStringLiteral("[ -L \"$DEST\" ] || [ ! -d \"$DEST\" ] || mv -T \"$DEST\" \"$ANTES\""),
+        QStringLiteral("ln -sfn \"$ALVO\" \"$DEST.$$\" && mv -T \"$DEST.$$\" \"$DEST\" || exit 1"),
+        QStringLiteral("for v in \"$VERSOES\"/*; do [ \"$v\" = \"$ALVO\" ] || [ \"$v\" = \"$ANTES\" ] || rm -rf \"$v\"; done"),
+        QStringLiteral("kill -TERM \"$PID\" 2>/dev/null"),
         QStringLiteral("for i in $(seq 1 150); do kill -0 \"$PID\" 2>/dev/null || break; sleep 0.2; done"),
-        QStringLiteral("VELHO=\"$DEST.anterior\""),
-        QStringLiteral("rm -rf \"$VELHO\""),
-        QStringLiteral("if mv \"$DEST\" \"$VELHO\" && mv \"$NOVO\" \"$DEST\"; then"),
-        QStringLiteral("    sync -f \"$DEST\" 2>/dev/null"),
-        QStringLiteral("    rm -rf \"$VELHO\""),
-        QStringLiteral("else"),
-        QStringLiteral("    [ -d \"$DEST\" ] || mv \"$VELHO\" \"$DEST\""),
-        QStringLiteral("fi"),
-        QStringLiteral("setsid -f \"$DEST/quilvo\" </dev/null >/dev/null 2>&1"),
+        QStringLiteral("[ -x \"$LANCADOR\" ] || LANCADOR=\"$DEST/quilvo\""),
+        QStringLiteral("setsid -f \"$LANCADOR\" \"$@\" </dev/null >/dev/null 2>&1"),
     };
     return linhas.join(QLatin1Char('\n'));
+}
+
+QString AtualizadorApp::lancador()
+{
+    // The launcher names itself to the build it starts.
+    const QString l = qEnvironmentVariable("QUILVO_LANCADOR");
+    return !l.isEmpty() && QFileInfo(l).isExecutable() ? l : QString();
 }
 
 void AtualizadorApp::instalar(const ServidorNaTroca &servidor)
@@ -529,16 +594,21 @@ void AtualizadorApp::instalar(const ServidorNaTroca &servidor)
     else if (!f.open(QIODevice::WriteOnly) || f.write(texto) != texto.size() || !f.commit())
         erro = Razoes::deArquivo(f.error(), errno);
 
-    // The script outlives us: detached, output on the null device.
+    // The script outlives us: detached, output on the null device. It
+    // switches the install path, then asks this process to end (SIGTERM)
+    // and starts the new build with what the person had open.
+    qint64 pidDoScript = 0;
+    const qint64 versaoNova = versaoDoApp(appEmEspera()).value_or(0);
+    const qint64 pid = opcoes_.pid > 0 ? opcoes_.pid : QCoreApplication::applicationPid();
+    const QStringList volta = argumentosDaVolta_ ? argumentosDaVolta_() : QStringList();
     if (erro.isEmpty()) {
         QProcess p;
         p.setProgram(QStringLiteral("/bin/bash"));
-        const qint64 pid = opcoes_.pid > 0 ? opcoes_.pid : QCoreApplication::applicationPid();
-        p.setArguments({scriptDeTroca(), QString::number(pid), destino, appEmEspera()});
+        p.setArguments(QStringList{scriptDeTroca(), QString::number(pid), destino, appEmEspera(), lancador()} + volta);
         p.setStandardInputFile(QProcess::nullDevice());
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
-        if (!p.startDetached())
+        if (!p.startDetached(&pidDoScript))
             erro = Razoes::deProcesso(p.error());
     }
 
@@ -548,16 +618,43 @@ void AtualizadorApp::instalar(const ServidorNaTroca &servidor)
         return;
     }
 
-    // The server stops with us; the new app starts it again if it ran.
+    // The server stops now; the new app starts it again if it ran.
     if (servidor.parar)
         servidor.parar();
+
+    // This process ends when the script asks (SIGTERM), once the new build
+    // is at the install path. Should the script die before that, this copy
+    // goes on and says so; should it die after asking, the new build is
+    // started from here on the way out (a second start hands over to the
+    // first).
     QPointer<AtualizadorApp> self(this);
-    QTimer::singleShot(1500, this, [self] {
-        if (!self)
+    auto *vigia = new QTimer(this);
+    vigia->setInterval(250);
+    connect(vigia, &QTimer::timeout, this, [self, vigia, pidDoScript, destino, versaoNova] {
+        if (!self || ::kill(pid_t(pidDoScript), 0) == 0 || errno != ESRCH)
             return;
-        if (self->opcoes_.sair)
-            self->opcoes_.sair();
-        else
-            QCoreApplication::quit();
+        vigia->stop();
+        vigia->deleteLater();
+        // The new build in place: the request to end is on its way.
+        if (self->etapa_.caso == Etapa::Caso::instalando && versaoDoApp(destino) != versaoNova)
+            self->falhar(kTextoTroca + QStringLiteral("a troca parou no meio; o Quilvo continua nesta versão"));
     });
+    vigia->start();
+    if (opcoes_.pid <= 0) {
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [self, destino, versaoNova, volta] {
+            if (!self || self->etapa_.caso != Etapa::Caso::instalando || versaoDoApp(destino) != versaoNova)
+                return;
+            const QString programa = lancador().isEmpty() ? QDir(destino).filePath(QStringLiteral("quilvo")) : lancador();
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QUILVO_ESPERAR_PID"), QString::number(QCoreApplication::applicationPid()));
+            p.setProcessEnvironment(env);
+            p.setProgram(programa);
+            p.setArguments(volta);
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.setStandardErrorFile(QProcess::nullDevice());
+            p.startDetached();
+        });
+    }
 }

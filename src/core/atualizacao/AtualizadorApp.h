@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -40,8 +41,7 @@ public:
         QString pastaDoApp;         // the running app folder (default: the executable's, when it is one)
         QString espera;             // the staging folder (default: <data home>/VarkeloLocal/atualizacao)
         QUrl nuvem;                 // the cloud's base address (default: QUILVO_NUVEM_URL or built in)
-        qint64 pid = 0;             // the process the swap waits for (default: this one)
-        std::function<void()> sair; // how the app quits after starting the swap (default: quit)
+        qint64 pid = 0;             // the process the swap ends and waits for (default: this one)
         std::chrono::milliseconds primeiraVerificacao{60000};
         std::chrono::milliseconds intervalo{600000};
     };
@@ -71,12 +71,19 @@ public:
         std::function<bool()> rodando;
         std::function<void()> parar;
     };
+    // The command-line options that bring back what the person has open; the
+    // new build is started with them (set by the app: its windows are not
+    // the core's).
+    void definirArgumentosDaVolta(std::function<QStringList()> f) { argumentosDaVolta_ = std::move(f); }
     // Installs a ready update; does nothing unless the stage is `pronta`.
     void instalar(const ServidorNaTroca &servidor = {});
 
     // The folder that would be replaced can be written and is not a
     // package-managed or read-only place.
     bool podeEscreverNaPastaDoApp() const;
+    // The app lies under /usr: the system's packages bring its updates, so a
+    // newer build is only announced (`semPermissao`), never downloaded.
+    bool instaladoPeloSistema() const;
 
     QString pastaDoApp() const;
     QString espera() const;
@@ -84,8 +91,15 @@ public:
     QString arquivoEmEspera() const; // <espera>/Quilvo.tar.gz (the "disk image")
     QString scriptDeTroca() const;   // <espera>/trocar.sh
 
-    // The swap script for this platform (13 lines, no final line feed).
+    // The swap script: the new folder goes into "<parent>/.Quilvo-versoes/",
+    // the install path (a symbolic link) is switched to it in one rename,
+    // "<install path>.anterior" names the build it replaced, then this
+    // process is asked to end and the new build is started through the
+    // launcher. Arguments: pid, install path, staged folder, launcher, then
+    // the options for the new build. No final line feed.
     static QString textoDoScript();
+    // The launcher that started this process (QUILVO_LANCADOR), empty when none.
+    static QString lancador();
 
     // The build number of an app folder, none when unreadable.
     static std::optional<qint64> versaoDoApp(const QString &pasta);
@@ -137,4 +151,5 @@ private:
     QPointer<QTimer> timer_;
     bool trabalhando_ = false;
     bool etapaPostaAMao_ = false;
+    std::function<QStringList()> argumentosDaVolta_;
 };

@@ -177,10 +177,13 @@ QCoro::Task<Saida> extrair(QString arquivo, QString destino, Limites limites)
                 s.recusa = kEntradaEstranha;
             else if (limites.recusarNomesAbsolutos && m->absoluto)
                 s.recusa = QStringLiteral("traz um caminho absoluto");
-            else if ((total += m->tamanho) > limite)
-                s.recusa = QStringLiteral("passaria de %1 MiB descompactado").arg(limite >> 20);
-            else if (++entradas > limites.entradas)
+            else if (++entradas > limites.entradas) {
                 s.recusa = QStringLiteral("traz mais de %1 entradas").arg(limites.entradas);
+                s.passouDasEntradas = true;
+            } else if ((total += m->tamanho) > limite) {
+                s.recusa = QStringLiteral("passaria de %1 MiB descompactado").arg(limite >> 20);
+                s.passouDoLimite = true;
+            }
             if (!s.recusa.isEmpty() && processo->state() != QProcess::NotRunning)
                 processo->kill();
         }

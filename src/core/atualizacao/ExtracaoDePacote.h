@@ -32,6 +32,8 @@ struct Saida {
     QString erroDeInicio; // why tar could not run
     int codigo = 0;       // tar's exit status (-1 when it crashed with status 0)
     QString recusa;       // not empty: tar was stopped or what it wrote was refused
+    bool passouDoLimite = false;    // stopped because the members went past `bytes`
+    bool passouDasEntradas = false; // stopped at the member past `entradas`
     bool ok() const { return iniciou && codigo == 0 && recusa.isEmpty(); }
 };
 

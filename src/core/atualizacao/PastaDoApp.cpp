@@ -105,4 +105,17 @@ VersaoDoProcesso versaoDoProcessoAtual()
     return {nome(pasta), QString::number(versao(pasta).value_or(1))};
 }
 
+QString caminhoDeInstalacao(const QString &pasta)
+{
+    if (pasta.isEmpty())
+        return pasta;
+    const QFileInfo fi(QDir::cleanPath(pasta));
+    if (fi.dir().dirName() != QLatin1String(".Quilvo-versoes"))
+        return pasta;
+    QDir avo = fi.dir();
+    avo.cdUp();
+    const QFileInfo link(avo.filePath(QStringLiteral("Quilvo")));
+    return link.isSymLink() ? link.filePath() : pasta;
+}
+
 } // namespace PastaDoApp

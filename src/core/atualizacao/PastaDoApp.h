@@ -13,6 +13,8 @@ namespace PastaDoApp {
 inline constexpr const char *arquivoInfo = "info.json";
 inline constexpr const char *arquivoManifesto = "MANIFESTO";
 inline constexpr const char *arquivoAssinatura = "MANIFESTO.minisig";
+// The size of every other regular file, listed (with its digest) in the manifest.
+inline constexpr const char *arquivoTamanhos = "TAMANHOS";
 
 // The information file as an object; none when it is missing or not a JSON object.
 std::optional<QJsonObject> info(const QString &pasta);
@@ -34,6 +36,12 @@ QString executavel(const QString &pasta);
 // The app folder the running executable lives in, when it is one (it holds
 // an information file); empty for a development build run from the build tree.
 QString doProcessoAtual();
+
+// The install path of an app folder: for a build kept in
+// "<parent>/.Quilvo-versoes/<build>" behind the link "<parent>/Quilvo"
+// (what scripts/instalar and the swap lay out), that link; otherwise the
+// folder itself.
+QString caminhoDeInstalacao(const QString &pasta);
 
 // What "--version" prints for the running process: the display name and
 // the build ("1 (compilação de desenvolvimento)" outside an app folder).

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QThread>
@@ -282,7 +285,31 @@ void ServerProcess::definirRodando(bool valor)
     emit rodandoChanged();
 }
 
-ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaRecursos)
+std::optional<QString> ServerProcess::inicioSemNpm(const QString &pastaServidor)
+{
+    if (pastaServidor.isEmpty())
+        return std::nullopt;
+    const QDir pasta(pastaServidor);
+    if (!QFileInfo(pasta.filePath(QStringLiteral("server.js"))).isFile())
+        return std::nullopt;
+    QFile pacote(pasta.filePath(QStringLiteral("package.json")));
+    if (!pacote.exists())
+        return QStringLiteral("node server.js");
+    if (!pacote.open(QIODevice::ReadOnly) || pacote.size() > (1 << 20))
+        return std::nullopt;
+    const QJsonValue inicio = QJsonDocument::fromJson(pacote.readAll()).object().value(QLatin1String("scripts"))
+                                  .toObject().value(QLatin1String("start"));
+    // Words of letters, digits and . _ / = : , + - only: nothing a shell
+    // would read as anything but words.
+    static const QRegularExpression simples(
+        QStringLiteral(R"(^node(\s+[A-Za-z0-9._/=:,+-]+)*\s+(\./)?server\.js(\s+[A-Za-z0-9._/=:,+-]+)*$)"));
+    const QString texto = inicio.toString().trimmed();
+    if (!simples.match(texto).hasMatch())
+        return std::nullopt;
+    return texto.simplified();
+}
+
+ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaRecursos, const QString &pastaServidor)
 {
     Programa prog;
     prog.ambiente = QProcessEnvironment::systemEnvironment();
@@ -315,7 +342,12 @@ ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaR
             shell = QStringLiteral("/bin/sh");
     }
     prog.executavel = shell;
-    prog.argumentos = {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("npm start")};
+    // Debian's nodejs only suggests npm: a person's shell may find node
+    // alone. The package's own start command then runs without npm.
+    QString comando = QStringLiteral("npm start");
+    if (const auto semNpm = inicioSemNpm(pastaServidor))
+        comando = QStringLiteral("if command -v npm >/dev/null 2>&1; then exec npm start; else exec %1; fi").arg(*semNpm);
+    prog.argumentos = {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), comando};
     prog.shellInterativo = true;
     return prog;
 }
@@ -332,7 +364,8 @@ std::optional<QString> ServerProcess::iniciar(const QString &pastaRepo)
     if (rodando_)
         return std::nullopt;
 
-    const Programa prog = programaParaIniciar(Plataforma::pastaRecursos());
+    const Programa prog =
+        programaParaIniciar(Plataforma::pastaRecursos(), pastaRepo.isEmpty() ? QString() : Plataforma::expandirTil(pastaRepo));
     // Nothing is started that could only fail: the cause is said instead.
     const QDir pasta(Plataforma::expandirTil(pastaRepo));
     if (pastaRepo.isEmpty() || !QFileInfo(pasta.path()).isDir()) {

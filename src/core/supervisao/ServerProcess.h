@@ -45,7 +45,10 @@ public:
     // What iniciar runs, decided here and nowhere else: <recursos>/runtime/node
     // "server.js" when that file is executable, otherwise "npm start" through
     // an interactive login shell (/bin/zsh, else $SHELL, else /bin/sh), which
-    // reads the person's profile and rc file as a terminal would.
+    // reads the person's profile and rc file as a terminal would. When the
+    // server folder's start script is a plain `node … server.js` (or there is
+    // no package.json beside server.js), a shell that finds node but no npm
+    // (Debian's nodejs alone) runs that command itself, as npm would.
     struct Programa {
         QString executavel;
         QStringList argumentos;
@@ -55,7 +58,13 @@ public:
         // warnings are kept out of the log.
         bool shellInterativo = false;
     };
-    static Programa programaParaIniciar(const QString &pastaRecursos);
+    static Programa programaParaIniciar(const QString &pastaRecursos, const QString &pastaServidor = {});
+
+    // The command npm would run for the server folder's "start" when it can
+    // be run without npm: "node server.js" when there is no package.json,
+    // the start script itself when it is a plain node command naming
+    // server.js (no shell syntax, no other program); none otherwise.
+    static std::optional<QString> inicioSemNpm(const QString &pastaServidor);
 
     // A line an interactive shell writes when it finds no terminal to run
     // jobs on ("bash: no job control in this shell", also in the translation

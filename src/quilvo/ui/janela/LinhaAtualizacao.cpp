@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/atualizacao/AssinaturaDoApp.h"
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "ondrel/Ligar.h"
@@ -38,6 +39,13 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
         v->addLayout(cabecalho);
     }
 
+    // A build that trusts the demo key says so where its updates are shown.
+    if (completa && AssinaturaDoApp::ehChaveDemo(AssinaturaDoApp::chaveEmbutida())) {
+        auto *aviso = Texto::paragrafo(textoChaveDemo(), Tipografia::nota());
+        aviso->setPapel(PapelDeCor::laranja);
+        v->addWidget(aviso);
+    }
+
     m_texto = Texto::paragrafo(QString(), Tipografia::nota());
     v->addWidget(m_texto);
 
@@ -68,6 +76,11 @@ LinhaAtualizacao::LinhaAtualizacao(AppState *estado, bool completa, QWidget *pai
         atualizar();
 }
 
+QString LinhaAtualizacao::textoChaveDemo()
+{
+    return QString::fromUtf8("Compilação com a chave de demonstração: qualquer um pode assinar uma atualização para ela.");
+}
+
 QString LinhaAtualizacao::textoEmDia(const std::optional<QDateTime> &ultimaVerificacao)
 {
     const QString sempre = QStringLiteral("Confere sozinho a cada dez minutos.");
@@ -85,7 +98,7 @@ bool LinhaAtualizacao::podeProcurar(Etapa::Caso c)
 std::optional<LinhaAtualizacao::Linha> LinhaAtualizacao::linhaDaEtapa(const Etapa &etapa,
                                                                       const std::optional<PorVir> &porVir,
                                                                       const std::optional<QDateTime> &ultima,
-                                                                      bool completa)
+                                                                      bool completa, bool peloSistema)
 {
     using C = Etapa::Caso;
     switch (etapa.caso) {
@@ -94,6 +107,11 @@ std::optional<LinhaAtualizacao::Linha> LinhaAtualizacao::linhaDaEtapa(const Etap
                          + QString::fromUtf8(" pronta — instala sozinha quando nada estiver rodando no set"),
                      PapelDeCor::laranja};
     case C::semPermissao:
+        if (peloSistema)
+            return Linha{QStringLiteral("Versão ") + etapa.texto
+                             + QString::fromUtf8(" publicada — ela chega pelas atualizações do sistema "
+                                                 "(o gerenciador de pacotes)"),
+                         PapelDeCor::laranja};
         return Linha{QStringLiteral("Versão ") + etapa.texto
                          + QString::fromUtf8(" baixada, mas esta pasta não aceita a troca automática"),
                      PapelDeCor::laranja};
@@ -127,20 +145,24 @@ void LinhaAtualizacao::atualizar()
     Etapa etapa;
     std::optional<PorVir> porVir;
     std::optional<QDateTime> ultima;
+    bool peloSistema = false;
+    bool temPacote = false;
     if (m_estado) {
         const AtualizadorApp *a = m_estado->atualizadorApp();
         etapa = a->etapa();
         porVir = a->porVir();
         ultima = a->ultimaVerificacao();
+        peloSistema = a->instaladoPeloSistema();
+        temPacote = !a->pacoteBaixado().isEmpty();
     }
-    const std::optional<Linha> linha = linhaDaEtapa(etapa, porVir, ultima, m_completa);
+    const std::optional<Linha> linha = linhaDaEtapa(etapa, porVir, ultima, m_completa, peloSistema);
     m_texto->setVisible(linha.has_value());
     if (linha) {
         m_texto->setTexto(linha->texto);
         m_texto->setPapel(linha->cor);
     }
     m_atualizarAgora->setVisible(etapa.caso == Etapa::Caso::pronta);
-    m_abrirInstalador->setVisible(etapa.caso == Etapa::Caso::semPermissao);
+    m_abrirInstalador->setVisible(etapa.caso == Etapa::Caso::semPermissao && temPacote);
     if (m_procurar)
         m_procurar->setEnabled(podeProcurar(etapa.caso));
     // The short form takes no room at all while it has nothing to say.

@@ -26,8 +26,11 @@ public:
         PapelDeCor cor;
     };
     static std::optional<Linha> linhaDaEtapa(const Etapa &etapa, const std::optional<PorVir> &porVir,
-                                             const std::optional<QDateTime> &ultimaVerificacao, bool completa);
+                                             const std::optional<QDateTime> &ultimaVerificacao, bool completa,
+                                             bool peloSistema = false);
     static QString textoEmDia(const std::optional<QDateTime> &ultimaVerificacao);
+    // The complete form's note on a build that trusts the demo key.
+    static QString textoChaveDemo();
     // "Procurar atualização" is usable except while checking, downloading or
     // installing.
     static bool podeProcurar(Etapa::Caso c);
