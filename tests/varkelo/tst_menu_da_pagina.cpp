@@ -202,13 +202,18 @@ private Q_SLOTS:
         // The engine maps the default locale's "pt" to its pt-BR pages.
         const QString lingua = js(page(), QStringLiteral("navigator.language")).toString();
         QVERIFY2(lingua == u"pt" || lingua == u"pt-BR", qPrintable(lingua));
-        // The engine's own error page for an address nobody answers on.
-        QSignalSpy fim(host->web(), &QWebEngineView::loadFinished);
-        page()->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre())));
+        // The engine's own error page for an address nobody answers on, in a
+        // page of the same profile (the app's main page shows its own screen
+        // instead of the engine's).
+        QWebEngineView outra;
+        auto *pagina = new QWebEnginePage(page()->profile(), &outra);
+        outra.setPage(pagina);
+        QSignalSpy fim(&outra, &QWebEngineView::loadFinished);
+        pagina->load(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre())));
         QVERIFY(fim.wait(espera));
         QString texto;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(texto = js(page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString())
+            !(texto = js(pagina, QStringLiteral("document.body ? document.body.innerText : ''")).toString())
                  .isEmpty(),
             espera);
         QVERIFY2(texto.contains(QStringLiteral("Não é possível acessar esse site")), qPrintable(texto));
