@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QApplication>
 #include <QScreen>
+#include <QPointer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -250,6 +252,12 @@ private slots:
         QCOMPARE(painel->width(), PainelDaBandeja::largura);
         QCOMPARE(painel->x(), 312 - PainelDaBandeja::largura / 2);
         QCOMPARE(painel->y(), 29);
+        // Opening the main window reloads the scope, which restarts the
+        // polling: still every 2 seconds while the panel is on screen.
+        const QPointer<QTimer> antes = e->timerStatus();
+        e->carregarEscopo(6);
+        QTRY_VERIFY(e->timerStatus() != antes);
+        QCOMPARE(e->timerStatus()->interval(), 2000);
 
         // Escape closes; back to 10 seconds once it is gone
         QSignalSpy fechou(b, &Bandeja::fechou);
