@@ -17,6 +17,7 @@
 #include "ondrel/OndrelFontes.h"
 #include "plataforma/Plataforma.h"
 #include "quilvo/ui/secoes/QrDoLink.h"
+#include "core/sessoes/ResolucaoDoNome.h"
 #include "quilvo/ui/secoes/SecaoSessoes.h"
 #include "ServidorLocal.h"
 #include "ondrel/TemaAtual.h"
@@ -391,6 +392,49 @@ private slots:
         c.setVerQr(true);
         QVERIFY(quadro->isVisible());
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+    }
+
+    // The name is asked of the network off the window thread: a name that
+    // resolves keeps the picker and the name as the QR's default; one that
+    // no one answers for is said so, loses the picker, and the QR goes by IP.
+    void nomeQueNaoRespondeVaiPeloIp()
+    {
+        CartaoLinkDireto c(nullptr, false);
+        const QString ip = QStringLiteral("http://192.168.1.20:1440/");
+        c.resize(420, 600);
+        c.show();
+        c.setVerQr(true);
+        auto *aviso = c.findChild<Texto *>(QStringLiteral("nome-sem-resposta"));
+        QWidget *seletor = c.findChild<QWidget *>(QStringLiteral("seletor-qr"));
+        QVERIFY(aviso && seletor);
+
+        const QString responde = QStringLiteral("https://localhost:1441/");
+        c.fixarEnderecos(responde, ip, true);
+        auto *resolucao = c.findChild<ResolucaoDoNome *>();
+        QVERIFY(resolucao);
+        QTRY_VERIFY(resolucao->resposta() == ResolucaoDoNome::Resposta::responde);
+        QVERIFY(c.nomeResponde());
+        QVERIFY(!aviso->isVisible());
+        QVERIFY(seletor->isVisible());
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(responde));
+
+        const QString ninguem = QStringLiteral("https://ninguem-publica-este-nome.invalid:1441/");
+        c.fixarEnderecos(ninguem, ip, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.nomeResponde(), 15000);
+        QVERIFY(aviso->isVisible());
+        QCOMPARE(aviso->texto(), QStringLiteral("Este nome não responde nesta rede agora: use o IP."));
+        QVERIFY(!seletor->isVisible());
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(ip));
+        QVERIFY(c.findChild<QWidget *>(QStringLiteral("linha-nome"))); // still there to copy
+        // Without an IP the name is all there is: the QR carries it anyway.
+        c.fixarEnderecos(ninguem, std::nullopt, true);
+        QCOMPARE(aviso->texto(), QStringLiteral("Este nome não responde nesta rede agora."));
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(ninguem));
+        // A fixed network without asking: the name counts as answering.
+        c.fixarEnderecos(ninguem, ip);
+        QVERIFY(c.nomeResponde());
+        QVERIFY(!aviso->isVisible());
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(ninguem));
     }
 
     void qrDaImagem()
