@@ -158,7 +158,9 @@ void FluxoDeChips::setEsmaecido(bool v)
 int FluxoDeChips::chipEm(const QPointF &ponto) const
 {
     const QList<QRectF> &pos = posicoes();
-    for (qsizetype i = 0; i < pos.size(); ++i)
+    // Chips only: the count of those left out, after them, is no session.
+    const qsizetype chips = std::min(pos.size(), m_tamanhos.size());
+    for (qsizetype i = 0; i < chips; ++i)
         if (pos.at(i).contains(ponto))
             return int(i);
     return -1;

@@ -17,7 +17,8 @@ public:
     explicit FluxoDeChips(ModeloSessoes *modelo, qreal espacamento = 8, QWidget *pai = nullptr);
 
     int quantidade() const { return int(m_tamanhos.size()); }
-    // Where each chip is drawn at the current width.
+    // Where each chip is drawn at the current width, then the count of
+    // those left out when there is one.
     const QList<QRectF> &posicoes() const;
     // Re-reads the whole model (what a change of the model does).
     void reconstruir();
