@@ -247,6 +247,8 @@ private slots:
         QTRY_VERIFY(!t.janela->aberta());
         QTest::qWait(200); // nothing clears it by itself
         QVERIFY(falha->isVisible());
+        if (QByteArray(QTest::currentDataTag()) == "sai-com-erro")
+            foto(t, QStringLiteral("desenvolvimento-falha-da-janela"));
         // The person tries again with a helper that works: the reason goes.
         QFile::remove(ajudante);
         QVERIFY(QFile::link(QStringLiteral("/bin/true"), ajudante));
