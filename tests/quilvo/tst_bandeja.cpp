@@ -25,6 +25,8 @@
 #include <QRegularExpression>
 #include <QApplication>
 #include <QScreen>
+#include <QPointer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -109,7 +111,20 @@ private slots:
         // set: nine chips and "+3"; the shortcuts of the profile
         e->setPerfil(Perfil::set);
         QTRY_COMPARE(achar<FluxoDeChips>(p, "chips")->quantidade(), 9);
-        QCOMPARE(achar<Texto>(p, "mais-sessoes")->texto(), QStringLiteral("+3"));
+        {
+            // "+3" follows the last chip on its line, never detached at the
+            // far right.
+            auto *chips = achar<FluxoDeChips>(p, "chips");
+            QCOMPARE(chips->excedente(), QStringLiteral("+3"));
+            const std::optional<QRectF> mais = chips->posicaoDoExcedente();
+            QVERIFY(mais);
+            const QRectF ultimo = chips->posicoes().at(8);
+            if (mais->top() == ultimo.top())
+                QCOMPARE(mais->left(), ultimo.right() + 6);
+            else // the line was full: it starts the next one
+                QCOMPARE(mais->left(), 0.0);
+            QVERIFY(mais->right() <= chips->width());
+        }
         QCOMPARE(rotulos(p), (QStringList{"Painel", "Varkelo", "Copiar link"}));
 
         // gestão: the active projects of the scope
@@ -134,7 +149,7 @@ private slots:
         s.controle(QStringLiteral("presenca"), {{"sessoes", sessoes(500)}});
         s.controle(QStringLiteral("status"), {{"conexoes", 0}, {"correndo", true}});
         e->atualizarStatus();
-        QTRY_COMPARE_WITH_TIMEOUT(achar<Texto>(p, "mais-sessoes")->texto(), QStringLiteral("+491"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(achar<FluxoDeChips>(p, "chips")->excedente(), QStringLiteral("+491"), 20000);
         QCOMPARE(achar<FluxoDeChips>(p, "chips")->quantidade(), 9);
         QTRY_COMPARE(conexoes->palavras(), QStringLiteral("conexões"));
         QVERIFY(achar<QWidget>(p, "no-ar")->isVisible());
@@ -250,6 +265,12 @@ private slots:
         QCOMPARE(painel->width(), PainelDaBandeja::largura);
         QCOMPARE(painel->x(), 312 - PainelDaBandeja::largura / 2);
         QCOMPARE(painel->y(), 29);
+        // Opening the main window reloads the scope, which restarts the
+        // polling: still every 2 seconds while the panel is on screen.
+        const QPointer<QTimer> antes = e->timerStatus();
+        e->carregarEscopo(6);
+        QTRY_VERIFY(e->timerStatus() != antes);
+        QCOMPARE(e->timerStatus()->interval(), 2000);
 
         // Escape closes; back to 10 seconds once it is gone
         QSignalSpy fechou(b, &Bandeja::fechou);

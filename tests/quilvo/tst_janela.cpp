@@ -204,6 +204,25 @@ private slots:
 
     // ---- the window ----
 
+    // The sidebar widens with the window between 190 and 260, 210 at the
+    // default width.
+    void barraSegueALarguraDaJanela()
+    {
+        auto e = estadoPara(portaMorta(), QStringLiteral("tok-barra"));
+        PainelPrincipal j(e.get());
+        j.show();
+        QWidget *barra = j.findChild<QWidget *>(QStringLiteral("barraLateral"));
+        QVERIFY(barra);
+        for (const auto &[janela, esperada] : {std::pair{860, 190}, std::pair{1040, 210}, std::pair{1200, 242},
+                                               std::pair{1280, 258}, std::pair{1600, 260}}) {
+            j.resize(janela, 700);
+            QApplication::processEvents();
+            QTRY_COMPARE(barra->width(), esperada);
+            // The content starts right after it.
+            QCOMPARE(j.rolagem()->x(), barra->geometry().right() + 1);
+        }
+    }
+
     void umaJanelaParaDuasAberturas()
     {
         auto e = estadoPara(portaMorta(), QStringLiteral("tok-janela"));
@@ -498,6 +517,14 @@ private slots:
         auto *login = qobject_cast<TelaLogin *>(j.conteudoAtual());
         QVERIFY(login && !login->podeVoltar());
         QVERIFY(!login->botaoEntrar()->isEnabled());
+        // The sidebar leads nowhere while the login is shown: a click on a
+        // row neither moves it nor changes the section.
+        const SecaoPainel antes = e->secaoPainel();
+        auto *rede = j.findChild<QWidget *>(QStringLiteral("secao-rede"));
+        QVERIFY(rede && !rede->isEnabled());
+        QTest::mouseClick(rede, Qt::LeftButton);
+        QCOMPARE(e->secaoPainel(), antes);
+        QCOMPARE(j.conteudoAtual(), static_cast<QWidget *>(login));
         QTest::keyClick(login->campo(), Qt::Key_Return); // empty: nothing happens
         QVERIFY(!login->validando());
 
@@ -520,6 +547,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 15000);
         // logged in: the window shows its sections
         QVERIFY(!j.mostrandoLogin());
+        QVERIFY(rede->isEnabled());
         QTRY_VERIFY(e->status());
         semToken(&j, ServidorLocal::tokenDemo());
         for (const QString &linha : e->processo()->log())
@@ -532,6 +560,7 @@ private slots:
         QTest::mouseClick(ajustes->botaoSair(), Qt::LeftButton);
         QVERIFY(e->token().isEmpty());
         QVERIFY(j.mostrandoLogin());
+        QVERIFY(!rede->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!e->processo()->rodando(), 6000);
         qunsetenv("PORTA");
         qunsetenv("ATRASO_INICIO");

@@ -29,6 +29,8 @@
 #include <QNetworkCookieJar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -70,13 +72,13 @@ class TesteSecaoDesenvolvimento : public QObject {
         std::unique_ptr<FundoDoTema> fundo;
         SecaoDesenvolvimento *secao = nullptr;
     };
-    Tela abrir(const QString &token)
+    Tela abrir(const QString &token, const QString &ajudante = QStringLiteral("/bin/true"))
     {
         qputenv("QUILVO_BANCADA_TOKEN", token.toUtf8());
         AppState::recalcularBancadaParaTestes();
         Tela t;
         t.painel = std::make_unique<PainelRemoto>(QUrl(servico.url()), PainelRemoto::Ritmo{30000, 300, 90000});
-        t.janela = std::make_unique<JanelaDoPainel>(t.painel.get(), QStringLiteral("/bin/true"));
+        t.janela = std::make_unique<JanelaDoPainel>(t.painel.get(), ajudante);
         t.fundo = std::make_unique<FundoDoTema>();
         auto *v = new QVBoxLayout(t.fundo.get());
         v->setContentsMargins(28, 22, 28, 22);
@@ -203,6 +205,57 @@ private slots:
         QVERIFY(visivel(s, QStringLiteral("cartao-entrada")));
         QCOMPARE(texto(s, QStringLiteral("recado-entrada")),
                  QString::fromUtf8("Entra com o token que este Quilvo já guarda."));
+    }
+
+    // A full-panel helper that cannot start, fails or crashes says why under
+    // the title; the reason stays until the person opens the panel again.
+    void janelaQueFalhaDizPorque_data()
+    {
+        QTest::addColumn<QString>("conteudo"); // the helper's script; empty = no such program
+        QTest::addColumn<QString>("razao");
+        QTest::newRow("nao-existe") << QString()
+                                    << QString::fromUtf8("Não deu para abrir o Painel completo: o programa não "
+                                                         "existe ou não pôde ser iniciado.");
+        QTest::newRow("sai-com-erro") << QStringLiteral("#!/bin/sh\nexit 3\n")
+                                      << QString::fromUtf8("O Painel completo fechou sozinho: o Varkelo saiu com o "
+                                                           "código 3.");
+        QTest::newRow("cai") << QStringLiteral("#!/bin/sh\nkill -SEGV $$\n")
+                             << QString::fromUtf8("O Painel completo fechou sozinho: o programa parou de repente.");
+    }
+    void janelaQueFalhaDizPorque()
+    {
+        QFETCH(QString, conteudo);
+        QFETCH(QString, razao);
+        QTemporaryDir pasta;
+        const QString ajudante = pasta.filePath(QStringLiteral("varkelo"));
+        if (!conteudo.isEmpty()) {
+            QFile f(ajudante);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(conteudo.toUtf8());
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        if (conteudo.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, "JanelaDoPainel: could not start the panel window helper");
+        Tela t = abrir(PainelDeTeste::tokenAdmin(), ajudante);
+        auto *falha = t.secao->findChild<Texto *>(QStringLiteral("falha-da-janela"));
+        QVERIFY(falha);
+        QVERIFY(!falha->isVisible());
+        t.janela->abrir();
+        QTRY_COMPARE(falha->texto(), razao);
+        QVERIFY(falha->isVisible());
+        QTRY_VERIFY(!t.janela->aberta());
+        QTest::qWait(200); // nothing clears it by itself
+        QVERIFY(falha->isVisible());
+        if (QByteArray(QTest::currentDataTag()) == "sai-com-erro")
+            foto(t, QStringLiteral("desenvolvimento-falha-da-janela"));
+        // The person tries again with a helper that works: the reason goes.
+        QFile::remove(ajudante);
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), ajudante));
+        t.janela->abrir();
+        QVERIFY(!falha->isVisible());
+        QTRY_VERIFY(!t.janela->aberta());
+        QVERIFY(!falha->isVisible());
     }
 
     void primeiraPerguntaRecusadaVoltaAoCampo()

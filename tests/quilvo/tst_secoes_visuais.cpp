@@ -9,6 +9,8 @@
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/secoes/CartaoLinkDireto.h"
 #include "quilvo/ui/janela/CartaoServidor.h"
+#include "quilvo/ui/componentes/CantoComEtiqueta.h"
+#include "ondrel/Superficie.h"
 #include "quilvo/ui/componentes/ContagemGrande.h"
 #include "ondrel/EtiquetaDeEstado.h"
 #include "quilvo/ui/componentes/Estilos.h"
@@ -17,6 +19,7 @@
 #include "ondrel/OndrelFontes.h"
 #include "plataforma/Plataforma.h"
 #include "quilvo/ui/secoes/QrDoLink.h"
+#include "core/sessoes/ResolucaoDoNome.h"
 #include "quilvo/ui/secoes/SecaoSessoes.h"
 #include "ServidorLocal.h"
 #include "ondrel/TemaAtual.h"
@@ -31,6 +34,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
@@ -123,6 +127,17 @@ private slots:
         QTRY_VERIFY(v.cartoes().at(1)->x() > v.cartoes().at(0)->x());
         QCOMPARE(v.cartoes().at(0)->y(), v.cartoes().at(1)->y());
         QVERIFY(v.cartoes().at(2)->y() > v.cartoes().at(0)->y());
+        // 28 between one row's surfaces and the next, whatever room the
+        // cards keep for badges and shadows.
+        auto superficie = [&](int i) -> QRect {
+            QWidget *c = v.cartoes().at(i);
+            QWidget *s = qobject_cast<CantoComEtiqueta *>(c) ? static_cast<CantoComEtiqueta *>(c)->cartao()
+                                                               : c->findChild<ModificadorSuperficie *>();
+            return QRect(s->mapTo(&v, QPoint(0, 0)), s->size());
+        };
+        const int fimDaFileira = std::max(superficie(0).bottom(), superficie(1).bottom()) + 1;
+        QCOMPARE(superficie(2).top() - fimDaFileira, 28);
+        QCOMPARE(superficie(2).top(), superficie(3).top());
     }
 
     void dezoitoChipsDeVinteSessoes()
@@ -157,6 +172,44 @@ private slots:
         QCOMPARE(secao.findChild<TituloDeSecao *>()->subtitulo().value_or(QString()),
                  QStringLiteral("2 conexões agora, por onde cada pessoa chegou."));
         publicar({});
+    }
+
+    // The server falls silent: the sessions card keeps the chips it had,
+    // faded, and says they are from before; an answer brings them back.
+    void sessoesDeAntesDoServidorCair()
+    {
+        e->setToken(ServidorLocal::tokenDemo());
+        publicar(sessoes(3, "lan-local"));
+        e->setPerfil(Perfil::set);
+        VisaoGeral v(e.get());
+        v.resize(800, 900);
+        v.show();
+        auto *fluxo = v.findChild<FluxoDeChips *>(QStringLiteral("chips"));
+        auto *deAntes = v.findChild<Texto *>(QStringLiteral("sessoes-de-antes"));
+        QVERIFY(fluxo && deAntes);
+        QTRY_VERIFY(fluxo->isVisible());
+        QVERIFY(!fluxo->esmaecido());
+        QVERIFY(!deAntes->isVisible());
+        const QImage vivas = fluxo->grab().toImage();
+
+        e->setToken(QString());
+        e->atualizarStatus(); // no status now; the sessions stay
+        QTRY_VERIFY(!e->status());
+        QCOMPARE(e->sessoes().size(), 3);
+        QVERIFY(fluxo->isVisible());
+        QCOMPARE(fluxo->quantidade(), 3);
+        QVERIFY(fluxo->esmaecido());
+        QVERIFY(deAntes->isVisible());
+        QCOMPARE(deAntes->texto(), QStringLiteral("Quem estava conectado antes de o servidor sair do ar."));
+        QVERIFY(fluxo->grab().toImage() != vivas); // drawn faded, not only flagged
+
+        e->setToken(ServidorLocal::tokenDemo());
+        pollar();
+        QVERIFY(e->status());
+        QVERIFY(!fluxo->esmaecido());
+        QVERIFY(!deAntes->isVisible());
+        publicar({});
+        QVERIFY(!deAntes->isVisible());
     }
 
     void cartaoDoServidor()
@@ -264,6 +317,30 @@ private slots:
         QCOMPARE(v.findChild<ContagemGrande *>(QStringLiteral("ativos"))->palavras(),
                  QStringLiteral("ativos · 1 arquivados"));
         QCOMPARE(v.findChild<Texto *>(QStringLiteral("mais"))->texto(), QStringLiteral("+2"));
+        // One more archived: the same number counts over from 7 to 6, as
+        // the other counts do, instead of a new one appearing at 6.
+        {
+            QPointer<ContagemGrande> ativos = v.findChild<ContagemGrande *>(QStringLiteral("ativos"));
+            projetos[0] = QJsonObject{{"id", "p0"}, {"nome", "Projeto 0"}, {"arquivado", true}};
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QJsonDocument(projetos).toJson());
+            f.close();
+            qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
+            std::optional<qint64> mostradoNaMudanca;
+            auto c = connect(e.get(), &AppState::escopoChanged, this, [&] {
+                if (ativos)
+                    mostradoNaMudanca = ativos->numeroMostrado();
+            });
+            e->carregarEscopo(6);
+            QTRY_VERIFY(mostradoNaMudanca);
+            disconnect(c);
+            QVERIFY(ativos);
+            QCOMPARE(v.findChild<ContagemGrande *>(QStringLiteral("ativos")), ativos.data());
+            QCOMPARE(ativos->numero(), 6);
+            QCOMPARE(*mostradoNaMudanca, 7);
+            QTRY_COMPARE(ativos->numeroMostrado(), 6);
+            qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+        }
         QVERIFY(v.findChild<BotaoOndrel *>(QStringLiteral("ir-projetos")));
         QVERIFY(v.findChild<BotaoOndrel *>(QStringLiteral("emitir"))->isEnabled());
         // "Emitir token…" opens the people section.
@@ -391,6 +468,49 @@ private slots:
         c.setVerQr(true);
         QVERIFY(quadro->isVisible());
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
+    }
+
+    // The name is asked of the network off the window thread: a name that
+    // resolves keeps the picker and the name as the QR's default; one that
+    // no one answers for is said so, loses the picker, and the QR goes by IP.
+    void nomeQueNaoRespondeVaiPeloIp()
+    {
+        CartaoLinkDireto c(nullptr, false);
+        const QString ip = QStringLiteral("http://192.168.1.20:1440/");
+        c.resize(420, 600);
+        c.show();
+        c.setVerQr(true);
+        auto *aviso = c.findChild<Texto *>(QStringLiteral("nome-sem-resposta"));
+        QWidget *seletor = c.findChild<QWidget *>(QStringLiteral("seletor-qr"));
+        QVERIFY(aviso && seletor);
+
+        const QString responde = QStringLiteral("https://localhost:1441/");
+        c.fixarEnderecos(responde, ip, true);
+        auto *resolucao = c.findChild<ResolucaoDoNome *>();
+        QVERIFY(resolucao);
+        QTRY_VERIFY(resolucao->resposta() == ResolucaoDoNome::Resposta::responde);
+        QVERIFY(c.nomeResponde());
+        QVERIFY(!aviso->isVisible());
+        QVERIFY(seletor->isVisible());
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(responde));
+
+        const QString ninguem = QStringLiteral("https://ninguem-publica-este-nome.invalid:1441/");
+        c.fixarEnderecos(ninguem, ip, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.nomeResponde(), 15000);
+        QVERIFY(aviso->isVisible());
+        QCOMPARE(aviso->texto(), QStringLiteral("Este nome não responde nesta rede agora: use o IP."));
+        QVERIFY(!seletor->isVisible());
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(ip));
+        QVERIFY(c.findChild<QWidget *>(QStringLiteral("linha-nome"))); // still there to copy
+        // Without an IP the name is all there is: the QR carries it anyway.
+        c.fixarEnderecos(ninguem, std::nullopt, true);
+        QCOMPARE(aviso->texto(), QStringLiteral("Este nome não responde nesta rede agora."));
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(ninguem));
+        // A fixed network without asking: the name counts as answering.
+        c.fixarEnderecos(ninguem, ip);
+        QVERIFY(c.nomeResponde());
+        QVERIFY(!aviso->isVisible());
+        QCOMPARE(c.enderecoDoQr(), std::optional<QString>(ninguem));
     }
 
     void qrDaImagem()

@@ -3,6 +3,8 @@
 #include "core/atualizacao/InstaladorVarkelo.h"
 #include "core/painel/PainelRemoto.h"
 #include "core/atualizacao/PastaDoApp.h"
+#include "plataforma/EsteComputador.h"
+#include "plataforma/RazoesDoSistema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,8 +69,15 @@ void JanelaDoPainel::abrir(const std::optional<QString> &janelaDoPainel)
     if (m_painel)
         for (const QNetworkCookie &c : m_painel->cookies())
             cookies.append(QString::fromUtf8(c.toRawForm(QNetworkCookie::Full)));
+    setFalha(std::nullopt); // the person asked again: the old reason is done
+    const QString naoAbriu = QStringLiteral("Não deu para abrir o Painel completo: ");
     if (!aberta()) {
         const QString exe = m_executavel.isEmpty() ? localizar() : m_executavel;
+        if (exe.isEmpty()) {
+            setFalha(naoAbriu + QStringLiteral("o Varkelo não está instalado ") + EsteComputador::neste() +
+                     QLatin1Char('.'));
+            return;
+        }
         auto *p = new QProcess(this);
         // The helper's own diary goes with ours only when measuring.
         p->setProcessChannelMode(qEnvironmentVariableIntValue("VARKELO_MEDIR") ? QProcess::ForwardedErrorChannel
@@ -76,16 +85,25 @@ void JanelaDoPainel::abrir(const std::optional<QString> &janelaDoPainel)
         p->setReadChannel(QProcess::StandardOutput);
         connect(p, &QProcess::readyReadStandardOutput, this, &JanelaDoPainel::lerSaida);
         connect(p, &QProcess::readyReadStandardError, p, [p] { p->readAllStandardError(); });
-        connect(p, &QProcess::finished, this, [this, p] {
+        connect(p, &QProcess::finished, this, [this, p](int codigo, QProcess::ExitStatus como) {
             if (m_processo == p)
                 m_processo = nullptr;
             p->deleteLater();
+            // Closing the window ends the helper cleanly; anything else
+            // took the window away without the person.
+            if (como == QProcess::CrashExit)
+                setFalha(QStringLiteral("O Painel completo fechou sozinho: ") +
+                         Razoes::deProcesso(QProcess::Crashed) + QLatin1Char('.'));
+            else if (codigo != 0)
+                setFalha(QStringLiteral("O Painel completo fechou sozinho: o Varkelo saiu com o código %1.")
+                             .arg(codigo));
             emit fechou();
         });
-        connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
+        connect(p, &QProcess::errorOccurred, this, [this, p, naoAbriu](QProcess::ProcessError e) {
             if (e != QProcess::FailedToStart)
                 return;
             qWarning("JanelaDoPainel: could not start the panel window helper");
+            setFalha(naoAbriu + Razoes::deProcesso(e) + QLatin1Char('.'));
             if (m_processo == p)
                 m_processo = nullptr;
             p->deleteLater();
@@ -97,6 +115,14 @@ void JanelaDoPainel::abrir(const std::optional<QString> &janelaDoPainel)
     enviar(
         {{QStringLiteral("endereco"), QString::fromUtf8(endereco.toEncoded())}, {QStringLiteral("cookies"), cookies}});
     emit pedida(endereco);
+}
+
+void JanelaDoPainel::setFalha(const std::optional<QString> &f)
+{
+    if (m_falha == f)
+        return;
+    m_falha = f;
+    emit falhaMudou();
 }
 
 void JanelaDoPainel::fechar()

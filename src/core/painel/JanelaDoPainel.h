@@ -41,6 +41,9 @@ public:
     void fechar();
     bool aberta() const { return m_processo && m_processo->state() != QProcess::NotRunning; }
     qint64 pid() const { return m_processo ? m_processo->processId() : 0; }
+    // Why the window did not open or went away by itself, in Portuguese;
+    // kept until the next `abrir`.
+    const std::optional<QString> &falha() const { return m_falha; }
 
 signals:
     // A line the helper reported (`evento`: "carregada", with `endereco`,
@@ -49,13 +52,16 @@ signals:
     void fechou();
     // Each `abrir`, with the address asked for.
     void pedida(const QUrl &endereco);
+    void falhaMudou();
 
 private:
     void enviar(const QJsonObject &o);
     void lerSaida();
+    void setFalha(const std::optional<QString> &f);
 
     QPointer<PainelRemoto> m_painel;
     QString m_executavel;
     QPointer<QProcess> m_processo;
     QByteArray m_saida;
+    std::optional<QString> m_falha;
 };

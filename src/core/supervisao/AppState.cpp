@@ -242,6 +242,13 @@ void AppState::iniciarPolling(double intervaloSegundos)
     agendarPolling(intervaloSegundos);
 }
 
+void AppState::retomarPolling()
+{
+    // The interval last asked for: 10 s, or 2 s while the tray panel is on
+    // screen (opening the main window reloads the scope under it).
+    iniciarPolling(intervaloPollingMs_ / 1000.0);
+}
+
 void AppState::agendarPolling(double intervaloSegundos)
 {
     intervaloPollingMs_ = std::max(1, int(intervaloSegundos * 1000));
@@ -568,7 +575,7 @@ QCoro::Task<> AppState::primeiroContato(int tentativasRestantes)
     if (r.ok()) {
         setEscopo(r.valor());
         setErro(std::nullopt);
-        iniciarPolling(10);
+        retomarPolling();
         co_return;
     }
     setEscopo(std::nullopt);
@@ -620,7 +627,7 @@ QCoro::Task<std::optional<Falha>> AppState::tentarNovoToken(QString novo)
     setToken(novo);
     setEscopo(r.valor());
     setErro(std::nullopt);
-    iniciarPolling(10);
+    retomarPolling();
     co_return std::nullopt;
 }
 

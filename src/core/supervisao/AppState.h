@@ -223,6 +223,8 @@ private:
     // of life for the supervision.
     QCoro::Task<> sondarVida();
     void agendarPolling(double intervaloSegundos);
+    // Restarts polling at once, keeping the interval last asked for.
+    void retomarPolling();
     void pollarSeAindaNao();
     QCoro::Task<> carregarEscopoDoPoll();
     void verificarNuvemEmSegundoPlano(const StatusResposta &s);

@@ -358,26 +358,20 @@ void PainelDaBandeja::montarBloco()
     v->setSpacing(Medidas::entreControles);
     switch (m_estado->perfil()) {
     case Perfil::set: {
-        auto *chips = new QHBoxLayout;
         auto *fluxo = new FluxoDeChips(new ModeloSessoes(m_estado, std::nullopt, RegrasDaBandeja::maximoDeChips, w), 6);
         fluxo->setObjectName(QStringLiteral("chips"));
-        auto *mais = new Texto(QString(), Tipografia::contagemPequena());
-        mais->setObjectName(QStringLiteral("mais-sessoes"));
         QPointer<AppState> e = m_estado;
-        // No sessions: no block at all (not even its spacing).
+        // No sessions: no block at all (not even its spacing). The count of
+        // those left out follows the last chip on its line.
         QPointer<QWidget> dono = m_caixaDoBloco;
-        ligar(m_estado.data(), &AppState::sessoesChanged, mais, [e, mais, dono] {
+        ligar(m_estado.data(), &AppState::sessoesChanged, fluxo, [e, fluxo, dono] {
             if (!e || !dono)
                 return;
             const qsizetype n = e->sessoes().size();
-            mais->setTexto(RegrasDaBandeja::excedente(n));
-            mais->setVisible(n > RegrasDaBandeja::maximoDeChips);
+            fluxo->setExcedente(n > RegrasDaBandeja::maximoDeChips ? RegrasDaBandeja::excedente(n) : QString());
             dono->setVisible(n > 0);
         });
-        chips->addWidget(fluxo, 1);
-        chips->addWidget(mais, 0, Qt::AlignBottom);
-        chips->setSpacing(Medidas::entrePecas);
-        v->addLayout(chips);
+        v->addWidget(fluxo);
         break;
     }
     case Perfil::gestao: {

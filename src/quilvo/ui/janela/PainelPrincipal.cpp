@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "ondrel/Aparecer.h"
@@ -41,6 +43,8 @@
 constexpr int entreItensDaBarra = 1;
 constexpr int dentroDoLogin = 20;
 constexpr int acimaDoLogin = 60;
+// The sidebar's rows while the login is shown: there, but not to be used.
+constexpr qreal opacidadeSemLogin = 0.45;
 
 // One row of the sidebar: the section's title; the chosen one on a soft
 // accent capsule.
@@ -88,7 +92,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0, 1, 0, -1);
-        if (m_escolhido) {
+        // Off while nobody is logged in: no section to go to, nothing chosen.
+        const bool escolhido = m_escolhido && isEnabled();
+        if (!isEnabled())
+            p.setOpacity(opacidadeSemLogin);
+        if (escolhido) {
             p.setPen(Qt::NoPen);
             p.setBrush(comOpacidade(t.azul, 0.22));
             p.drawRoundedRect(r, 7, 7);
@@ -101,7 +109,7 @@ protected:
         static const QFont f = FontesQuilvo::inter(Tipografia::Tamanho::texto, QFont::Medium);
         p.setFont(f);
         QList<QColor> sob = Contraste::fundosSob(this, t);
-        if (m_escolhido)
+        if (escolhido)
             sob = Contraste::comCamada(sob, comOpacidade(t.azul, 0.22));
         p.setPen(Contraste::legivel(t.texto, sob));
         const QFontMetrics fm(f);
@@ -324,9 +332,8 @@ QWidget *PainelPrincipal::montarBarra()
 {
     auto *barra = new FundoDaBarra;
     barra->setObjectName(QStringLiteral("barraLateral"));
-    barra->setMinimumWidth(190);
-    barra->setMaximumWidth(260);
-    barra->setFixedWidth(210);
+    barra->setFixedWidth(larguraDaBarra(width()));
+    m_barra = barra;
     auto *v = new QVBoxLayout(barra);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -394,6 +401,19 @@ QWidget *PainelPrincipal::montarBarra()
     return barra;
 }
 
+int PainelPrincipal::larguraDaBarra(int larguraDaJanela)
+{
+    return std::clamp(int(std::lround(double(larguraDaJanela) * barraIdeal / larguraPadrao)), barraMinima,
+                      barraMaxima);
+}
+
+void PainelPrincipal::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_barra)
+        m_barra->setFixedWidth(larguraDaBarra(width()));
+}
+
 void PainelPrincipal::selecionar(SecaoPainel s)
 {
     if (m_estado)
@@ -422,6 +442,10 @@ void PainelPrincipal::mostrar()
     mh->setContentsMargins(Medidas::ladosDaSecao, Medidas::topoDaSecao, Medidas::ladosDaSecao, Medidas::topoDaSecao);
     mh->setSpacing(0);
     m_mostrandoLogin = login;
+    // While the login is shown the sidebar leads nowhere: its rows are off
+    // (no click, no Tab stop) and none is drawn as chosen.
+    for (ItemDaBarra *item : std::as_const(m_itens))
+        item->setEnabled(!login);
     if (login) {
         // Nobody is logged in yet: the first-login form, on a raised card.
         m_secaoMostrada.reset();

@@ -56,6 +56,14 @@ public:
     static constexpr int larguraPadrao = 1040;
     static constexpr int alturaPadrao = 700;
 
+    // The sidebar follows the window: 210 at the default width, never
+    // below 190 nor above 260.
+    static int larguraDaBarra(int larguraDaJanela);
+    static constexpr int barraMinima = 190, barraIdeal = 210, barraMaxima = 260;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     QWidget *montarBarra();
     void mostrar();
@@ -65,6 +73,7 @@ private:
 
     QPointer<AppState> m_estado;
     QHash<int, ItemDaBarra *> m_itens;
+    QWidget *m_barra = nullptr;
     QWidget *m_grupoGestao = nullptr;
     QScrollArea *m_rolagem = nullptr;
     QWidget *m_palco = nullptr;

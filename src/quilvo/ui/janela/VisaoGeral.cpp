@@ -26,6 +26,7 @@
 #include "ondrel/Textos.h"
 #include "ondrel/Tipografia.h"
 #include "ondrel/Medidas.h"
+#include "ondrel/Movimento.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -103,7 +104,10 @@ VisaoGeral::VisaoGeral(AppState *estado, QWidget *pai) : QWidget(pai), m_estado(
     // columns, 28 between rows, cards on the top of their row.
     m_grade = new QWidget;
     m_grade->setObjectName(QStringLiteral("grade"));
-    m_layoutDaGrade = new GradeAdaptativa(larguraDoCartao, entreColunas, entreFileiras, m_grade);
+    // Every card keeps room above for a badge and below for a shadow; the
+    // rows' own spacing leaves the 28 between one surface and the next.
+    m_layoutDaGrade = new GradeAdaptativa(larguraDoCartao, entreColunas,
+                                          entreFileiras - CantoComEtiqueta::acima - CantoComEtiqueta::abaixo, m_grade);
     m_layoutDaGrade->setContentsMargins(r, 0, r, r);
     coluna->addWidget(m_grade);
     coluna->addStretch();
@@ -180,7 +184,7 @@ QWidget *VisaoGeral::cartao(CartaoGeral c)
     if (!qobject_cast<CantoComEtiqueta *>(w)) {
         auto *moldura = new QWidget;
         auto *m = new QVBoxLayout(moldura);
-        m->setContentsMargins(0, CantoComEtiqueta::acima, 0, 0);
+        m->setContentsMargins(0, CantoComEtiqueta::acima, 0, CantoComEtiqueta::abaixo);
         m->addWidget(w);
         w = moldura;
     }
@@ -203,10 +207,24 @@ QWidget *VisaoGeral::cartaoSessoes()
                   Tipografia::corpoDeCartao());
     ninguem->setQuebrar(true);
     v->addWidget(ninguem);
-    ligar(modelo, &ModeloSessoes::mudou, s, [modelo, fluxo, ninguem] {
-        fluxo->setVisible(modelo->rowCount() > 0);
-        ninguem->setVisible(modelo->rowCount() == 0);
-    });
+    // With the server silent the last sessions heard stay, faded, under a
+    // line that says they are from before.
+    auto *deAntes = new Texto(QStringLiteral("Quem estava conectado antes de o servidor sair do ar."),
+                              Tipografia::nota());
+    deAntes->setObjectName(QStringLiteral("sessoes-de-antes"));
+    deAntes->setQuebrar(true);
+    v->addWidget(deAntes);
+    QPointer<AppState> estado = m_estado;
+    auto mostrar = [estado, modelo, fluxo, ninguem, deAntes] {
+        const bool alguem = modelo->rowCount() > 0;
+        const bool antigas = alguem && estado && !estado->status();
+        fluxo->setVisible(alguem);
+        fluxo->setEsmaecido(antigas);
+        ninguem->setVisible(!alguem);
+        deAntes->setVisible(antigas);
+    };
+    ligar(modelo, &ModeloSessoes::mudou, s, mostrar);
+    connect(m_estado.data(), &AppState::statusChanged, s, mostrar);
     return s;
 }
 
@@ -281,21 +299,34 @@ QWidget *VisaoGeral::cartaoProjetos()
     auto *corpo = new QVBoxLayout;
     corpo->setSpacing(Medidas::entreBlocos);
     v->addLayout(corpo);
+    // The header and the names are rebuilt with the scope; the count stays,
+    // so a new number counts over from the one shown, like the others.
+    auto *topo = new QVBoxLayout;
+    corpo->addLayout(topo);
+    auto *contagem = new ContagemGrande(Estilos::mono(tamanhoDaContagem, QFont::DemiBold), Tipografia::legenda(), 8);
+    contagem->setObjectName(QStringLiteral("ativos"));
+    contagem->setContagemAnimada(Molas::contagem);
+    corpo->addWidget(contagem);
+    auto *nomes = new QVBoxLayout;
+    nomes->setSpacing(Medidas::justo);
+    corpo->addLayout(nomes);
     QPointer<AppState> estado = m_estado;
-    auto montar = [this, estado, corpo] {
+    auto montar = [this, estado, topo, contagem, nomes] {
         if (!estado)
             return;
-        esvaziar(corpo);
+        esvaziar(topo);
+        esvaziar(nomes);
         const bool pode = podeAdministrar(*estado);
-        corpo->addWidget(pode ? cabecalho(QStringLiteral("Projetos"), QStringLiteral("Abrir"), SecaoPainel::projetos)
-                              : cabecalho(QStringLiteral("Projetos")));
+        topo->addWidget(pode ? cabecalho(QStringLiteral("Projetos"), QStringLiteral("Abrir"), SecaoPainel::projetos)
+                             : cabecalho(QStringLiteral("Projetos")));
+        contagem->setVisible(pode);
         if (!pode) {
             auto *nao = new Texto(QStringLiteral("Seu token não administra projetos — eles chegam aqui só pra quem "
                                                  "administra."),
                                   Tipografia::corpoDeCartao());
             nao->setObjectName(QStringLiteral("recusa"));
             nao->setQuebrar(true);
-            corpo->addWidget(nao);
+            topo->addWidget(nao);
             return;
         }
         QStringList ativos;
@@ -306,13 +337,7 @@ QWidget *VisaoGeral::cartaoProjetos()
             else
                 ativos << p.nome;
         }
-        auto *contagem =
-            new ContagemGrande(Estilos::mono(tamanhoDaContagem, QFont::DemiBold), Tipografia::legenda(), 8);
-        contagem->setObjectName(QStringLiteral("ativos"));
         contagem->definir(ativos.size(), QStringLiteral("ativos · %1 arquivados").arg(arquivados));
-        corpo->addWidget(contagem);
-        auto *nomes = new QVBoxLayout;
-        nomes->setSpacing(Medidas::justo);
         for (const QString &n : ativos.mid(0, 5))
             nomes->addWidget(new Texto(n, Tipografia::corpoDeCartao(), Texto::Tom::texto));
         if (ativos.size() >= 6) {
@@ -320,7 +345,6 @@ QWidget *VisaoGeral::cartaoProjetos()
             mais->setObjectName(QStringLiteral("mais"));
             nomes->addWidget(mais);
         }
-        corpo->addLayout(nomes);
     };
     ligar(m_estado.data(), &AppState::escopoChanged, s, montar);
     return s;

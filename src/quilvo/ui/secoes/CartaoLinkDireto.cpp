@@ -6,6 +6,7 @@
 #include "plataforma/EsteComputador.h"
 #include "quilvo/ui/componentes/Estilos.h"
 #include "core/sessoes/LinkDireto.h"
+#include "core/sessoes/ResolucaoDoNome.h"
 #include "ondrel/Movimento.h"
 #include "ondrel/Contraste.h"
 #include "ondrel/FlowLayout.h"
@@ -25,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -327,7 +329,8 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
     : QWidget(pai),
       m_estado(estado),
       m_compacto(compacto),
-      m_copia(new ConfirmacaoDeCopia(1600, this))
+      m_copia(new ConfirmacaoDeCopia(1600, this)),
+      m_resolucao(new ResolucaoDoNome(this))
 {
     setObjectName(QStringLiteral("cartao-link"));
     auto *coluna = new QVBoxLayout(this);
@@ -345,6 +348,11 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
                           Tipografia::legenda());
     m_semRede->setObjectName(QStringLiteral("sem-rede"));
     coluna->addWidget(m_semRede);
+
+    m_nomeSemResposta = new Texto(QString(), Tipografia::nota());
+    m_nomeSemResposta->setObjectName(QStringLiteral("nome-sem-resposta"));
+    m_nomeSemResposta->setQuebrar(true);
+    coluna->addWidget(m_nomeSemResposta);
 
     if (!compacto) {
         auto *explica = new Texto(QStringLiteral("O nome é o principal: no iPhone com o certificado, vira app e abre "
@@ -370,6 +378,10 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
     }
 
     connect(m_copia, &ConfirmacaoDeCopia::copiadoChanged, this, [this] { atualizarBotoes(); });
+    connect(m_resolucao, &ResolucaoDoNome::respostaMudou, this, [this] {
+        reconstruirLinhas();
+        atualizarQr();
+    });
     if (estado)
         connect(estado, &AppState::pollConcluido, this, [this] { ler(); });
     ler();
@@ -387,12 +399,23 @@ void CartaoLinkDireto::ler()
 {
     if (!m_fixo)
         definirEnderecos(LinkDireto::urlNome(), LinkDireto::urlIp());
+    // Asked again at most every half a minute, whatever the redraws.
+    if (m_perguntarPeloNome)
+        m_resolucao->perguntar(m_urlNome ? QUrl(*m_urlNome).host() : QString());
 }
 
-void CartaoLinkDireto::fixarEnderecos(std::optional<QString> urlNome, std::optional<QString> urlIp)
+void CartaoLinkDireto::fixarEnderecos(std::optional<QString> urlNome, std::optional<QString> urlIp,
+                                      bool perguntarPeloNome)
 {
     m_fixo = true;
+    m_perguntarPeloNome = perguntarPeloNome;
     definirEnderecos(urlNome, urlIp);
+    m_resolucao->perguntar(perguntarPeloNome && urlNome ? QUrl(*urlNome).host() : QString());
+}
+
+bool CartaoLinkDireto::nomeResponde() const
+{
+    return m_resolucao->resposta() != ResolucaoDoNome::Resposta::naoResponde;
 }
 
 void CartaoLinkDireto::definirEnderecos(const std::optional<QString> &nome, const std::optional<QString> &ip)
@@ -446,6 +469,10 @@ void CartaoLinkDireto::reconstruirLinhas()
         linha(QStringLiteral("IP"), *m_urlIp, QStringLiteral("linha-ip"));
     m_linhas->parentWidget()->setVisible(m_urlNome || m_urlIp);
     m_semRede->setVisible(!m_urlNome && !m_urlIp);
+    const bool semResposta = m_urlNome && !nomeResponde();
+    m_nomeSemResposta->setTexto(m_urlIp ? QStringLiteral("Este nome não responde nesta rede agora: use o IP.")
+                                        : QStringLiteral("Este nome não responde nesta rede agora."));
+    m_nomeSemResposta->setVisible(semResposta);
     atualizarBotoes();
 }
 
@@ -479,7 +506,8 @@ std::optional<QString> CartaoLinkDireto::enderecoDoQr() const
 {
     if (!m_verQr)
         return std::nullopt;
-    if (m_qrPeloIp && m_urlIp)
+    // A name no one answers for is never the QR's default.
+    if ((m_qrPeloIp || !nomeResponde()) && m_urlIp)
         return m_urlIp;
     return m_urlNome ? m_urlNome : m_urlIp;
 }
@@ -490,7 +518,7 @@ void CartaoLinkDireto::atualizarQr()
         return;
     m_botaoQr->setText(m_verQr ? QStringLiteral("Esconder QR") : QStringLiteral("Mostrar QR"));
     m_botaoQr->updateGeometry();
-    m_seletor->setVisible(m_verQr && m_urlNome && m_urlIp);
+    m_seletor->setVisible(m_verQr && m_urlNome && m_urlIp && nomeResponde());
     m_seletor->setSegundo(m_qrPeloIp);
     const std::optional<QString> endereco = enderecoDoQr();
     if (endereco)

@@ -2,7 +2,8 @@
 // The direct-link card: this machine's two direct addresses (by name and by
 // IP), each with a copy button that confirms for 1.6 s, and, in the full
 // form, the explanation and the QR code of either address. The addresses are
-// read anew from the system when the card shows and after every poll.
+// read anew from the system when the card shows and after every poll. A name
+// that no one on the network answers for is said so, and the QR goes by IP.
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -11,6 +12,7 @@ class AppState;
 class BotaoOndrel;
 class ConfirmacaoDeCopia;
 class QuadroQr;
+class ResolucaoDoNome;
 class SeletorDeDois;
 class Texto;
 class QVBoxLayout;
@@ -24,7 +26,11 @@ public:
     const std::optional<QString> &urlNome() const { return m_urlNome; }
     const std::optional<QString> &urlIp() const { return m_urlIp; }
     // Replaces what the system says (tests and screenshots of a fixed network).
-    void fixarEnderecos(std::optional<QString> urlNome, std::optional<QString> urlIp);
+    // The fixed name counts as answering unless `perguntarPeloNome`, which
+    // asks the network about it as the system's own name is asked.
+    void fixarEnderecos(std::optional<QString> urlNome, std::optional<QString> urlIp, bool perguntarPeloNome = false);
+    // False only once the network said no one answers for the name.
+    bool nomeResponde() const;
 
     bool verQr() const { return m_verQr; }
     void setVerQr(bool v);
@@ -51,6 +57,9 @@ private:
     QPointer<AppState> m_estado;
     bool m_compacto;
     bool m_fixo = false;
+    bool m_perguntarPeloNome = true;
+    ResolucaoDoNome *m_resolucao;
+    Texto *m_nomeSemResposta;
     std::optional<QString> m_urlNome, m_urlIp;
     bool m_verQr = false;
     bool m_qrPeloIp = false;

@@ -4,12 +4,16 @@
 #include "quilvo/ui/secoes/ChipSessao.h"
 #include "ondrel/FlowLayout.h"
 #include "core/sessoes/ModeloSessoes.h"
+#include "ondrel/Tipografia.h"
 
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <cmath>
+
+// Chips from before the server went silent: still told apart, clearly old.
+constexpr qreal opacidadeEsmaecida = 0.45;
 
 FluxoDeChips::FluxoDeChips(ModeloSessoes *modelo, qreal espacamento, QWidget *pai)
     : ComponenteOndrel(pai),
@@ -59,13 +63,43 @@ void FluxoDeChips::reconstruir()
     update();
 }
 
+QList<QSizeF> FluxoDeChips::itens() const
+{
+    if (m_excedente.isEmpty())
+        return m_tamanhos;
+    QList<QSizeF> r = m_tamanhos;
+    // As tall as a chip, so the count sits on the chips' middle line.
+    const QFontMetricsF fm(Tipografia::contagemPequena());
+    r.append(QSizeF(std::ceil(fm.horizontalAdvance(m_excedente)) + 2, ChipSessao::tamanho({}).height()));
+    return r;
+}
+
 const QList<QRectF> &FluxoDeChips::posicoes() const
 {
     if (m_larguraDasPosicoes != width()) {
-        m_posicoes = FlowLayout::posicionar(m_tamanhos, QRectF(0, 0, width(), 1e9), m_espacamento);
+        m_posicoes = FlowLayout::posicionar(itens(), QRectF(0, 0, width(), 1e9), m_espacamento);
         m_larguraDasPosicoes = width();
     }
     return m_posicoes;
+}
+
+std::optional<QRectF> FluxoDeChips::posicaoDoExcedente() const
+{
+    const QList<QRectF> &pos = posicoes();
+    if (m_excedente.isEmpty() || pos.size() <= m_tamanhos.size())
+        return std::nullopt;
+    return pos.at(m_tamanhos.size());
+}
+
+void FluxoDeChips::setExcedente(const QString &texto)
+{
+    if (texto == m_excedente)
+        return;
+    m_excedente = texto;
+    m_larguraDasPosicoes = -1;
+    m_alturaMedida = {-1, 0};
+    updateGeometry();
+    update();
 }
 
 QSize FluxoDeChips::sizeHint() const
@@ -83,7 +117,7 @@ int FluxoDeChips::heightForWidth(int largura) const
     // Layouts ask several times per pass for the same width.
     if (m_alturaMedida.first != largura)
         m_alturaMedida = {largura,
-                          int(std::ceil(FlowLayout::medir(m_tamanhos, qreal(largura), m_espacamento).height()))};
+                          int(std::ceil(FlowLayout::medir(itens(), qreal(largura), m_espacamento).height()))};
     return m_alturaMedida.second;
 }
 
@@ -92,6 +126,8 @@ void FluxoDeChips::paintEvent(QPaintEvent *e)
     if (!m_modelo)
         return;
     QPainter p(this);
+    if (m_esmaecido)
+        p.setOpacity(opacidadeEsmaecida);
     const Tema &t = tema();
     const QList<QRectF> &pos = posicoes();
     const QRectF area = QRectF(e->rect());
@@ -104,12 +140,27 @@ void FluxoDeChips::paintEvent(QPaintEvent *e)
         if (pos.at(i).intersects(area))
             ChipSessao::pintarDoCache(p, pos.at(i).topLeft(), t, lista.at(i), dpr, fundos);
     }
+    if (const std::optional<QRectF> onde = posicaoDoExcedente(); onde && onde->intersects(area)) {
+        p.setFont(Tipografia::contagemPequena());
+        p.setPen(Contraste::legivel(t.textoSec, fundos));
+        p.drawText(*onde, Qt::AlignLeft | Qt::AlignVCenter, m_excedente);
+    }
+}
+
+void FluxoDeChips::setEsmaecido(bool v)
+{
+    if (m_esmaecido == v)
+        return;
+    m_esmaecido = v;
+    update();
 }
 
 int FluxoDeChips::chipEm(const QPointF &ponto) const
 {
     const QList<QRectF> &pos = posicoes();
-    for (qsizetype i = 0; i < pos.size(); ++i)
+    // Chips only: the count of those left out, after them, is no session.
+    const qsizetype chips = std::min(pos.size(), m_tamanhos.size());
+    for (qsizetype i = 0; i < chips; ++i)
         if (pos.at(i).contains(ponto))
             return int(i);
     return -1;

@@ -57,6 +57,17 @@ SecaoDesenvolvimento::SecaoDesenvolvimento(AppState *estado, PainelRemoto *paine
     setObjectName(QStringLiteral("secao-desenvolvimento"));
     auto *v = coluna(this, entreCartoesDaSecao);
     v->addWidget(new TituloDeSecao(QStringLiteral("Desenvolvimento"), subtitulo()));
+    // Why the full panel did not open (or closed by itself): stays until the
+    // person opens it again.
+    auto *falha = Texto::paragrafo(QString(), Tipografia::corpoDeCartao(), Texto::Tom::texto);
+    falha->setObjectName(QStringLiteral("falha-da-janela"));
+    v->addWidget(falha);
+    QPointer<JanelaDoPainel> janelaDoPainel = m_janela;
+    ligar(m_janela.data(), &JanelaDoPainel::falhaMudou, falha, [janelaDoPainel, falha] {
+        const std::optional<QString> f = janelaDoPainel ? janelaDoPainel->falha() : std::nullopt;
+        falha->setTexto(f.value_or(QString()));
+        falha->setVisible(f.has_value());
+    });
     const auto abrir = [this](const std::optional<QString> &j) { abrirJanela(j); };
     m_entrada = cartao(new CartaoDeEntrada(m_painel, [this] { entrar(); }), Superficie::elevada, 1,
                        QStringLiteral("cartao-entrada"), this);
