@@ -13,6 +13,10 @@
 #include "core/janela/Secoes.h"
 #include "plataforma/SinaisDeSaida.h"
 #include "ondrel/TemasCatalogo.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/notificacoes/NotificacoesDoSet.h"
+#include "plataforma/Notificador.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,10 +35,27 @@ AplicativoQuilvo::AplicativoQuilvo()
     delegado.estado->definirCatalogoDeTemas(&TemasCatalogo::contem);
 }
 
+namespace {
+// What the set's notifications need from the views: the outside-text rule,
+// whether the person looks at a section, and opening it.
+NotificacoesDoSet *ligarNotificacoes(DelegadoQuilvo *delegado, AppState *estado)
+{
+    auto *notificador = new Notificador(QStringLiteral("Quilvo"), QStringLiteral("quilvo"), delegado);
+    auto *n = new NotificacoesDoSet(
+        estado, notificador, [](const QString &t, int limite) { return TextoDeFora::nome(t, limite); }, delegado);
+    n->definirOlhando([](SecaoPainel s) { return GerenciadorJanelas::instancia()->olhando(s); });
+    QObject::connect(n, &NotificacoesDoSet::abrirSecao, delegado,
+                     [estado](SecaoPainel s) { GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, s); });
+    n->conferirVersaoDoApp(estado->atualizadorApp()->versaoInstalada(), estado->atualizadorApp()->nomeInstalado());
+    return n;
+}
+} // namespace
+
 void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
 {
     if (!estado)
         return;
+    notificacoes = ligarNotificacoes(this, estado);
     Bandeja::compartilhado()->instalar(estado);
     // "--bolso": the panel opens by itself a moment later, and an ordinary
     // window shows the same content, to look at it without a click.

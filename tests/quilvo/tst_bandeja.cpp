@@ -2,6 +2,7 @@
 // per profile, how it opens, closes and follows its content, the 2 s / 10 s
 // polling switch, and the icon's image.
 #include "Ambiente.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "ondrel/BotaoOndrel.h"
@@ -312,6 +313,43 @@ private slots:
         QTRY_COMPARE(painel->height(), b->conteudo()->sizeHint().height());
         b->fechar();
         QTRY_VERIFY(!painel->isVisible());
+    }
+
+    // The short update row speaks for a few stages; for the others (a failed
+    // check among them) neither it nor its place takes any room.
+    void linhaCurtaSemBuraco_data()
+    {
+        QTest::addColumn<Etapa::Caso>("caso");
+        QTest::addColumn<bool>("fala");
+        QTest::newRow("falhou") << Etapa::Caso::falhou << false;
+        QTest::newRow("verificando") << Etapa::Caso::verificando << false;
+        QTest::newRow("em dia") << Etapa::Caso::emDia << false;
+        QTest::newRow("baixando") << Etapa::Caso::baixando << true;
+        QTest::newRow("pronta") << Etapa::Caso::pronta << true;
+        QTest::newRow("sem permissão") << Etapa::Caso::semPermissao << true;
+    }
+    void linhaCurtaSemBuraco()
+    {
+        QFETCH(Etapa::Caso, caso);
+        QFETCH(bool, fala);
+        auto e = estadoPara(portaMorta(), ServidorLocal::tokenDemo());
+        e->setPerfil(Perfil::set);
+        ConteudoDaBandeja c(e.get(), false);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        PainelDaBandeja *p = c.painel();
+        QVERIFY(p);
+        QTRY_COMPARE(p->height(), p->sizeHint().height());
+        const int compacto = p->height();
+        // through a running check, as in real life
+        e->atualizadorApp()->definirEtapa({Etapa::Caso::verificando, {}});
+        e->atualizadorApp()->definirEtapa({caso, QStringLiteral("2.0")});
+        QCOMPARE(achar<QWidget>(p, "linha-curta")->isVisible(), fala);
+        if (fala)
+            QTRY_VERIFY(p->height() > compacto);
+        else
+            QTRY_COMPARE(p->height(), compacto);
+        QCOMPARE(p->height(), p->sizeHint().height());
     }
 
     void iconeRedesenhaSoQuandoMuda()

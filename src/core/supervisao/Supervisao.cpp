@@ -70,6 +70,7 @@ void Supervisao::registrarFalhaDeSubida(const QString &motivo)
     ++falhasDeSubida_;
     subidaDeNovoEm_ = Relogio::agora().addMSecs(pausaAposFalhas(falhasDeSubida_));
     definirMotivoSemServidor(motivo);
+    emit naoSobe(motivo);
 }
 
 void Supervisao::servidorRespondeu()
@@ -200,6 +201,8 @@ QCoro::Task<> Supervisao::subirOuAdotar(std::optional<QString> aoSubir)
         setServidorAdotado(true);
         motivoSemServidor_.reset();
         sinalDeVida();
+        if (aoSubir)
+            emit religado();
         co_return;
     }
     setServidorAdotado(false);
@@ -233,8 +236,10 @@ QCoro::Task<> Supervisao::subirOuAdotar(std::optional<QString> aoSubir)
     motivoSemServidor_.reset();
     // A fresh child gets its full minute before it can count as hung.
     sinalDeVida();
-    if (aoSubir)
+    if (aoSubir) {
         emit aviso(*aoSubir);
+        emit religado();
+    }
 }
 
 void Supervisao::pararServidor(bool algumRespondeu)

@@ -52,6 +52,12 @@ void GerenciadorJanelas::guardarGeometria()
         AjustesQuilvo().setValue(ChaveDeAjuste::geometriaDaJanela, m_janela->saveGeometry());
 }
 
+bool GerenciadorJanelas::olhando(SecaoPainel secao) const
+{
+    return m_janela && m_janela->isVisible() && !m_janela->isMinimized() && m_janela->isActiveWindow()
+        && m_janela->secaoMostrada() == secao;
+}
+
 bool GerenciadorJanelas::eventFilter(QObject *o, QEvent *e)
 {
     // Closing only hides the window (it is kept for the next open); its

@@ -25,6 +25,10 @@ public:
 
     void guardarGeometria();
 
+    // Whether the person looks at `secao` now: the window shown, not
+    // minimised, active, on that section.
+    bool olhando(SecaoPainel secao) const;
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
