@@ -5,6 +5,7 @@
 #include "core/atualizacao/AssinaturaDoApp.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
+#include "quilvo/ui/bandeja/SemBandeja.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
 #include "plataforma/InstanciaUnica.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
@@ -56,6 +57,7 @@ void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
     if (!estado)
         return;
     notificacoes = ligarNotificacoes(this, estado);
+    SemBandeja::vigiar(estado);
     Bandeja::compartilhado()->instalar(estado);
     // "--bolso": the panel opens by itself a moment later, and an ordinary
     // window shows the same content, to look at it without a click.

@@ -4,6 +4,8 @@
 #include "core/supervisao/AjustesDaPessoa.h"
 #include "plataforma/ItemDeLogin.h"
 
+#include "Ambiente.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,7 +102,7 @@ private slots:
         QTemporaryDir raiz;
         const QString app = raiz.filePath(QStringLiteral("opt/Quilvo"));
         QVERIFY(escrever(app + QStringLiteral("/quilvo"), "#!/bin/sh\n", true));
-        QVERIFY(escrever(app + QStringLiteral("/info.json"), R"({"versao": "7", "nome": "1.0 (7)"})"));
+        QVERIFY(escrever(app + QStringLiteral("/info.json"), R"j({"versao": "7", "nome": "1.0 (7)"})j"));
         const QString bin = raiz.filePath(QStringLiteral("bin"));
         QVERIFY(QDir().mkpath(bin));
         QVERIFY(QFile::link(app + QStringLiteral("/quilvo"), bin + QStringLiteral("/quilvo")));
@@ -118,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TesteItemDeLogin)
+QV_TESTE_SEM_GUI(TesteItemDeLogin)
 #include "tst_item_de_login.moc"

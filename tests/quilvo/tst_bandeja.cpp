@@ -366,7 +366,8 @@ private slots:
         icone.luz()->piscar(EstadoIcone::funcionando, std::nullopt);
         QTRY_VERIFY(icone.aspecto().brilho > 0);
         QTRY_COMPARE_WITH_TIMEOUT(icone.aspecto().brilho, 0.0, 3000);
-        QVERIFY(mudou.count() >= 2 && mudou.count() <= 20);
+        // a handful of pictures per glow, not one per animation frame
+        QVERIFY2(mudou.count() >= 2 && mudou.count() <= 2 * IconeDaBandeja::passosDoBrilho + 1, qPrintable(QString::number(mudou.count())));
         mudou.clear();
         e->setMostrarLuzAtividade(false);
         QCOMPARE(mudou.count(), 1);

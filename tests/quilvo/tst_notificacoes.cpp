@@ -59,7 +59,10 @@ void derrubar(AppState *e, quint16 porta)
 
 class TesteNotificacoes : public QObject {
     Q_OBJECT
+    QTemporaryDir recursos;
+
 private slots:
+    void initTestCase() { QVERIFY(Ambiente::recursosComNodeDoSistema(recursos.path())); }
     void init() { Relogio::zerar(); }
     void cleanup() { Relogio::zerar(); }
 
@@ -133,8 +136,8 @@ private slots:
         e->iniciarPolling(1);
         QTRY_COMPARE_WITH_TIMEOUT(m.servidor.recebidas.size(), 1, 10000);
         QCOMPARE(m.servidor.recebidas[0].titulo, QStringLiteral("Servidor local fora do ar"));
-        QCOMPARE(m.servidor.recebidas[0].corpo, *e->erro());
-        QVERIFY(e->erro()->contains(QString::fromUtf8("a pasta do servidor não existe")));
+        QCOMPARE(m.servidor.recebidas[0].corpo,
+                 QString::fromUtf8("O servidor local não sobe: a pasta do servidor não existe."));
         // later tries, past their pauses and past ten minutes, add nothing
         QSignalSpy polls(e.get(), &AppState::pollConcluido);
         for (int i = 0; i < 3; ++i) {
@@ -170,7 +173,7 @@ private slots:
         QVERIFY(s.iniciar());
         auto e = estadoPara(s.urlTexto(), ServidorLocal::tokenDemo(), false);
         e->setMostrarNotificacoes(ligado);
-        QCOMPARE(AjustesQuilvo().value(QStringLiteral("mostrarNotificacoes")).toBool(), ligado);
+        QCOMPARE(AjustesQuilvo().value(QStringLiteral("mostrarNotificacoes"), true).toBool(), ligado);
         Montagem m(e.get());
         m.notificacoes.definirOlhando([olhando](SecaoPainel secao) { return olhando == secao; });
 
@@ -210,5 +213,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TesteNotificacoes)
+QV_TESTE_SEM_GUI(TesteNotificacoes)
 #include "tst_notificacoes.moc"

@@ -35,6 +35,8 @@ inline const QString servidorParadoPelaPessoa = QStringLiteral("servidorParadoPe
 inline const QString mostrarNotificacoes = QStringLiteral("mostrarNotificacoes");
 // The app build that ran last, to tell an installed update on the next start.
 inline const QString versaoDoAppVista = QStringLiteral("versaoDoAppVista");
+// The note on how to get a tray icon was shown (a desktop without a tray).
+inline const QString avisoSemBandejaDado = QStringLiteral("avisoSemBandejaDado");
 // The main window's geometry.
 inline const QString geometriaDaJanela = QStringLiteral("QuilvoPainel");
 } // namespace ChaveDeAjuste

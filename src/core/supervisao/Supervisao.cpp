@@ -201,8 +201,6 @@ QCoro::Task<> Supervisao::subirOuAdotar(std::optional<QString> aoSubir)
         setServidorAdotado(true);
         motivoSemServidor_.reset();
         sinalDeVida();
-        if (aoSubir)
-            emit religado();
         co_return;
     }
     setServidorAdotado(false);

@@ -89,9 +89,9 @@ IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
 
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         auto a = m_aspecto;
-        // Eight steps each way are smooth at tray size and spare the tray
-        // host a new picture per animation frame.
-        a.brilho = std::round(v.toReal() * 8) / 8;
+        // A few steps each way read as a glow at tray size; each step is a
+        // new picture the tray host fetches over the bus.
+        a.brilho = std::round(v.toReal() * passosDoBrilho) / passosDoBrilho;
         definir(a);
     });
     connect(m_luz, &LuzAtividade::brilhandoChanged, this, [this] { animarBrilho(m_luz->brilhando()); });
