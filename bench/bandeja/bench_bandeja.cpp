@@ -34,6 +34,7 @@
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
 #include "quilvo/ui/janela/PainelPrincipal.h"
 #include "core/bandeja/LuzAtividade.h"
+#include "plataforma/Plataforma.h"
 #include "MemoriaDoProcesso.h"
 #include "ondrel/OndrelFontes.h"
 #include "core/supervisao/ServerProcess.h"
@@ -147,6 +148,8 @@ void memoriaDaJanela(AppState *estado)
     g->definirEsperaParaLiberar(1000);
     esperar(500);
     const double antes = statusKiB("VmRSS") / 1024.0;
+    std::printf("before: anonymous %.1f MB, file-backed %.1f MB\n", statusKiB("RssAnon") / 1024.0,
+                statusKiB("RssFile") / 1024.0);
     g->abrirConfiguracoes(estado, SecaoPainel::geral);
     for (SecaoPainel s : PainelPrincipal::todasAsSecoes()) {
         estado->setSecaoPainel(s);
@@ -158,6 +161,10 @@ void memoriaDaJanela(AppState *estado)
     const double fechada = statusKiB("VmRSS") / 1024.0;
     esperar(1500);
     const double liberada = statusKiB("VmRSS") / 1024.0;
+    esperar(20000);
+    Plataforma::devolverMemoriaLivre();
+    std::printf("20 s later, trimmed: %.1f MB (anonymous %.1f MB, file-backed %.1f MB)\n", statusKiB("VmRSS") / 1024.0,
+                statusKiB("RssAnon") / 1024.0, statusKiB("RssFile") / 1024.0);
     std::printf("main window RSS: before %.1f MB, open on every section %.1f MB, closed %.1f MB, "
                 "released %.1f MB (%+.1f MB from before; target within 5 MB)\n",
                 antes, aberta, fechada, liberada, liberada - antes);
@@ -272,9 +279,10 @@ int ocioso(int segundos)
             picoRss = std::max(picoRss, statusKiB("VmRSS", q));
         }
         const double q1 = cpuSegundos(q), n1 = cpuSegundos(*node);
-        std::printf("%s, %d s: quilvo CPU %.3f %% of a core, RSS now %.1f MB (highest %.1f MB); "
-                    "node CPU %.3f %%, RSS %.1f MB\n",
-                    oque, s, 100 * (q1 - q0) / s, statusKiB("VmRSS", q) / 1024.0, picoRss / 1024.0, 100 * (n1 - n0) / s,
+        std::printf("%s, %d s: quilvo CPU %.3f %% of a core, RSS now %.1f MB (anonymous %.1f, file-backed %.1f; "
+                    "highest %.1f MB); node CPU %.3f %%, RSS %.1f MB\n",
+                    oque, s, 100 * (q1 - q0) / s, statusKiB("VmRSS", q) / 1024.0, statusKiB("RssAnon", q) / 1024.0,
+                    statusKiB("RssFile", q) / 1024.0, picoRss / 1024.0, 100 * (n1 - n0) / s,
                     statusKiB("VmRSS", *node) / 1024.0);
     };
     medir("idle, icon installed, panel closed", segundos);

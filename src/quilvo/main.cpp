@@ -17,6 +17,7 @@
 #include "core/atualizacao/AtualizadorApp.h"
 #include "core/notificacoes/NotificacoesDoSet.h"
 #include "plataforma/Notificador.h"
+#include "plataforma/Plataforma.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QApplication>
@@ -59,6 +60,9 @@ void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
     notificacoes = ligarNotificacoes(this, estado);
     SemBandeja::vigiar(estado);
     Bandeja::compartilhado()->instalar(estado);
+    // What start-up used and dropped (fonts, the first answers) goes back
+    // once it has settled.
+    QTimer::singleShot(20000, this, [] { Plataforma::devolverMemoriaLivre(); });
     // "--bolso": the panel opens by itself a moment later, and an ordinary
     // window shows the same content, to look at it without a click.
     if (argumentos.contains(QStringLiteral("--bolso"))) {

@@ -339,17 +339,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&c));
         PainelDaBandeja *p = c.painel();
         QVERIFY(p);
-        QTRY_COMPARE(p->height(), p->sizeHint().height());
-        const int compacto = p->height();
+        // the floating window takes the content's size hint (see
+        // segueOTamanhoDoConteudo): the hint is what must not grow
+        const int compacto = p->sizeHint().height();
         // through a running check, as in real life
         e->atualizadorApp()->definirEtapa({Etapa::Caso::verificando, {}});
         e->atualizadorApp()->definirEtapa({caso, QStringLiteral("2.0")});
         QCOMPARE(achar<QWidget>(p, "linha-curta")->isVisible(), fala);
+        QCoreApplication::processEvents();
         if (fala)
-            QTRY_VERIFY(p->height() > compacto);
+            QVERIFY(p->sizeHint().height() > compacto);
         else
-            QTRY_COMPARE(p->height(), compacto);
-        QCOMPARE(p->height(), p->sizeHint().height());
+            QCOMPARE(p->sizeHint().height(), compacto);
     }
 
     void iconeRedesenhaSoQuandoMuda()
@@ -366,8 +367,10 @@ private slots:
         icone.luz()->piscar(EstadoIcone::funcionando, std::nullopt);
         QTRY_VERIFY(icone.aspecto().brilho > 0);
         QTRY_COMPARE_WITH_TIMEOUT(icone.aspecto().brilho, 0.0, 3000);
-        // a handful of pictures per glow, not one per animation frame
-        QVERIFY2(mudou.count() >= 2 && mudou.count() <= 2 * IconeDaBandeja::passosDoBrilho + 1, qPrintable(QString::number(mudou.count())));
+        // a handful of pictures per glow, up and down once: not one per
+        // animation frame, and no dip back to rest as the fade is set up
+        QVERIFY2(mudou.count() >= 2 && mudou.count() <= 2 * IconeDaBandeja::passosDoBrilho,
+                 qPrintable(QString::number(mudou.count())));
         mudou.clear();
         e->setMostrarLuzAtividade(false);
         QCOMPARE(mudou.count(), 1);

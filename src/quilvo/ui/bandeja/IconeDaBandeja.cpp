@@ -88,6 +88,10 @@ IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
     m_aspecto.tracoClaro = tracoClaro();
 
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        // Setting up the next fade re-evaluates the stopped one (its end
+        // value at its old time): not a step of the glow.
+        if (m_anim->state() != QAbstractAnimation::Running)
+            return;
         auto a = m_aspecto;
         // A few steps each way read as a glow at tray size; each step is a
         // new picture the tray host fetches over the bus.

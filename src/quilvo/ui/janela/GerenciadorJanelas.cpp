@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
 
 #include "core/supervisao/AjustesQuilvo.h"
@@ -36,6 +37,8 @@ void GerenciadorJanelas::liberar()
     // Deleted at once: nothing of the window runs now (it is hidden and this
     // is a timer's turn of the event loop); the heap's free pages go back.
     delete m_janela.data();
+    // Pictures cached for the window's rows (session chips) go with it.
+    QPixmapCache::clear();
     Plataforma::devolverMemoriaLivre();
 }
 
