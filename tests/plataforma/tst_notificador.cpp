@@ -11,7 +11,6 @@
 #include <QTest>
 
 namespace {
-const QString nomeDoServico = ServidorDeNotificacoes::nomeDoServico;
 using Recebida = ServidorDeNotificacoes::Recebida;
 } // namespace
 
@@ -96,11 +95,10 @@ private slots:
 
     void semServidor()
     {
+        const QString &nomeDoServico = ServidorDeNotificacoes::nomeDoServico;
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(nomeDoServico).value());
-        const QDBusMessage ativaveis = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")));
-        if (ativaveis.arguments().value(0).toStringList().contains(nomeDoServico))
+        const QStringList ativaveis = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+        if (ativaveis.contains(nomeDoServico))
             QSKIP("a notification daemon installed here is started by the bus on demand");
         Notificador n(QStringLiteral("Quilvo"), {});
         QSignalSpy conhecido(&n, &Notificador::servidorConhecido);
