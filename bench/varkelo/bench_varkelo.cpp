@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -81,20 +82,14 @@ QProcessEnvironment ambiente(const QString &raiz, quint16 porta, const QString &
     return e;
 }
 
-// Ticks of CPU used by `pid` and all its descendants.
-long long ticksDaArvore(qint64 pid)
+// `pid` and all its descendants.
+QList<qint64> arvore(qint64 pid)
 {
-    long long total = 0;
-    QList<qint64> fila{pid};
+    QList<qint64> todos, fila{pid};
     const QStringList procs = QDir("/proc").entryList(QDir::Dirs);
     while (!fila.isEmpty()) {
         const qint64 p = fila.takeFirst();
-        QFile f(QStringLiteral("/proc/%1/stat").arg(p));
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray s = f.readAll();
-            const QList<QByteArray> campos = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            total += campos.value(11).toLongLong() + campos.value(12).toLongLong();
-        }
+        todos << p;
         for (const QString &d : procs) {
             bool ok = false;
             const qint64 filho = d.toLongLong(&ok);
@@ -107,6 +102,57 @@ long long ticksDaArvore(qint64 pid)
             if (s.mid(s.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == p)
                 fila << filho;
         }
+    }
+    return todos;
+}
+
+// Ticks of CPU used by `pid` and all its descendants.
+long long ticksDaArvore(qint64 pid)
+{
+    long long total = 0;
+    for (qint64 p : arvore(pid)) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(p));
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray s = f.readAll();
+            const QList<QByteArray> campos = s.mid(s.lastIndexOf(')') + 2).split(' ');
+            total += campos.value(11).toLongLong() + campos.value(12).toLongLong();
+        }
+    }
+    return total;
+}
+
+// The share of one core `p`'s process tree uses over `decimos` tenths of a
+// second, this process's loop turning (it may serve the page); then `p` ends.
+double cpuAteOFim(QProcess &p, int decimos)
+{
+    const long long antes = ticksDaArvore(p.processId());
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < decimos; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(100);
+    }
+    const long long depois = ticksDaArvore(p.processId());
+    const double segundos = t.elapsed() / 1000.0;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
+}
+
+// Proportional set size of `pid` and all its descendants, in KiB.
+long long pssDaArvore(qint64 pid)
+{
+    long long total = 0;
+    for (qint64 p : arvore(pid)) {
+        QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(p));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &l : f.readAll().split('\n'))
+            if (l.startsWith("Pss:"))
+                total += l.mid(4).trimmed().split(' ').value(0).toLongLong();
     }
     return total;
 }
@@ -148,18 +194,7 @@ double cpu(quint16 porta, const QString &js)
         QCoreApplication::processEvents();
         QThread::msleep(20);
     }
-    const long long antes = ticksDaArvore(p.processId());
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 100; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    const long long depois = ticksDaArvore(p.processId());
-    const double segundos = t.elapsed() / 1000.0;
-    p.terminate();
-    p.waitForFinished(5000);
-    return 100.0 * double(depois - antes) / sysconf(_SC_CLK_TCK) / segundos;
+    return cpuAteOFim(p, 100);
 }
 
 // The page copies a 30 MiB file through the file bridge, then (3 s after the
@@ -223,12 +258,133 @@ void ponte(quint16 porta)
 
 } // namespace
 
+// One app side by side with the other on the same page: from launch until
+// the page has asked for its last file (nothing new for 700 ms), then the
+// share of one core and the PSS of its process tree over 10 idle seconds.
+struct Lado {
+    double carregadaMs = -1;
+    double cpu = -1;
+    long long pssKiB = -1;
+};
+
+class ServidorContado : public Servidor {
+public:
+    ServidorContado()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] { ultimo.restart(); });
+        ultimo.start();
+    }
+    QElapsedTimer ultimo;
+};
+
+Lado lado(const QString &programa, const QStringList &args, const QProcessEnvironment &env)
+{
+    ServidorContado s;
+    QProcess p;
+    p.setProcessEnvironment(env);
+    QStringList a;
+    for (const QString &x : args)
+        a << QString(x).replace(QStringLiteral("@PORTA@"), QString::number(s.serverPort()));
+    QElapsedTimer t;
+    t.start();
+    p.start(programa, a);
+    Lado r;
+    bool pediu = false;
+    while (t.elapsed() < 30000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+        if (!pediu && s.ultimo.elapsed() < t.elapsed())
+            pediu = true;
+        if (pediu && s.ultimo.elapsed() > 700) {
+            r.carregadaMs = double(t.elapsed() - s.ultimo.elapsed());
+            break;
+        }
+    }
+    QThread::msleep(3000);
+    r.pssKiB = pssDaArvore(p.processId());
+    r.cpu = cpuAteOFim(p, 100);
+    return r;
+}
+
+void ladoALado()
+{
+    QTemporaryDir dv, dc;
+    QProcessEnvironment ev = ambiente(dv.path(), 0);
+    ev.remove("VARKELO_BANCADA_URL");
+    ev.remove("VARKELO_BANCADA_TOKEN");
+    // The cloud source, so both open the same page with no probe.
+    QDir(dv.path() + "/config/Varkelo").mkpath(".");
+    QFile conf(dv.path() + "/config/Varkelo/Varkelo.conf");
+    if (conf.open(QIODevice::WriteOnly))
+        conf.write("[General]\nfonte=nuvem\n");
+    conf.close();
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty()) {
+        std::printf("lado a lado: chromium ausente (apt install chromium)\n");
+        return;
+    }
+    // Varkelo reads the page's address from the environment; a shell puts
+    // the server's port in.
+    const Lado v = lado(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"),
+              QStringLiteral("VARKELO_NUVEM_URL=http://127.0.0.1:@PORTA@/ exec '%1'").arg(QStringLiteral(QV_VARKELO_EXE))},
+             ev);
+    QProcessEnvironment ec = ambiente(dc.path(), 0);
+    const Lado c = lado(chromium,
+             {QStringLiteral("--app=http://127.0.0.1:@PORTA@/"), QStringLiteral("--user-data-dir=") + dc.path() + "/perfil",
+              QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
+              QStringLiteral("--no-sandbox"), QStringLiteral("--window-size=1280,820"),
+              QStringLiteral("--disable-gpu")},
+             ec);
+    std::printf("lado a lado        varkelo   chromium --app   razao\n");
+    std::printf("pagina carregada   %6.0f ms  %6.0f ms        %.2f\n", v.carregadaMs, c.carregadaMs,
+                c.carregadaMs > 0 ? v.carregadaMs / c.carregadaMs : -1);
+    std::printf("PSS parado         %6lld MiB %6lld MiB       %.2f\n", v.pssKiB / 1024, c.pssKiB / 1024,
+                c.pssKiB > 0 ? double(v.pssKiB) / c.pssKiB : -1);
+    std::printf("CPU parado         %6.1f %%   %6.1f %%         \n", v.cpu, c.cpu);
+}
+
+// The share of one core while the opening screen pulses: a page address
+// that accepts and never answers keeps it up.
+double cpuDoPulso()
+{
+    QTcpServer mudo;
+    mudo.listen(QHostAddress::LocalHost, 0);
+    QTemporaryDir d;
+    QProcess p;
+    QProcessEnvironment e = ambiente(d.path(), mudo.serverPort());
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(QV_VARKELO_EXE));
+    medir(p, "abrindo-pintado", 30000);
+    QThread::msleep(2500);
+    return cpuAteOFim(p, 50);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Servidor s;
     if (argc > 1 && QByteArray(argv[1]) == "ponte") {
         ponte(s.serverPort());
+        return 0;
+    }
+    // `bench_varkelo anel`: the ring on air in the default window and in
+    // full screen (run it on a screen of the size to measure), the opening
+    // pulse, and idle.
+    if (argc > 1 && QByteArray(argv[1]) == "anel") {
+        const QString aceso = QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({rec:true}); 1");
+        std::printf("varkelo: CPU com o anel aceso, janela padrao, 10 s: %.1f%% de um nucleo\n",
+                    cpu(s.serverPort(), aceso));
+        std::printf("varkelo: CPU com o anel aceso, tela cheia, 10 s: %.1f%% de um nucleo\n",
+                    cpu(s.serverPort(),
+                        QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({janela:'telaCheia'}); ")
+                            + aceso));
+        std::printf("varkelo: CPU do pulso da abertura 5 s: %.1f%% de um nucleo\n", cpuDoPulso());
+        std::printf("varkelo: CPU parado 10 s: %.1f%% de um nucleo\n", cpu(s.serverPort(), {}));
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "lado") {
+        ladoALado();
         return 0;
     }
     const int rodadas = argc > 1 ? QByteArray(argv[1]).toInt() : 5;

@@ -16,10 +16,12 @@
 
 #include "galeria/Galeria.h"
 #include "ondrel/Ondrel.h"
+#include "plataforma/Idioma.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Idioma::portugues();
     QApplication::setApplicationName(QStringLiteral("galeria"));
     OndrelFontes::registrar();
 

@@ -1,11 +1,13 @@
 #include "ondrel/BotaoOndrel.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
+#include "ondrel/Contraste.h"
 #include "ondrel/OndrelFontes.h"
 
 QFont EstiloBotaoOndrel::fonte() const
@@ -22,8 +24,17 @@ QSizeF EstiloBotaoOndrel::tamanhoDaCapsula(const QString &rotulo, qreal icone) c
     return {std::ceil(largura + 2 * margemHorizontal()), altura()};
 }
 
+QColor EstiloBotaoOndrel::corDoRotulo(const Tema &t, const QList<QColor> &fundos) const
+{
+    const QList<QColor> sob = fundos.isEmpty() ? Contraste::fundosDaPagina(t) : fundos;
+    if (forte)
+        return Contraste::tintaSobre(Contraste::sobre(t.azul, sob.first()), t);
+    return Contraste::legivel(t.texto, Contraste::comCamada(sob, fundo(t)));
+}
+
 void EstiloBotaoOndrel::pintar(QPainter &p, const QRectF &capsula, const Tema &t, const QString &rotulo,
-                               const QIcon &icone, bool habilitado, bool pressionado, qreal escala, qreal descida) const
+                               const QIcon &icone, bool habilitado, bool pressionado, qreal escala, qreal descida,
+                               const QList<QColor> &fundos, bool foco) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -47,6 +58,15 @@ void EstiloBotaoOndrel::pintar(QPainter &p, const QRectF &capsula, const Tema &t
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(borda, borda.height() / 2, borda.height() / 2);
 
+    // Keyboard focus: a ring in the accent just outside the capsule, as
+    // readable on what lies under the button as a control's edge must be.
+    if (foco) {
+        const QList<QColor> sob = fundos.isEmpty() ? Contraste::fundosDaPagina(t) : fundos;
+        const QRectF anel = capsula.adjusted(-1.5, -1.5, 1.5, 1.5);
+        p.setPen(QPen(Contraste::legivel(t.azul, sob, Contraste::grande), 2));
+        p.drawRoundedRect(anel, anel.height() / 2, anel.height() / 2);
+    }
+
     // Label (and icon), centred, one line.
     const QFont f = fonte();
     p.setFont(f);
@@ -62,13 +82,13 @@ void EstiloBotaoOndrel::pintar(QPainter &p, const QRectF &capsula, const Tema &t
         icone.paint(&p, ri.toAlignedRect());
         x += tamIcone + 6;
     }
-    p.setPen(corDoRotulo(t));
+    p.setPen(corDoRotulo(t, fundos));
     const qreal base = centro.y() + (fm.ascent() - fm.descent()) / 2;
     p.drawText(QPointF(x, base), texto);
     p.restore();
 }
 
-BotaoOndrel::BotaoOndrel(const QString &texto, bool forte, QWidget *parent) : QAbstractButton(parent)
+BotaoOndrel::BotaoOndrel(const QString &texto, bool forte, QWidget *parent) : FocoDeTeclado<QAbstractButton>(parent)
 {
     setText(texto);
     m_estilo.forte = forte;
@@ -126,8 +146,9 @@ void BotaoOndrel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool pressionado = isDown();
-    m_estilo.pintar(p, capsula(), ComponenteOndrel::tema(), text(), icon(), isEnabled(), pressionado, m_escala,
-                    m_descida);
+    const Tema &t = ComponenteOndrel::tema();
+    m_estilo.pintar(p, capsula(), t, text(), icon(), isEnabled(), pressionado, m_escala, m_descida,
+                    Contraste::fundosSob(this, t), focoDeTeclado());
 }
 
 void BotaoOndrel::mostrarEstado(bool sobre, bool pressionado)
@@ -147,6 +168,16 @@ bool BotaoOndrel::hitButton(const QPoint &pos) const
     QPainterPath forma;
     forma.addRoundedRect(c, c.height() / 2, c.height() / 2);
     return forma.contains(QPointF(pos));
+}
+
+void BotaoOndrel::keyPressEvent(QKeyEvent *e)
+{
+    // Space presses as in every button; Return and Enter click too.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    FocoDeTeclado<QAbstractButton>::keyPressEvent(e);
 }
 
 void BotaoOndrel::enterEvent(QEnterEvent *e)

@@ -1,12 +1,14 @@
 #pragma once
-// The button of both apps: a capsule, strong (filled with `azul`, white
-// label) or plain (the translucent material, label in `texto`), compact
+// The button of both apps: a capsule, strong (filled with `azul`, a white
+// label where white reads on it) or plain (the translucent material, label
+// in `texto`), with the keyboard ring around it under Tab focus, compact
 // (height 24) or regular (height 30). It grows a little under the pointer,
 // shrinks and sinks 1 point while pressed, and is drawn at 0.42 opacity when
 // disabled.
 #include <QAbstractButton>
 
 #include "ondrel/Componente.h"
+#include "ondrel/FocoDeTeclado.h"
 #include "ondrel/Movimento.h"
 
 // How a button looks in one state; used by BotaoOndrel to paint and to size.
@@ -17,7 +19,10 @@ struct EstiloBotaoOndrel {
     QFont fonte() const;
     qreal altura() const { return compacto ? 24 : 30; }
     qreal margemHorizontal() const { return compacto ? 10 : 14; }
-    QColor corDoRotulo(const Tema &t) const { return forte ? QColor(Qt::white) : t.texto; }
+    // White on `azul` where it reads, else the theme's page or black; a plain
+    // button's `texto` as it reads on the material over `fundos` (the
+    // colours under the button; the page when none are given).
+    QColor corDoRotulo(const Tema &t, const QList<QColor> &fundos = {}) const;
     QColor fundo(const Tema &t) const { return forte ? t.azul : Material::ultraFinoDeControle(t); }
     static qreal opacidadeDoBrilho(bool pressionado) { return pressionado ? 0.05 : 0.28; }
     static qreal opacidade(bool habilitado) { return habilitado ? 1.0 : 0.42; }
@@ -30,10 +35,11 @@ struct EstiloBotaoOndrel {
     // Paints the capsule filling `capsula` at scale 1, then scaled about its
     // centre by `escala` and moved down by `descida`.
     void pintar(QPainter &p, const QRectF &capsula, const Tema &t, const QString &rotulo, const QIcon &icone,
-                bool habilitado, bool pressionado, qreal escala, qreal descida) const;
+                bool habilitado, bool pressionado, qreal escala, qreal descida, const QList<QColor> &fundos = {},
+                bool foco = false) const;
 };
 
-class BotaoOndrel : public QAbstractButton {
+class BotaoOndrel : public FocoDeTeclado<QAbstractButton> {
     Q_OBJECT
     Q_PROPERTY(bool forte READ forte WRITE setForte)
     Q_PROPERTY(bool compacto READ compacto WRITE setCompacto)
@@ -61,6 +67,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     bool hitButton(const QPoint &pos) const override;
+    void keyPressEvent(QKeyEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;

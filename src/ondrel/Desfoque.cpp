@@ -57,6 +57,13 @@ void desfocar(QImage &img, qreal raio)
     }
 }
 
+void tingir(QImage &img, const QColor &cor)
+{
+    QPainter p(&img);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(img.rect(), cor);
+}
+
 QPixmap sombraArredondada(QSizeF tamanho, qreal canto, qreal raio, const QColor &cor, qreal dpr,
                           std::optional<QPointF> furo)
 {
@@ -85,18 +92,15 @@ QPixmap sombraArredondada(QSizeF tamanho, qreal canto, qreal raio, const QColor 
         p.fillPath(forma, Qt::white);
     }
     desfocar(img, raio * dpr);
-    {
+    tingir(img, cor);
+    if (furo) {
         QPainter p(&img);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(img.rect(), cor);
-        if (furo) {
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(dpr, dpr);
-            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-            QPainterPath forma;
-            forma.addRoundedRect(QRectF(QPointF(m, m) + *furo, tamanho), canto, canto);
-            p.fillPath(forma, Qt::black);
-        }
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(dpr, dpr);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(QPointF(m, m) + *furo, tamanho), canto, canto);
+        p.fillPath(forma, Qt::black);
     }
     px = QPixmap::fromImage(img);
     px.setDevicePixelRatio(dpr);

@@ -10,6 +10,9 @@ namespace Desfoque {
 // Blurs the alpha of `img` (ARGB32 premultiplied) in place; `raio` is the
 // shadow radius as the components give it (a Gaussian of sigma raio / 2).
 void desfocar(QImage &img, qreal raio);
+// Gives the blurred alpha of `img` the colour `cor` (its alpha multiplies):
+// `desfocar` leaves white.
+void tingir(QImage &img, const QColor &cor);
 // How far a shadow of `raio` spreads beyond its shape.
 inline qreal alcance(qreal raio) { return raio * 1.5; }
 // The blurred shadow of a rounded rectangle of `tamanho` and corner `canto`

@@ -41,7 +41,11 @@ void EfeitoOndrel::definirEntrada(qreal opacidade, qreal deslocamentoY)
     const bool mudouAlcance = deslocamentoY != m_dy;
     m_opacidade = opacidade;
     m_dy = deslocamentoY;
-    if (mudouAlcance)
+    // Settling also drops the last entering frame: Qt keeps the source
+    // pixmap of that frame, at the screen position it had then, and draws it
+    // instead of the widget from then on (after a scroll, a blank or shifted
+    // block) until the bounding rect is updated.
+    if (mudouAlcance || (m_opacidade >= 1 && m_dy == 0))
         updateBoundingRect();
     update();
 }

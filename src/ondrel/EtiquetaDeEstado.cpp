@@ -1,5 +1,7 @@
 #include "ondrel/EtiquetaDeEstado.h"
 
+#include "ondrel/Contraste.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -55,6 +57,18 @@ QSize EtiquetaDeEstado::minimumSizeHint() const
     const QSize ideal = sizeHint();
     return {int(std::ceil(std::min<qreal>(ideal.width(), fm.horizontalAdvance(QStringLiteral("…")) + 2 * margemH))),
             ideal.height()};
+}
+
+QColor EtiquetaDeEstado::corDoTexto() const
+{
+    const Tema &t = tema();
+    return Contraste::legivel(m_cor.value_or(t.textoSec), {Contraste::sobre(t.pagina, Qt::black)}, Contraste::grande);
+}
+
+QColor EtiquetaDeEstado::corDaBorda() const
+{
+    const Tema &t = tema();
+    return m_cor ? Contraste::legivel(*m_cor, {Contraste::sobre(t.pagina, Qt::black)}, Contraste::grande) : t.borda;
 }
 
 void EtiquetaDeEstado::paintEvent(QPaintEvent *)

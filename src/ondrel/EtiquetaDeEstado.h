@@ -18,9 +18,10 @@ public:
     bool tracejada() const { return m_tracejada; }
     void setTracejada(bool t);
 
-    // The colours actually drawn in the current theme.
-    QColor corDoTexto() const { return m_cor.value_or(tema().textoSec); }
-    QColor corDaBorda() const { return m_cor.value_or(tema().borda); }
+    // The colours actually drawn in the current theme: the badge's colour,
+    // moved until it reads at 3:1 on the page colour that fills it.
+    QColor corDoTexto() const;
+    QColor corDaBorda() const;
 
     static QFont fonte(qreal escala = 1.0);
     static constexpr qreal menorEscala = 0.7;

@@ -1,5 +1,7 @@
 #include "ondrel/Textos.h"
 
+#include "ondrel/Contraste.h"
+
 #include <QPainter>
 #include <cmath>
 
@@ -35,7 +37,7 @@ void Rotulo::paintEvent(QPaintEvent *)
     static const QFont f = fonte();
     static const QFontMetricsF fm(f);
     p.setFont(f);
-    p.setPen(tema().textoSec);
+    p.setPen(Contraste::paraTexto(this, tema().textoSec, tema()));
     if (m_larguraDoDesenho != width()) {
         m_desenho.setText(fm.elidedText(m_texto.toUpper(), Qt::ElideRight, width()));
         m_desenho.setTextFormat(Qt::PlainText);
@@ -115,11 +117,11 @@ void TituloDeSecao::paintEvent(QPaintEvent *)
     const QFont ft = fonteDoTitulo();
     const QFontMetricsF fmt(ft);
     p.setFont(ft);
-    p.setPen(t.texto);
+    p.setPen(Contraste::paraTexto(this, t.texto, t, Contraste::grande));
     p.drawText(QPointF(0, fmt.ascent()), fmt.elidedText(m_titulo.toUpper(), Qt::ElideRight, width()));
     if (m_subtitulo) {
         p.setFont(fonteDoSubtitulo());
-        p.setPen(t.textoSec);
+        p.setPen(Contraste::paraTexto(this, t.textoSec, t));
         p.drawText(caixaDoSubtitulo(width()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, *m_subtitulo);
     }
 }

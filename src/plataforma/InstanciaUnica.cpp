@@ -2,11 +2,13 @@
 
 #include "plataforma/PastaPrivada.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace {
@@ -20,6 +22,16 @@ InstanciaUnica::InstanciaUnica(const QString &nome, QObject *parent) : QObject(p
 }
 
 InstanciaUnica::~InstanciaUnica() = default;
+
+QString InstanciaUnica::nomeDaPessoa(const QString &app)
+{
+    const QByteArray config =
+        QCryptographicHash::hash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
+    return app + QLatin1Char('-') + QString::fromLatin1(config);
+}
 
 QString InstanciaUnica::caminhoDoSoquete() const { return QDir(m_pasta).filePath(QStringLiteral("instancia.sock")); }
 

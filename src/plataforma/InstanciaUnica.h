@@ -14,6 +14,10 @@ class InstanciaUnica : public QObject {
 public:
     // `nome` names the private folder and the lock ("Quilvo").
     explicit InstanciaUnica(const QString &nome, QObject *parent = nullptr);
+    // The name for `app` and this person: the lock goes with the settings
+    // folder, so a copy run with settings of its own (tests, the demo) is
+    // another person's ("Quilvo-1a2b3c4d5e6f").
+    static QString nomeDaPessoa(const QString &app);
     ~InstanciaUnica() override;
 
     enum class Papel { primeira, outraRodando, falhou };

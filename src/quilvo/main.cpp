@@ -7,6 +7,8 @@
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "quilvo/ui/bandeja/SemBandeja.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "quilvo/ui/janela/IconeDoApp.h"
+#include "plataforma/Idioma.h"
 #include "plataforma/InstanciaUnica.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/Narrador.h"
@@ -22,9 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QCryptographicHash>
 #include <QEventLoop>
-#include <QStandardPaths>
 #include <QScreen>
 #include <QTimer>
 
@@ -68,7 +68,7 @@ void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
     if (argumentos.contains(QStringLiteral("--bolso"))) {
         QTimer::singleShot(800, Bandeja::compartilhado(), [] { Bandeja::compartilhado()->abrir(); });
         auto *conteudo = new ConteudoDaBandeja(estado, false);
-        conteudo->setWindowTitle(QStringLiteral("Quilvo"));
+        conteudo->setWindowTitle(QStringLiteral("Bolso"));
         conteudo->setAttribute(Qt::WA_DeleteOnClose, false);
         conteudo->adjustSize();
         janelaDaBandeja = conteudo;
@@ -92,7 +92,7 @@ void DelegadoQuilvo::outroLancamento(const QStringList &argumentos)
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, painel.secao);
         return;
     }
-    if (Bandeja::compartilhado()->item())
+    if (Bandeja::compartilhado()->instalado())
         Bandeja::compartilhado()->abrir();
     else
         GerenciadorJanelas::instancia()->abrirConfiguracoes(estado);
@@ -149,6 +149,7 @@ int main(int argc, char **argv)
     if (const int r = respostaDeLinhaDeComando(argc, argv); r >= 0)
         return r;
     QApplication app(argc, argv);
+    Idioma::portugues();
     QApplication::setOrganizationName(QStringLiteral("Quilvo"));
     QApplication::setApplicationName(QStringLiteral("Quilvo"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -156,14 +157,7 @@ int main(int argc, char **argv)
     // One Quilvo per person: a later launch hands its arguments to the
     // running one and ends, so it never adopts (and on quitting stops) the
     // first one's server.
-    // The lock goes with the settings folder: a copy run with settings of its
-    // own (tests, the demo) is another person's Quilvo.
-    const QByteArray config =
-        QCryptographicHash::hash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex()
-            .left(12);
-    InstanciaUnica instancia(QStringLiteral("Quilvo-") + QString::fromLatin1(config));
+    InstanciaUnica instancia(InstanciaUnica::nomeDaPessoa(QStringLiteral("Quilvo")));
     if (instancia.reivindicar() == InstanciaUnica::Papel::outraRodando) {
         if (instancia.entregar(app.arguments().mid(1)))
             return 0;
@@ -173,6 +167,7 @@ int main(int argc, char **argv)
 
     SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
 
+    IconeDoApp::aplicar();
     AplicativoQuilvo aplicativo;
     const QStringList argumentos = app.arguments();
     if (argumentos.contains(QStringLiteral("--narrar")))

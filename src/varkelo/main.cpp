@@ -3,9 +3,11 @@
 #include "varkelo/EstadoVarkelo.h"
 #include "varkelo/ui/JanelaDoPainelWeb.h"
 #include "varkelo/ui/JanelaVarkelo.h"
+#include "varkelo/ui/PortaDoVarkelo.h"
 #include "varkelo/ui/VarkeloApp.h"
 
 #include "core/atualizacao/PastaDoApp.h"
+#include "plataforma/SinaisDeSaida.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,8 +36,11 @@ int respostaDeLinhaDeComando(int argc, char **argv)
             std::printf("uso: varkelo [opções]\n"
                         "  --version         mostra a versão e o build\n"
                         "  --help            mostra esta ajuda\n"
+                        "  --inspetor        F12 abre o inspetor da página (para quem desenvolve)\n"
                         "Atalhos: Ctrl+R recarrega, Shift+Ctrl+B abre no navegador, Ctrl+Super+F tela cheia,\n"
-                        "Ctrl+W fecha, F10 abre o menu (com a origem: Automática, Nuvem ou Desenvolvimento).\n");
+                        "Ctrl+W fecha, F10 abre o menu (com a origem: Automática, Nuvem ou Desenvolvimento),\n"
+                        "Ctrl+F procura na página, Ctrl+= / Ctrl+- / Ctrl+0 mudam o zoom,\n"
+                        "Alt+Esquerda / Alt+Direita voltam e avançam.\n");
             return 0;
         }
     }
@@ -60,8 +65,20 @@ int main(int argc, char **argv)
         if (qstrcmp(argv[i], "--janela-do-painel") == 0)
             return JanelaDoPainelWeb::rodar(argc, argv);
     VarkeloApp app(argc, argv);
+    // One Varkelo per person: a later launch brings the running one forward.
+    PortaDoVarkelo porta;
+    switch (porta.reivindicar(app.arguments().mid(1))) {
+    case PortaDoVarkelo::Papel::entregue: return 0;
+    case PortaDoVarkelo::Papel::semResposta:
+        std::fprintf(stderr, "O Varkelo já está aberto, mas não respondeu.\n");
+        return 1;
+    case PortaDoVarkelo::Papel::primeira: break;
+    }
+    SinaisDeSaida::instalar([] { QCoreApplication::quit(); });
     EstadoVarkelo *estado = app.estado();
     JanelaVarkelo janela(estado);
+    porta.acompanhar(&janela);
+    janela.permitirInspetor(app.arguments().contains(QStringLiteral("--inspetor")));
 
     if (qEnvironmentVariableIntValue("VARKELO_MEDIR")) {
         auto *primeira = new QMetaObject::Connection;

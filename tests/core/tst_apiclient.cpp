@@ -239,14 +239,23 @@ private slots:
     void semServidor_data()
     {
         QTest::addColumn<QString>("caso");
-        QTest::newRow("porta recusada") << "recusada";
-        QTest::newRow("servidor mudo") << "mudo";
-        QTest::newRow("não HTTP") << "naoHttp";
-        QTest::newRow("gotejando") << "gotejando"; // never silent: only the whole-request deadline ends it
+        QTest::addColumn<QString>("razao");       // of the GET
+        QTest::addColumn<QString>("razaoDoPost"); // of the POST
+        const QString demorou = QStringLiteral("o servidor demorou demais para responder");
+        const QString recusada = QString::fromUtf8("conexão recusada");
+        QTest::newRow("porta recusada") << "recusada" << recusada << recusada;
+        QTest::newRow("servidor mudo") << "mudo" << demorou << demorou;
+        // A folder read as a file: nothing there to GET, and no way to POST.
+        QTest::newRow("não HTTP") << "naoHttp" << QString::fromUtf8("o servidor não tem o que foi pedido")
+                                  << QStringLiteral("protocolo desconhecido");
+        // never silent: only the whole-request deadline ends it
+        QTest::newRow("gotejando") << "gotejando" << demorou << demorou;
     }
     void semServidor()
     {
         QFETCH(QString, caso);
+        QFETCH(QString, razao);
+        QFETCH(QString, razaoDoPost);
         APIClient a{srv->base(), 300ms};
         if (caso == "recusada")
             a.baseURL = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
@@ -261,10 +270,10 @@ private slots:
         t.start();
         const auto g = esperar(a.status("t"));
         const auto p = esperar(a.apagarNucleo("t", "n"));
-        for (const Falha &f : {g.falha(), p.falha()}) {
+        for (const auto &[f, r] : {std::pair{g.falha(), razao}, std::pair{p.falha(), razaoDoPost}}) {
             QVERIFY(f.api());
-            QCOMPARE(*f.api(), ErroAPI::semServidor());
-            QCOMPARE(f.descricao(), QStringLiteral("Não consegui falar com o servidor local."));
+            QCOMPARE(f.descricao(), QStringLiteral("Não consegui falar com o servidor local (%1).").arg(r));
+            QCOMPARE(*f.api(), ErroAPI::semServidor(r));
         }
         QVERIFY2(t.elapsed() < 10000, "the short time-out was not applied");
     }

@@ -142,7 +142,7 @@ private slots:
         auto morto = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()),
                                        QStringLiteral("t"), false);
         morto->atualizarStatus();
-        QTRY_COMPARE(morto->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+        QTRY_COMPARE(morto->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local (conexão recusada).")));
         QCOMPARE(morto->estadoIcone(), EstadoIcone::parado);
         QCOMPARE(morto->textoAtividade(), morto->erro());
 
@@ -169,7 +169,7 @@ private slots:
         };
 
         pollar();
-        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+        QCOMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local (conexão recusada).")));
         QCOMPARE(e->falhasSeguidasDeStatus(), 1);
         QCOMPARE(iniciados(), 0);
 
@@ -291,7 +291,7 @@ private slots:
         auto e = estadoComCatalogo(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()),
                                    QStringLiteral("t"), false);
         e->carregarEscopo(6);
-        QTRY_COMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")));
+        QTRY_COMPARE(e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local (conexão recusada).")));
         // polling runs anyway, from the next tick on
         QVERIFY(e->timerStatus());
         QCOMPARE(e->timerStatus()->interval(), 10000);
@@ -315,7 +315,7 @@ private slots:
         const qint64 pid = e->processo()->pidAtual();
         // the six tries run out first
         QTRY_COMPARE_WITH_TIMEOUT(
-            e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local.")), 20000);
+            e->erro(), std::optional<QString>(QStringLiteral("Não consegui falar com o servidor local (conexão recusada).")), 20000);
         QVERIFY(!e->escopo());
         QVERIFY(e->timerStatus());
         QTRY_VERIFY_WITH_TIMEOUT(e->escopo(), 40000);

@@ -65,7 +65,8 @@ private slots:
         QTest::addColumn<bool>("comServidor");
         QTest::addColumn<QString>("descricao");
         QTest::newRow("recusado") << true << QString::fromUtf8("Servidor respondeu 401: token inválido");
-        QTest::newRow("sem servidor") << false << QString::fromUtf8("Não consegui falar com o servidor local.");
+        QTest::newRow("sem servidor") << false
+                                      << QString::fromUtf8("Não consegui falar com o servidor local (conexão recusada).");
     }
     void trocaRecusadaNaoMudaNada()
     {
@@ -220,7 +221,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fim.count(), 3, 20000);
         QCOMPARE(e->estadoIcone(), EstadoIcone::parado);
         QCOMPARE(e->textoAtividade(),
-                 std::optional<QString>(QString::fromUtf8("Não consegui falar com o servidor local.")));
+                 std::optional<QString>(QString::fromUtf8("Não consegui falar com o servidor local (conexão recusada).")));
         QCOMPARE(icone.count(), 3);
         // a second failing poll changes neither value, so neither signal fires
         const int textos = int(texto.count());

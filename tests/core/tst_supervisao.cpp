@@ -50,7 +50,7 @@ struct Avisos {
     }
 };
 
-const QString naoConsegui = QStringLiteral("Não consegui falar com o servidor local.");
+const QString naoConsegui = QStringLiteral("Não consegui falar com o servidor local");
 const QString religando = QStringLiteral("O servidor local parou de responder — subindo de novo sozinho…");
 
 } // namespace
@@ -130,7 +130,7 @@ private slots:
 
         for (const auto &p : polls)
             QVERIFY2(p.at(0).toBool(), qPrintable(avisos.lista.join(" | ")));
-        QVERIFY2(!avisos.lista.contains(naoConsegui), qPrintable(avisos.lista.join(" | ")));
+        QVERIFY2(!avisos.algumComeca(naoConsegui), qPrintable(avisos.lista.join(" | ")));
         QVERIFY(!avisos.lista.contains(religando));
         QCOMPARE(e->processo()->pidAtual(), pid);
         QCOMPARE(e->processo()->log().count(QStringLiteral("— iniciado —")), 1);

@@ -7,6 +7,7 @@
 
 #include "Ambiente.h"
 #include "galeria/Galeria.h"
+#include "ondrel/Contraste.h"
 #include "ondrel/Ondrel.h"
 
 namespace {
@@ -87,31 +88,39 @@ private slots:
         const Render r = renderizar(tema);
         const Tema &t = Tema::porId(tema);
 
-        // Strong: filled with azul, label white.
+        // Strong: filled with azul, the label in the ink that reads on it
+        // (white where white reaches 4.5:1).
         auto *forte = r.w<BotaoOndrel>("botao-forte-regular-normal");
         QVERIFY(forte);
         const QRectF c = forte->capsula();
         QVERIFY(distancia(r.cor(forte, {c.left() + 7, c.center().y()}), t.azul) <= 2);
-        // Every label pixel lies between azul and white (antialiasing only
-        // blends the white label into the fill).
-        int brancos = 0, foraDaMistura = 0;
+        // Every label pixel lies between azul and the ink (antialiasing only
+        // blends the label into the fill), and the ink reads on azul.
+        const QColor tinta = forte->estilo().corDoRotulo(t, Contraste::fundosSob(forte, t));
+        QVERIFY(Contraste::razao(tinta, t.azul) >= Contraste::texto);
+        if (Contraste::razao(Qt::white, t.azul) >= Contraste::texto)
+            QCOMPARE(tinta, QColor(Qt::white));
+        int comoTinta = 0, foraDaMistura = 0;
         const QColor az = t.azul;
         const int ca[3] = {az.red(), az.green(), az.blue()};
-        const int canal = std::max_element(ca, ca + 3, [](int a, int b) { return 255 - a < 255 - b; }) - ca;
+        const int ct[3] = {tinta.red(), tinta.green(), tinta.blue()};
+        int canal = 0;
+        for (int i = 1; i < 3; ++i)
+            if (std::abs(ct[i] - ca[i]) > std::abs(ct[canal] - ca[canal]))
+                canal = i;
         for (int x = int(c.left() + 14); x < int(c.right() - 14); ++x)
             for (int y = int(c.top() + 6); y < int(c.bottom() - 6); ++y) {
                 const QColor p = r.cor(forte, {qreal(x), qreal(y)});
                 const int cp[3] = {p.red(), p.green(), p.blue()};
-                if (cp[0] >= 235 && cp[1] >= 235 && cp[2] >= 235)
-                    ++brancos;
-                const qreal k = qreal(cp[canal] - ca[canal]) / (255 - ca[canal]);
+                comoTinta += distancia(p, tinta) <= 20;
+                const qreal k = qreal(cp[canal] - ca[canal]) / (ct[canal] - ca[canal]);
                 for (int i = 0; i < 3; ++i)
-                    if (std::abs(ca[i] + k * (255 - ca[i]) - cp[i]) > 8) {
+                    if (std::abs(ca[i] + k * (ct[i] - ca[i]) - cp[i]) > 8) {
                         ++foraDaMistura;
                         break;
                     }
             }
-        QVERIFY2(brancos > 40, qPrintable(QString::number(brancos)));
+        QVERIFY2(comoTinta > 40, qPrintable(QString::number(comoTinta)));
         QCOMPARE(foraDaMistura, 0);
 
         // Disabled: the whole button at 0.42 over what lies behind it.
@@ -130,12 +139,14 @@ private slots:
         const QColor foraDaCapsula = r.cor(sobreB, {cs.left() - 1, cs.center().y()});
         QVERIFY(distancia(foraDaCapsula, t.azul) < distancia(atras, t.azul) / 2 + 2);
 
-        // Plain: label in texto, no azul fill.
+        // Plain: label in texto (as it reads on the button), no azul fill.
         auto *simples = r.w<BotaoOndrel>("botao-simples-regular-normal");
         const QRectF cp = simples->capsula();
         QVERIFY(distancia(r.cor(simples, {cp.left() + 7, cp.center().y()}), t.azul) > 40);
         int comoTexto = 0;
-        const QColor texto = sobre(t.texto, r.cor(simples, {cp.left() + 7, cp.center().y()}));
+        const QColor fundoDoBotao = r.cor(simples, {cp.left() + 7, cp.center().y()});
+        const QColor texto = sobre(simples->estilo().corDoRotulo(t, Contraste::fundosSob(simples, t)), fundoDoBotao);
+        QVERIFY(Contraste::razao(texto, fundoDoBotao) >= Contraste::texto - 0.2);
         for (int x = int(cp.left() + 14); x < int(cp.right() - 14); ++x)
             for (int y = int(cp.top() + 6); y < int(cp.bottom() - 6); ++y)
                 comoTexto += distancia(r.cor(simples, {qreal(x), qreal(y)}), texto) <= 12;
@@ -178,14 +189,20 @@ private slots:
         auto *semCor = r.w("etiqueta-sem-cor");
         QVERIFY(distancia(r.cor(semCor, {semCor->width() / 2.0, 0}), sobre(t.borda, t.pagina)) <= 3);
         QVERIFY(distancia(r.cor(semCor, {12, semCor->height() / 2.0 + 3.5}), t.pagina) <= 40); // filled with pagina
-        auto *verde = r.w("etiqueta-verde");
-        QVERIFY(distancia(r.cor(verde, {verde->width() / 2.0, 0}), t.verde) <= 3);
+        // A coloured badge: its colour where it reads at 3:1 on the page,
+        // else that colour moved until it does (Papelão's green).
+        auto *verde = r.w<EtiquetaDeEstado>("etiqueta-verde");
+        const QColor bordaVerde = r.cor(verde, {verde->width() / 2.0, 0});
+        QVERIFY(distancia(bordaVerde, verde->corDaBorda()) <= 3);
+        QVERIFY(Contraste::razao(bordaVerde, sobre(t.pagina, Qt::black)) >= Contraste::grande - 0.05);
+        if (Contraste::razao(t.verde, sobre(t.pagina, Qt::black)) >= Contraste::grande)
+            QVERIFY(distancia(bordaVerde, t.verde) <= 3);
         // Dashed: some of the top edge is border, some is the page.
-        auto *tracejada = r.w("etiqueta-tracejada");
+        auto *tracejada = r.w<EtiquetaDeEstado>("etiqueta-tracejada");
         int borda = 0, pagina = 0;
         for (int x = 12; x < tracejada->width() - 12; ++x) {
             const QColor p = r.cor(tracejada, {qreal(x), 0});
-            borda += distancia(p, t.amarelo) <= 30;
+            borda += distancia(p, tracejada->corDaBorda()) <= 30;
             pagina += distancia(p, t.pagina) <= 30;
         }
         QVERIFY(borda > 5 && pagina > 5);

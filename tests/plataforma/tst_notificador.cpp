@@ -97,15 +97,12 @@ private slots:
     {
         const QString &nomeDoServico = ServidorDeNotificacoes::nomeDoServico;
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(nomeDoServico).value());
-        const QStringList ativaveis = QDBusConnection::sessionBus().interface()->activatableServiceNames();
-        if (ativaveis.contains(nomeDoServico))
-            QSKIP("a notification daemon installed here is started by the bus on demand");
         Notificador n(QStringLiteral("Quilvo"), {});
         QSignalSpy conhecido(&n, &Notificador::servidorConhecido);
         QSignalSpy falhas(&n, &Notificador::falhou);
         n.mostrar({QStringLiteral("k"), QStringLiteral("t"), {}, {}, {}, -1});
         QTRY_COMPARE(falhas.size(), 1);
-        QCOMPARE(conhecido.size(), 1);
+        QTRY_COMPARE(conhecido.size(), 1);
         QCOMPARE(conhecido[0][0].toBool(), false);
         QCOMPARE(falhas[0][1].toString(), QStringLiteral("Não há servidor de notificações nesta sessão."));
     }

@@ -202,7 +202,7 @@ private slots:
         e->setBaseURLTexto(QStringLiteral("http://127.0.0.1:%1").arg(Ambiente::portaLivre()));
         esperar(a.definirNucleoAtivo(QStringLiteral("nuc-c27"), false));
         QCOMPARE(a.erroLocal().value_or(QString()),
-                 QString::fromUtf8("Falha ao ativar/desativar núcleo: Não consegui falar com o servidor local."));
+                 QString::fromUtf8("Falha ao ativar/desativar núcleo: Não consegui falar com o servidor local (conexão recusada)."));
     }
 
     // The row of the action in progress is disabled, the others are not;

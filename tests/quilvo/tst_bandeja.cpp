@@ -10,6 +10,7 @@
 #include "EstadoDeTeste.h"
 #include "ondrel/EtiquetaDeEstado.h"
 #include "quilvo/ui/secoes/FluxoDeChips.h"
+#include "quilvo/ui/bandeja/AparenciaDaBarra.h"
 #include "quilvo/ui/bandeja/IconeDaBandeja.h"
 #include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
@@ -17,6 +18,7 @@
 #include "quilvo/ui/bandeja/PainelDaBandeja.h"
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 #include "ServidorLocal.h"
+#include "quilvo/ui/janela/IconeDoApp.h"
 #include "quilvo/ui/janela/TelaLogin.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
@@ -27,6 +29,10 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -376,9 +382,9 @@ private slots:
         QCOMPARE(mudou.count(), 1);
         QVERIFY(!icone.aspecto().mostrarLuz);
 
-        // the logo alone is the 16-point drawing with no light beside it
+        // the logo is the 16-point drawing, the light on it or not
         QCOMPARE(IndicadorDaBandeja::tamanhoNatural(false), QSizeF(16, 16));
-        QCOMPARE(IndicadorDaBandeja::tamanhoNatural(true), QSizeF(27, 16));
+        QCOMPARE(IndicadorDaBandeja::tamanhoNatural(true), QSizeF(16, 16));
         auto coloridos = [](const QImage &img) {
             int n = 0;
             for (int y = 0; y < img.height(); ++y)
@@ -394,6 +400,124 @@ private slots:
         QCOMPARE(coloridos(IndicadorDaBandeja::desenhar(32, 1, a).toImage()), 0);
         a.mostrarLuz = true;
         QVERIFY(coloridos(IndicadorDaBandeja::desenhar(32, 2, a).toImage()) > 10);
+    }
+
+    // The logo fills the tray slot whether the light is on or off, the light
+    // being a badge in its lower right corner; the drawing is white or black
+    // by the bar, whatever Quilvo's theme.
+    void logoPreencheOEspacoDaBandeja()
+    {
+        struct Caso {
+            int lado;
+            bool luz;
+            bool claro;
+        };
+        for (const Caso c : {Caso{16, false, true}, Caso{16, true, true}, Caso{22, true, false}, Caso{22, false, false},
+                             Caso{48, true, true}}) {
+            IndicadorDaBandeja::Aspecto a;
+            a.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
+            a.mostrarLuz = c.luz;
+            a.tracoClaro = c.claro;
+            const QImage img = IndicadorDaBandeja::desenhar(c.lado, 1, a).toImage();
+            QRect logo, luz;
+            int tracos = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor px = img.pixelColor(x, y);
+                    if (px.alpha() < 128)
+                        continue;
+                    if (px.hslSaturation() > 60) {
+                        luz |= QRect(x, y, 1, 1);
+                    } else {
+                        logo |= QRect(x, y, 1, 1);
+                        tracos += (px.lightness() > 128) == c.claro;
+                    }
+                }
+            const QString caso = QStringLiteral("%1 px, light %2").arg(c.lado).arg(c.luz);
+            QVERIFY2(logo.width() >= c.lado - 2 && logo.height() >= c.lado - 2, qPrintable(caso));
+            QVERIFY2(tracos > c.lado, qPrintable(caso)); // drawn in the bar's colour
+            QCOMPARE(luz.isValid(), c.luz);
+            if (c.luz) {
+                // in the lower right corner, a bit under half the slot
+                QVERIFY2(luz.right() >= c.lado - 2 && luz.bottom() >= c.lado - 2, qPrintable(caso));
+                QVERIFY2(luz.width() >= c.lado * 0.35 && luz.width() <= c.lado * 0.55, qPrintable(caso));
+            }
+        }
+    }
+
+    void corDoTracoPelaBarra()
+    {
+        // white on dark bars, black on light ones, and always at least 4.5:1
+        struct Caso {
+            QColor fundo;
+            QColor traco;
+        };
+        for (const Caso &c : {Caso{QColor(0, 0, 0), Qt::white}, Caso{QColor(0x30, 0x30, 0x30), Qt::white},
+                              Caso{QColor(239, 240, 241), Qt::black}, Caso{QColor(0xf6, 0xf5, 0xf4), Qt::black},
+                              Caso{QColor(0x2a, 0x5d, 0xb0), Qt::white}, Caso{QColor(0xff, 0xd0, 0x40), Qt::black}}) {
+            QCOMPARE(AparenciaDaBarra::tracoPara(c.fundo), c.traco);
+            QVERIFY(AparenciaDaBarra::contraste(c.fundo, c.traco) >= 4.5);
+        }
+        QCOMPARE(AparenciaDaBarra::fonteDoAmbiente("ubuntu:GNOME"), AparenciaDaBarra::Fonte::gnome);
+        QCOMPARE(AparenciaDaBarra::fonteDoAmbiente("KDE"), AparenciaDaBarra::Fonte::plasma);
+        QCOMPARE(AparenciaDaBarra::fonteDoAmbiente("XFCE"), AparenciaDaBarra::Fonte::xfce);
+        QCOMPARE(AparenciaDaBarra::fonteDoAmbiente("sway"), AparenciaDaBarra::Fonte::paleta);
+
+        // Plasma: the colour scheme's window colour, unless the Plasma theme
+        // has colours of its own; Breeze (light) before anything is written.
+        QTemporaryDir config, dados;
+        QCOMPARE(AparenciaDaBarra::fundoDoPlasma(config.path(), {dados.path()}), QColor(239, 240, 241));
+        auto escrever = [](const QString &f, const QByteArray &texto) {
+            QDir().mkpath(QFileInfo(f).path());
+            QFile a(f);
+            QVERIFY(a.open(QIODevice::WriteOnly));
+            a.write(texto);
+        };
+        escrever(config.filePath("kdeglobals"),
+                 "[Colors:View]\nBackgroundNormal=1,2,3\n[Colors:Window]\nBackgroundNormal=32,35,38\n");
+        QCOMPARE(AparenciaDaBarra::fundoDoPlasma(config.path(), {dados.path()}), QColor(32, 35, 38));
+        escrever(dados.filePath("plasma/desktoptheme/breeze-light/colors"),
+                 "[Colors:Window]\nBackgroundNormal=250,250,250\n");
+        escrever(config.filePath("plasmarc"), "[Theme]\nname=breeze-light\n");
+        QCOMPARE(AparenciaDaBarra::fundoDoPlasma(config.path(), {dados.path()}), QColor(250, 250, 250));
+
+        // XFCE: a solid colour wins; else dark mode or a dark GTK theme
+        QCOMPARE(AparenciaDaBarra::fundoDoXfce(1, {1.0, 1.0, 1.0, 1.0}, true, {}), QColor(255, 255, 255));
+        QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {1.0, 1.0, 1.0, 1.0}, true, {}).lightnessF() < 0.3);
+        QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {}, false, "Adwaita-dark").lightnessF() < 0.3);
+        QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {}, false, "Adwaita").lightnessF() > 0.7);
+    }
+
+    // Window identity: the panel's own title, its rounded shape for a
+    // screen without a compositor, and the app's icon for every window.
+    void identidadeDasJanelas()
+    {
+        QVERIFY(JanelaFlutuanteDaBandeja::titulo() != QStringLiteral("Quilvo"));
+        const QRegion forma = JanelaFlutuanteDaBandeja::formaArredondada(QSize(340, 273));
+        QVERIFY(!forma.contains(QPoint(1, 1)));
+        QVERIFY(!forma.contains(QPoint(338, 271)));
+        QVERIFY(forma.contains(QPoint(170, 136)));
+        QVERIFY(forma.contains(QPoint(30, 0)));
+        QVERIFY(forma.contains(QPoint(0, 136)));
+        QVERIFY(!IconeDoApp::icone().pixmap(QSize(32, 32)).isNull());
+    }
+
+    // The app's own theme (any of them, light or dark) never changes the
+    // tray icon's drawing colour: only the bar does.
+    void temaDoAppNaoMudaOIcone()
+    {
+        auto e = estadoPara(portaMorta(), QString());
+        IconeDaBandeja icone(e.get());
+        const bool antes = icone.aspecto().tracoClaro;
+        QSignalSpy mudou(&icone, &IconeDaBandeja::mudou);
+        QPalette p = QApplication::palette();
+        p.setColor(QPalette::Window, antes ? Qt::black : Qt::white);
+        QApplication::setPalette(p);
+        p.setColor(QPalette::Window, antes ? Qt::white : Qt::black);
+        QApplication::setPalette(p);
+        QTest::qWait(50);
+        QCOMPARE(icone.aspecto().tracoClaro, antes);
+        QCOMPARE(mudou.count(), 0);
     }
 };
 

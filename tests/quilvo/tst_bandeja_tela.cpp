@@ -6,6 +6,7 @@
 #include "Ambiente.h"
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
+#include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 #include "EstadoDeTeste.h"
 #include "ondrel/OndrelFontes.h"
 #include "ServidorLocal.h"
@@ -116,7 +117,15 @@ private slots:
             QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QV_FOTO_BANDEJA"));
         }
 
-        // A second click on the icon closes it.
+        // A mouse-down on the bare screen (no window takes activation from
+        // the panel there) closes it.
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "200", "600", "click", "1"}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 10000);
+
+        // A click on the icon opens it again, a second one closes it.
+        QTest::qWait(Bandeja::mesmoCliqueMs);
+        clicar();
+        QTRY_VERIFY_WITH_TIMEOUT(b->aberto(), 10000);
         QTest::qWait(Bandeja::mesmoCliqueMs);
         clicar();
         QTRY_VERIFY_WITH_TIMEOUT(!p->isVisible(), 10000);
@@ -134,27 +143,42 @@ private slots:
         Bandeja *b = Bandeja::compartilhado();
         b->definirAoFechar([] {});
         b->instalar(e.get());
-        QTRY_VERIFY_WITH_TIMEOUT(b->item(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(b->instalado(), 15000);
+        // Our own item, not Qt's: the click positions reach us.
+        QVERIFY(b->itemSni());
+        QVERIFY(!b->item());
         QTRY_VERIFY_WITH_TIMEOUT(anfitriao.canReadLine(), 10000);
         QVERIFY(anfitriao.readLine().startsWith("ITEM "));
 
-        // The host's primary click toggles the panel (no scope: the login form).
+        // The host's primary click at a point opens the panel there: 5 under
+        // it (no bar on this screen: the point is the icon), centred on it.
         anfitriao.write("ativar 600 12\n");
         QTRY_VERIFY_WITH_TIMEOUT(b->aberto(), 10000);
         QVERIFY(b->conteudo()->login());
+        JanelaFlutuanteDaBandeja *p = b->painel();
+        QTRY_COMPARE(p->y(), 12 + 1 + 5);
+        QVERIFY(std::abs(p->geometry().center().x() - 600) <= 1);
         QTest::qWait(Bandeja::mesmoCliqueMs);
         anfitriao.write("ativar 600 12\n");
         QTRY_VERIFY_WITH_TIMEOUT(!b->aberto(), 10000);
-        QTRY_VERIFY(!b->painel()->isVisible());
+        QTRY_VERIFY(!p->isVisible());
 
-        // A context click: our menu shows, or (a host that only reports it)
-        // the panel opens. Either way the panel is one click away.
-        QTest::qWait(Bandeja::mesmoCliqueMs);
-        anfitriao.write("contexto 600 12\n");
-        QTRY_VERIFY_WITH_TIMEOUT(b->aberto() || b->menu()->isVisible(), 10000);
-        qInfo("context click: %s", b->menu()->isVisible() ? "our menu showed" : "the panel opened");
-        b->menu()->hide();
+        // Opened later without a click (the menu, a second launch): at the
+        // icon's last place.
+        b->abrir();
+        QTRY_VERIFY(b->aberto());
+        QTRY_COMPARE(p->y(), 12 + 1 + 5);
         b->fechar();
+        QTRY_VERIFY(!p->isVisible());
+
+        // A secondary click: our menu at that point.
+        QTest::qWait(Bandeja::mesmoCliqueMs);
+        anfitriao.write("contexto 300 40\n");
+        QTRY_VERIFY_WITH_TIMEOUT(b->menu()->isVisible(), 10000);
+        QVERIFY(!b->aberto());
+        QCOMPARE(b->menu()->y(), 40 + 1 + 5);
+        QVERIFY(std::abs(b->menu()->geometry().center().x() - 300) <= 1);
+        b->menu()->hide();
     }
 #endif
 };

@@ -27,6 +27,7 @@
 #include "quilvo/ui/janela/TelaLogin.h"
 #include "ondrel/TemaAtual.h"
 #include "quilvo/ui/componentes/Texto.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -629,11 +630,13 @@ private slots:
         QCOMPARE(log.linhas().size(), 200);
         QVERIFY(log.linhas().last().startsWith(QStringLiteral("linha 249 ")));
         QVERIFY(log.linhas().first().startsWith(QStringLiteral("linha 50 ")));
-        // a long line is cut at the width and never widens the view
+        // a long line wraps at the width, its rows never widen the view,
+        // and what is drawn stops at the drawing bound
         const QFontMetricsF fm(SecaoDiario::fonte());
-        const QString corte = SecaoDiario::textoDaLinha(log.linhas().last(), fm, 500);
-        QVERIFY(fm.horizontalAdvance(corte) <= 500);
-        QVERIFY(corte.size() < 200);
+        const QStringList pedacos = SecaoDiario::pedacosDaLinha(log.linhas().last(), fm, 500);
+        for (const QString &p : pedacos)
+            QVERIFY(fm.horizontalAdvance(p) <= 500);
+        QVERIFY(pedacos.join(QString()).size() <= TextoDeFora::limite + 1);
         QCOMPARE(log.width(), 600);
         log.verticalScrollBar()->setValue(log.verticalScrollBar()->maximum());
         QVERIFY(!log.grab().isNull());

@@ -156,7 +156,7 @@ private slots:
                 QVERIFY(log);
                 const QFontMetricsF fm(SecaoDiario::fonte());
                 for (const QString &l : log->linhas())
-                    QVERIFY(SecaoDiario::textoDaLinha(l, fm, 800).size() <= teto);
+                    QVERIFY(SecaoDiario::pedacosDaLinha(l, fm, 800).join(QString()).size() <= teto);
             }
             j.grab();
             QCOMPARE(alemDoTeto(c), QString());

@@ -2,6 +2,7 @@
 // a click.
 #include "varkelo/ui/Acessibilidade.h"
 #include "Ambiente.h"
+#include "varkelo/ui/Abrindo.h"
 #include "varkelo/ui/BrilhoNoAr.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/Tema.h"
@@ -9,11 +10,65 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <cmath>
 
 class TesteBrilhoNoAr : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The opening mark's glow is the theme's `azul`: what lighting it adds to
+    // the screen points the way of `azul` from the background, not of white.
+    void brilhoDaAberturaNoAzul_data()
+    {
+        QTest::addColumn<QString>("tema");
+        QTest::newRow("Escuro") << QStringLiteral("theme-apple-dark");
+        QTest::newRow("Estrela (azul amarelo)") << QStringLiteral("theme-estrela");
+        QTest::newRow("Claro") << QStringLiteral("theme-apple-light");
+    }
+    void brilhoDaAberturaNoAzul()
+    {
+        QFETCH(QString, tema);
+        TemaAtual::instancia()->definirTemaId(tema);
+        const Tema &t = TemaAtual::atual();
+        Abrindo a(nullptr);
+        a.resize(400, 400);
+        a.fixarLuz(0);
+        const QImage repouso = a.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        a.fixarLuz(1);
+        const QImage acesa = a.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The light added, summed, and the background where it was added.
+        double soma[3] = {0, 0, 0}, fundo[3] = {0, 0, 0}, peso = 0;
+        for (int y = 0; y < acesa.height(); ++y)
+            for (int x = 0; x < acesa.width(); ++x) {
+                const QRgb d = acesa.pixel(x, y), r = repouso.pixel(x, y);
+                const double dd[3] = {double(qRed(d) - qRed(r)), double(qGreen(d) - qGreen(r)),
+                                      double(qBlue(d) - qBlue(r))};
+                const double m = std::abs(dd[0]) + std::abs(dd[1]) + std::abs(dd[2]);
+                if (m < 1)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    soma[c] += dd[c];
+                fundo[0] += qRed(r) * m;
+                fundo[1] += qGreen(r) * m;
+                fundo[2] += qBlue(r) * m;
+                peso += m;
+            }
+        QVERIFY2(peso > 1000, "the lit glow adds nothing");
+        const auto cosseno = [&](const QColor &alvo) {
+            const double v[3] = {alvo.red() - fundo[0] / peso, alvo.green() - fundo[1] / peso,
+                                 alvo.blue() - fundo[2] / peso};
+            double pv = 0, ns = 0, nv = 0;
+            for (int c = 0; c < 3; ++c) {
+                pv += soma[c] * v[c];
+                ns += soma[c] * soma[c];
+                nv += v[c] * v[c];
+            }
+            return pv / std::sqrt(ns * nv + 1e-9);
+        };
+        const double azul = cosseno(t.azul), branco = cosseno(Qt::white);
+        QVERIFY2(azul > 0.95 && azul > branco, qPrintable(QStringLiteral("azul %1, branco %2").arg(azul).arg(branco)));
+    }
+
     void anelVazioSemImagem()
     {
         QVERIFY(VistaBrilho::desenharAnel(QSizeF(0, 100), 2).isNull());

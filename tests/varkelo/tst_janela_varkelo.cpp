@@ -8,10 +8,15 @@
 #include "ondrel/OndrelFontes.h"
 #include "varkelo/ui/PaginaVarkelo.h"
 #include "ScriptDaPagina.h"
+#include "NavegadorDeTeste.h"
 #include "ServidorDeTeste.h"
 #include "ondrel/TemaAtual.h"
+#include "ondrel/BotaoOndrel.h"
+#include "varkelo/ui/TelaDeFalha.h"
+#include "varkelo/ui/VistaSemCromo.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QSettings>
 #include <QWebEngineView>
 
@@ -70,7 +75,9 @@ private Q_SLOTS:
         abrir();
         QCOMPARE(janela->abrindo()->texto(), QStringLiteral("Procurando o Quilvo…"));
         QVERIFY(janela->abrindo()->isVisible());
-        QCOMPARE(janela->size(), QSize(1280, 820));
+        // 1280 by 820 fitted into the screen (this one is 1280 by 800).
+        QCOMPARE(janela->width(), 1280);
+        QVERIFY(janela->screen()->availableGeometry().contains(janela->geometry()));
         QVERIFY(janela->windowFlags() & Qt::FramelessWindowHint);
         QTRY_VERIFY_WITH_TIMEOUT(estado->origem().has_value(), espera);
         QCOMPARE(janela->abrindo()->texto(), QStringLiteral("Abrindo pelo Quilvo deste computador"));
@@ -195,6 +202,102 @@ private Q_SLOTS:
         QCOMPARE(janela->brilho()->cores().first(), TemaAtual::atual().vermelho);
         estado->receber({});
         QVERIFY(!janela->brilho()->aceso());
+    }
+
+    // The cloud never answers: after a few seconds our own screen says so,
+    // and each of its ways out works.
+    void telaTravadaComANuvemFora()
+    {
+        ServidorDeTeste mudo;
+        QVERIFY(mudo.ouvir());
+        mudo.silenciar(true);
+        NavegadorDeTeste navegador;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &navegador, "abrir");
+        ajustes().setValue(QStringLiteral("fonte"), QStringLiteral("nuvem"));
+        janela.reset();
+        EstadoVarkelo::Enderecos e;
+        e.nuvem = QUrl(mudo.base());
+        estado = std::make_unique<EstadoVarkelo>(e, std::nullopt);
+        janela = std::make_unique<JanelaVarkelo>(estado.get());
+        janela->show();
+        QTRY_VERIFY_WITH_TIMEOUT(estado->origem().has_value(), espera);
+        QCOMPARE(janela->abrindo()->texto(), QStringLiteral("Abrindo pela nuvem"));
+        QVERIFY(!janela->falha()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(janela->falha()->isVisible(), (JanelaVarkelo::segundosDeEspera + 5) * 1000);
+        QCOMPARE(janela->falha()->titulo(), TelaDeFalha::tituloDaDemora());
+        QVERIFY2(janela->falha()->detalhe().startsWith(QStringLiteral("A nuvem ainda não respondeu")),
+                 qPrintable(janela->falha()->detalhe()));
+        if (const QString saida = qEnvironmentVariable("VARKELO_PNG_DIR"); !saida.isEmpty())
+            janela->grab().save(saida + QStringLiteral("/tela-travada.png"));
+
+        // "Abrir no navegador": the cloud's address.
+        janela->falha()->botaoNavegador()->click();
+        QCOMPARE(navegador.abertos, QList<QUrl>{QUrl(mudo.base())});
+        // "Escolher outra origem": the origin menu.
+        janela->falha()->botaoOrigem()->click();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QApplication::activePopupWidget()->close();
+        // "Tentar de novo": the page asks again, and the screen returns later.
+        const int pedidos = mudo.contar("/");
+        janela->falha()->botaoTentar()->click();
+        QVERIFY(!janela->falha()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(mudo.contar("/") > pedidos, espera);
+        QTRY_VERIFY_WITH_TIMEOUT(janela->falha()->isVisible(), (JanelaVarkelo::segundosDeEspera + 5) * 1000);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    // A failed load shows our screen, never the engine's; "Recarregar" then
+    // goes back to the origin the page had left.
+    void falhaDeCarregamentoVoltaAOrigem()
+    {
+        abrir();
+        QTRY_VERIFY_WITH_TIMEOUT(!estado->carregando(), espera);
+        const QString fechado = QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre());
+        js(page(), QStringLiteral("location.href = '%1'").arg(fechado));
+        QTRY_VERIFY_WITH_TIMEOUT(janela->falha()->isVisible(), espera);
+        QCOMPARE(janela->falha()->titulo(), TelaDeFalha::tituloDaFalha());
+        QCOMPARE(janela->falha()->detalhe(),
+                 QStringLiteral("127.0.0.1: a conexão foi recusada (nada atende nesse endereço)."));
+        janela->acaoRecarregar()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!janela->falha()->isVisible(), espera);
+        QCOMPARE(page()->url(), QUrl(servidor.base()));
+    }
+
+    void telaCheiaVoltaAoEstadoDeAntes_data()
+    {
+        QTest::addColumn<bool>("maximizada");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximizada") << true;
+    }
+    void telaCheiaVoltaAoEstadoDeAntes()
+    {
+        QFETCH(bool, maximizada);
+        abrir();
+        if (maximizada)
+            janela->showMaximized();
+        QTRY_COMPARE(janela->isMaximized(), maximizada);
+        for (int vez = 0; vez < 2; ++vez) {
+            janela->acaoTelaCheia()->trigger();
+            QTRY_VERIFY(janela->isFullScreen());
+            janela->acaoTelaCheia()->trigger();
+            QTRY_VERIFY(!janela->isFullScreen());
+            QTRY_COMPARE(janela->isMaximized(), maximizada);
+        }
+    }
+
+    void quadroInicialCabeNaTela_data()
+    {
+        QTest::addColumn<QRect>("disponivel");
+        QTest::addColumn<QRect>("esperado");
+        QTest::newRow("1366 x 768 com painel") << QRect(0, 27, 1366, 741) << QRect(43, 27, 1280, 741);
+        QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << QRect(320, 130, 1280, 820);
+        QTest::newRow("menor que o mínimo") << QRect(0, 0, 800, 500) << QRect(0, 0, 900, 600);
+    }
+    void quadroInicialCabeNaTela()
+    {
+        QFETCH(QRect, disponivel);
+        QFETCH(QRect, esperado);
+        QCOMPARE(VistaSemCromo::quadroInicial(disponivel, QSize(900, 600)), esperado);
     }
 
     // The opening screen in a dark and a light theme, for a look.

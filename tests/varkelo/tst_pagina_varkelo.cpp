@@ -5,7 +5,9 @@
 #include "Ambiente.h"
 #include "varkelo/EstadoVarkelo.h"
 #include "MemoriaDoProcesso.h"
+#include "NavegadorDeTeste.h"
 #include "varkelo/ui/Baixador.h"
+#include "varkelo/ui/BarraDeBusca.h"
 #include "varkelo/ui/PaginaVarkelo.h"
 #include "varkelo/ui/PonteDeArquivo.h"
 #include "plataforma/Plataforma.h"
@@ -21,6 +23,10 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 namespace {
@@ -28,15 +34,6 @@ namespace {
 // The engine wants shared GL contexts before the application exists.
 const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 constexpr int espera = 30000;
-
-// Records what would have gone to the default browser.
-class Navegador : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> abertos;
-public Q_SLOTS:
-    void abrir(const QUrl &u) { abertos << u; }
-};
 
 QByteArray pagina(const QByteArray &corpo)
 {
@@ -57,7 +54,7 @@ class TestePaginaVarkelo : public QObject {
     Q_OBJECT
 
     ServidorDeTeste casa, fora;
-    Navegador navegador;
+    NavegadorDeTeste navegador;
     std::unique_ptr<EstadoVarkelo> estado;
     std::unique_ptr<QWidget> janela;
     PaginaVarkelo *host = nullptr;
@@ -147,6 +144,121 @@ private Q_SLOTS:
         QVERIFY(linha.contains(QStringLiteral("/erro:")));
         // window.print went to the shell instead of the engine's own dialog.
         QCOMPARE(js(page(), QStringLiteral("window.print.toString().indexOf('imprimir') > 0")).toBool(), true);
+    }
+
+    // Frames: one of the app's own origin reaches the diary through the top
+    // document, a foreign one is refused, and no script timer keeps running
+    // in any frame once the page has loaded.
+    void quadrosDaPagina()
+    {
+        casa.definir("/quadro", 200, pagina("<script>console.error('erro do quadro');"
+                                            "window.webkit.messageHandlers.varkelo.postMessage('linha do quadro');"
+                                            "</script>"),
+                     "text/html");
+        fora.definir("/quadro-fora", 200, pagina("<script>"
+                                                  "window.webkit.messageHandlers.varkelo.postMessage('linha de fora');"
+                                                  "</script>"),
+                     "text/html");
+        casa.definir("/com-quadros", 200,
+                     pagina("<iframe id=c src='/quadro'></iframe><iframe src='" + fora.base().toLatin1()
+                            + "quadro-fora'></iframe>"),
+                     "text/html");
+        QVERIFY(abrir("/com-quadros"));
+        // Every timer the shell's own world starts, counted on the document.
+        QWebEngineScript contador;
+        contador.setName(QStringLiteral("contador-de-temporizadores"));
+        contador.setWorldId(QWebEngineScript::ApplicationWorld);
+        contador.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        contador.setRunsOnSubFrames(true);
+        contador.setSourceCode(QStringLiteral(
+            "(function () { var n = 0, t = window.setTimeout, i = window.setInterval;"
+            "  function contar() { n++; try { document.documentElement.setAttribute('data-temporizadores', n); }"
+            "    catch (e) {} }"
+            "  window.setTimeout = function () { contar(); return t.apply(this, arguments); };"
+            "  window.setInterval = function () { contar(); return i.apply(this, arguments); }; })();"));
+        page()->scripts().insert(contador);
+        estado->setCarregando(true);
+        page()->triggerAction(QWebEnginePage::Reload);
+        QTRY_VERIFY_WITH_TIMEOUT(!estado->carregando(), espera);
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().count(QStringLiteral("ERROR erro do quadro")) >= 2, espera);
+        QVERIFY(estado->diario().contains(QStringLiteral("linha do quadro")));
+        QVERIFY(!estado->diario().contains(QStringLiteral("linha de fora")));
+        QVERIFY(!estado->diario().filter(QStringLiteral("(documento de ") + fora.base().chopped(1)).isEmpty());
+        QTest::qWait(500);
+        const QString temporizadores = js(page(),
+                                          QStringLiteral("[document.documentElement.getAttribute('data-temporizadores'),"
+                                                         " document.getElementById('c').contentDocument"
+                                                         ".documentElement.getAttribute('data-temporizadores')]"
+                                                         ".join(',')"))
+                                           .toString();
+        QCOMPARE(temporizadores, QStringLiteral(","));
+    }
+
+    // A message past 64 KiB leaves one diary line saying so.
+    void mensagemGrandeDemaisNoDiario()
+    {
+        casa.definir("/longa", 200,
+                     pagina("<script>window.webkit.messageHandlers.varkelo.postMessage('x'.repeat(70000));"
+                            "window.webkit.messageHandlers.varkelo.postMessage('depois');</script>"),
+                     "text/html");
+        QVERIFY(abrir("/longa"));
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("depois")), espera);
+        QCOMPARE(estado->diario().first(),
+                 QStringLiteral("RECUSADA mensagem de 70002 caracteres em varkelo: passa de 64 KiB"));
+    }
+
+    // Zoom steps remembered for the origin; back and forward by the
+    // commands and by the mouse's side buttons.
+    void zoomEHistorico()
+    {
+        casa.definir("/a", 200, pagina("<p>a</p>"), "text/html");
+        casa.definir("/b", 200, pagina("<p>b</p>"), "text/html");
+        QVERIFY(abrir("/a"));
+        host->mudarZoom(1);
+        host->mudarZoom(1);
+        QCOMPARE(host->zoom(), 1.25);
+        QVERIFY(abrir("/a"));
+        QTRY_COMPARE_WITH_TIMEOUT(host->zoom(), 1.25, espera);
+        host->mudarZoom(-1);
+        QCOMPARE(host->zoom(), 1.1);
+        host->mudarZoom(0);
+        QCOMPARE(host->zoom(), 1.0);
+        QVERIFY(EstadoVarkelo::ajustes().value(QStringLiteral("zoom")).toMap().isEmpty());
+        QCOMPARE(PaginaVarkelo::proximoZoom(5.0, 1), 5.0);
+        QCOMPARE(PaginaVarkelo::proximoZoom(0.25, -1), 0.25);
+
+        // (A script's navigation without a gesture is skipped by going back.)
+        page()->load(QUrl(casa.base() + QStringLiteral("b")));
+        QTRY_COMPARE_WITH_TIMEOUT(page()->url().path(), QStringLiteral("/b"), espera);
+        host->voltar();
+        QTRY_COMPARE_WITH_TIMEOUT(page()->url().path(), QStringLiteral("/a"), espera);
+        host->avancar();
+        QTRY_COMPARE_WITH_TIMEOUT(page()->url().path(), QStringLiteral("/b"), espera);
+        QWidget *alvo = host->web()->focusProxy();
+        QVERIFY(alvo);
+        QMouseEvent lado(QEvent::MouseButtonPress, QPointF(10, 10), alvo->mapToGlobal(QPointF(10, 10)),
+                         Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+        QApplication::sendEvent(alvo, &lado);
+        QTRY_COMPARE_WITH_TIMEOUT(page()->url().path(), QStringLiteral("/a"), espera);
+    }
+
+    void procurarNaPagina()
+    {
+        casa.definir("/gatos", 200, pagina("<p>gato</p><p>outro gato</p><p>mais um gato</p>"), "text/html");
+        QVERIFY(abrir("/gatos"));
+        BarraDeBusca barra(janela.get());
+        barra.abrir(page());
+        QVERIFY(barra.isVisible());
+        barra.campo()->setText(QStringLiteral("gato"));
+        QTRY_COMPARE_WITH_TIMEOUT(barra.contagem(), QStringLiteral("1 de 3"), espera);
+        barra.procurar();
+        QTRY_COMPARE_WITH_TIMEOUT(barra.contagem(), QStringLiteral("2 de 3"), espera);
+        barra.procurar(true);
+        QTRY_COMPARE_WITH_TIMEOUT(barra.contagem(), QStringLiteral("1 de 3"), espera);
+        barra.campo()->setText(QStringLiteral("cachorro"));
+        QTRY_COMPARE_WITH_TIMEOUT(barra.contagem(), QStringLiteral("Nada encontrado"), espera);
+        QTest::keyClick(barra.campo(), Qt::Key_Escape);
+        QVERIFY(!barra.isVisible());
     }
 
     void scriptDoToken_data()
@@ -296,20 +408,32 @@ private Q_SLOTS:
         host = new PaginaVarkelo(estado.get(), QUrl(casa.base()), janela.get());
         host->resize(800, 600);
         QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        const QString daPagina = QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1);
+        const QString doQuadro = QStringLiteral("RECUSADA mensagem de página de fora: ") + casa.base().chopped(1)
+            + QStringLiteral(" (documento de ") + fora.base().chopped(1) + QLatin1Char(')');
         janela->show();
         if (!redireciona) {
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(pasta).filePath(QStringLiteral("casa.txt"))), espera);
             QVERIFY(estado->diario().contains(QStringLiteral("casa viva")));
             QDir(pasta).removeRecursively();
+            // The foreign frame's messages reach the top document, which
+            // refuses them.
+            QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(doQuadro), espera);
             QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+            recusas.clear();
             js(page(), QStringLiteral("location.href = '%1hostil'").arg(fora.base()));
         }
 
         // Five messages of the foreign page are refused, noted once.
         QTRY_COMPARE_WITH_TIMEOUT(page()->url().host(), QStringLiteral("127.0.0.2"), espera);
         QTRY_VERIFY_WITH_TIMEOUT(recusas.size() >= 5, espera);
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(daPagina), espera);
+        // The foreign page once, and the foreign frame of the home page once
+        // per load.
         const QStringList notas = estado->diario().filter(QStringLiteral("RECUSADA"));
-        QCOMPARE(notas, QStringList{QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1)});
+        QCOMPARE(notas.count(daPagina), 1);
+        QCOMPARE(notas.count(doQuadro), redireciona ? 0 : 1);
+        QCOMPARE(notas.size(), redireciona ? 1 : 2);
         for (const QString &l : estado->diario())
             QVERIFY2(!l.contains(QStringLiteral("fora")) || l.startsWith(QStringLiteral("RECUSADA")), qPrintable(l));
         QVERIFY(!estado->diario().contains(QStringLiteral("linha do quadro")));
@@ -335,7 +459,8 @@ private Q_SLOTS:
         QVERIFY(!estado->noAr().algum());
         QVERIFY(!estado->diario().contains(QStringLiteral("linha do quadro")));
         QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QStringLiteral("casa.txt")});
-        QCOMPARE(estado->diario().filter(QStringLiteral("RECUSADA")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(estado->diario().count(doQuadro), redireciona ? 1 : 2, espera);
+        QCOMPARE(estado->diario().count(daPagina), 1);
     }
 
     // A document without a host of its own goes by its origin: an about:blank
@@ -364,6 +489,9 @@ private Q_SLOTS:
                      "text/html");
         QVERIFY(abrir("/com-quadro"));
         QSignalSpy recusas(host->coordenador(), &Coordenador::mensagemRecusada);
+        const QString daPagina = QStringLiteral("RECUSADA mensagem de página de fora: ") + fora.base().chopped(1);
+        const QString doQuadro = QStringLiteral("RECUSADA mensagem de página de fora: ") + casa.base().chopped(1)
+            + QStringLiteral(" (documento de ") + fora.base().chopped(1) + QLatin1Char(')');
         const QString temaAntes = estado->temaId();
         QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("popup da casa ") + casa.base().chopped(1)),
                                  espera);
@@ -413,6 +541,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(js(page(), QStringLiteral("respostas.length")).toInt(), 1, espera);
         QCOMPARE(js(page(), QStringLiteral("respostas[0]")).toString(),
                  QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        QCOMPARE(estado->diario().filter(QStringLiteral("RECUSADA cópia de 100663296 caracteres em Base64: "
+                                                        "passa de 32 MiB")).size(),
+                 1);
         const qint64 picoPelaPagina = statusKiB("VmHWM") - antes;
 
         // Past the handlers, straight to the channel's side: still bounded.
@@ -588,8 +719,15 @@ private Q_SLOTS:
         const QString pasta = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
         QDir(pasta).removeRecursively();
         QVERIFY(abrir("/baixar"));
+        auto *baixador = host->coordenador()->findChild<Baixador *>();
+        QVERIFY(baixador);
+        QSignalSpy fins(baixador, &Baixador::terminou);
         js(page(), QStringLiteral("document.getElementById('a').click()"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(pasta).filePath(QStringLiteral("foto.png"))), espera);
+        // The end is announced (the notification's "Abrir pasta" opens its folder).
+        QTRY_COMPARE_WITH_TIMEOUT(fins.size(), 1, espera);
+        QCOMPARE(fins.first().value(0).toString(), QDir(pasta).filePath(QStringLiteral("foto.png")));
+        QCOMPARE(fins.first().value(1).toBool(), true);
         js(page(), QStringLiteral("document.getElementById('a').click()"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(pasta).filePath(QStringLiteral("foto 2.png"))), espera);
         QFile f(QDir(pasta).filePath(QStringLiteral("foto 2.png")));
@@ -619,7 +757,8 @@ private Q_SLOTS:
         QVERIFY(abrir("/abre"));
         Coordenador *c = host->coordenador();
 
-        js(page(), QStringLiteral("window.open('%1')").arg(foraUrl));
+        // Out to the browser, and the page gets no window.
+        QCOMPARE(js(page(), QStringLiteral("window.open('%1') === null").arg(foraUrl)).toBool(), true);
         QTRY_COMPARE_WITH_TIMEOUT(navegador.abertos.size(), 1, espera);
         QCOMPARE(c->janelasExtras().size(), 0);
 

@@ -12,14 +12,17 @@ struct ErroAPI {
     Caso caso = Caso::semServidor;
     int status = 0;   // only for http
     QString mensagem; // only for http
+    QString razao;    // only for semServidor: why no answer came, in Portuguese
 
-    static ErroAPI http(int status, QString mensagem) { return {Caso::http, status, std::move(mensagem)}; }
-    static ErroAPI semServidor() { return {}; }
+    static ErroAPI http(int status, QString mensagem) { return {Caso::http, status, std::move(mensagem), {}}; }
+    static ErroAPI semServidor(QString razao = {}) { return {Caso::semServidor, 0, {}, std::move(razao)}; }
 
     QString descricao() const
     {
         if (caso == Caso::http)
             return QStringLiteral("Servidor respondeu %1: %2").arg(status).arg(mensagem);
+        if (!razao.isEmpty())
+            return QStringLiteral("Não consegui falar com o servidor local (%1).").arg(razao);
         return QStringLiteral("Não consegui falar com o servidor local.");
     }
     bool operator==(const ErroAPI &) const = default;

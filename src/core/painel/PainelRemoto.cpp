@@ -565,7 +565,7 @@ QCoro::Task<> PainelRemoto::perguntar(QString pergunta)
     if (!eu)
         co_return;
     if (r.status == 0) {
-        setRecado(QString::fromUtf8("Sem conexão com o Painel."));
+        setRecado(QString::fromUtf8("Sem conexão com o Painel: ") + r.falha.value_or(QString()));
         setEnviando(false);
         co_return;
     }

@@ -38,13 +38,21 @@ ErroDecodificacao respostaGrandeDemais()
                                  .arg(APIClient::limiteResposta / (1024 * 1024))};
 }
 
+// The rule every answer passes, with the reason when none arrived.
+ResultadoVazio julgar(const Recebido &r)
+{
+    if (!r.chegou())
+        return ErroAPI::semServidor(*r.falha);
+    return APIClient::validar(r.status, r.corpo);
+}
+
 template <class T>
 QCoro::Task<Resultado<T>> requisitar(QUrl url, milliseconds prazo)
 {
     const Recebido r = co_await enviar(std::move(url), {}, false, prazo);
     if (r.grandeDemais)
         co_return respostaGrandeDemais();
-    const ResultadoVazio v = APIClient::validar(r.status, r.corpo);
+    const ResultadoVazio v = julgar(r);
     if (!v)
         co_return v.falha();
     co_return T::decodificar(r.corpo);
@@ -56,7 +64,7 @@ QCoro::Task<ResultadoVazio> postarEm(QUrl url, QJsonObject corpo, milliseconds p
         co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact), true, prazo);
     if (r.grandeDemais)
         co_return respostaGrandeDemais();
-    co_return APIClient::validar(r.status, r.corpo);
+    co_return julgar(r);
 }
 
 QCoro::Task<Resultado<QString>> criarTokenEm(QUrl url, QJsonObject corpo, milliseconds prazo)
@@ -65,7 +73,7 @@ QCoro::Task<Resultado<QString>> criarTokenEm(QUrl url, QJsonObject corpo, millis
         co_await enviar(std::move(url), QJsonDocument(corpo).toJson(QJsonDocument::Compact), true, prazo);
     if (r.grandeDemais)
         co_return respostaGrandeDemais();
-    const ResultadoVazio v = APIClient::validar(r.status, r.corpo);
+    const ResultadoVazio v = julgar(r);
     if (!v)
         co_return v.falha();
     const Resultado<CriarTokenResposta> d = CriarTokenResposta::decodificar(r.corpo);

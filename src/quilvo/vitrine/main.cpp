@@ -18,6 +18,7 @@
 #include "ondrel/OndrelFontes.h"
 #include "ondrel/TemasCatalogo.h"
 #include "quilvo/vitrine/Vitrine.h"
+#include "plataforma/Idioma.h"
 
 int main(int argc, char **argv)
 {
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("ONDREL_REDUZIR_MOVIMENTO"))
         qputenv("ONDREL_REDUZIR_MOVIMENTO", "1");
     QApplication app(argc, argv);
+    Idioma::portugues();
     QApplication::setOrganizationName(QStringLiteral("Quilvo"));
     QApplication::setApplicationName(QStringLiteral("Quilvo"));
     OndrelFontes::registrar();

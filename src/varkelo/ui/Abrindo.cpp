@@ -2,12 +2,14 @@
 
 #include "plataforma/EsteComputador.h"
 #include "varkelo/ui/Acessibilidade.h"
+#include "varkelo/ui/TelaDeFalha.h"
 #include "ondrel/Desfoque.h"
 #include "ondrel/FundoDoTema.h"
 #include "ondrel/OndrelFontes.h"
 #include "ondrel/TemaAtual.h"
 #include "ondrel/Tipografia.h"
 
+#include <QEasingCurve>
 #include <QPainter>
 
 // The word mark across the opening screen.
@@ -37,19 +39,14 @@ Abrindo::Abrindo(EstadoVarkelo *estado, QWidget *parent) : QWidget(parent), esta
     if (estado) {
         connect(estado, &EstadoVarkelo::origemMudou, this, qOverload<>(&QWidget::update));
     }
-    pulso_.setStartValue(0.0);
-    pulso_.setEndValue(1.0);
-    pulso_.setDuration(1400);
-    pulso_.setEasingCurve(QEasingCurve::InOutSine);
-    connect(&pulso_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        luz_ = v.toReal();
+    pulso_.setInterval(quadroDoPulsoMs);
+    connect(&pulso_, &QTimer::timeout, this, [this] {
+        // Ease in and out, reversing, for ever.
+        static const QEasingCurve curva(QEasingCurve::InOutSine);
+        const qint64 t = desdeOPulso_.elapsed() % (2 * pulsoMs);
+        const qreal ida = t <= pulsoMs ? qreal(t) / pulsoMs : qreal(2 * pulsoMs - t) / pulsoMs;
+        luz_ = curva.valueForProgress(ida);
         update(rect().center().x() - 90, rect().center().y() - 150, 180, 180);
-    });
-    // Ease in and out, reversing, for ever.
-    connect(&pulso_, &QVariantAnimation::finished, this, [this] {
-        pulso_.setDirection(pulso_.direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                              : QAbstractAnimation::Forward);
-        pulso_.start();
     });
 }
 
@@ -76,8 +73,10 @@ void Abrindo::fixarLuz(qreal v)
 
 void Abrindo::showEvent(QShowEvent *)
 {
-    if (!fixa_ && !Acessibilidade::agora().menosMovimento && pulso_.state() != QAbstractAnimation::Running)
+    if (!fixa_ && !Acessibilidade::agora().menosMovimento && !pulso_.isActive()) {
+        desdeOPulso_.start();
         pulso_.start();
+    }
 }
 
 void Abrindo::hideEvent(QHideEvent *) { pulso_.stop(); }
@@ -107,6 +106,7 @@ QPixmap Abrindo::sombra(bool acesa, qreal dpr)
         desenharMarca(p, QRectF(margem, margem, lado, lado), c);
     }
     Desfoque::desfocar(img, raio * dpr);
+    Desfoque::tingir(img, QColor(t.azul.red(), t.azul.green(), t.azul.blue()));
     img.setDevicePixelRatio(dpr);
     cache = QPixmap::fromImage(img);
     return cache;
@@ -142,5 +142,11 @@ void Abrindo::paintEvent(QPaintEvent *)
     p.setFont(fonte);
     p.setPen(t.textoSec);
     p.drawText(QRectF(0, marca.bottom() + espaco, width(), alturaTexto), Qt::AlignHCenter | Qt::AlignTop, texto());
+    // The menu (origin, reload, browser) is one key away.
+    const QFont dica = Tipografia::legenda();
+    const qreal alturaDica = QFontMetricsF(dica).height();
+    p.setFont(dica);
+    p.drawText(QRectF(0, height() - 24 - alturaDica, width(), alturaDica), Qt::AlignHCenter | Qt::AlignTop,
+               TelaDeFalha::dicaDoMenu());
     Q_EMIT pintado();
 }

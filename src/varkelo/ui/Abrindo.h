@@ -5,7 +5,8 @@
 
 #include <QPixmap>
 #include <QPointer>
-#include <QVariantAnimation>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class Abrindo : public QWidget {
@@ -20,6 +21,9 @@ public:
     qreal luz() const { return luz_; }
     // Freezes the pulse (snapshots).
     void fixarLuz(qreal v);
+    bool pulsando() const { return pulso_.isActive(); }
+    static constexpr int pulsoMs = 1400;
+    static constexpr int quadroDoPulsoMs = 100;
 
 Q_SIGNALS:
     void pintado();
@@ -33,7 +37,10 @@ private:
     QPixmap sombra(bool acesa, qreal dpr);
 
     QPointer<EstadoVarkelo> estado_;
-    QVariantAnimation pulso_;
+    // The pulse: 1.4 s each way, eased, drawn 10 times a second (a slow glow
+    // needs no more); `luz_` follows the time since it started.
+    QTimer pulso_;
+    QElapsedTimer desdeOPulso_;
     qreal luz_ = 0;
     bool fixa_ = false;
     QPixmap sombras_[2];

@@ -2,12 +2,40 @@
 
 #include "varkelo/EstadoVarkelo.h"
 
+#include "plataforma/Notificador.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 
+namespace {
+// The process's one notification client; "Abrir pasta" opens the folder
+// named by the notification's key.
+Notificador *notificador()
+{
+    static Notificador *n = [] {
+        auto *novo = new Notificador(QStringLiteral("Varkelo"), QStringLiteral("varkelo"), qApp);
+        QObject::connect(novo, &Notificador::acaoEscolhida, novo, [](const QString &chave, const QString &acao) {
+            if (acao == Baixador::acaoAbrirPasta() || acao == QLatin1String("default"))
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(chave).absolutePath()));
+        });
+        return novo;
+    }();
+    return n;
+}
+} // namespace
+
 Baixador::Baixador(EstadoVarkelo *estado, QObject *parent) : QObject(parent), estado_(estado) {}
+
+QString Baixador::tituloDoFim(bool concluido)
+{
+    return concluido ? QStringLiteral("Download concluído") : QStringLiteral("O download não terminou");
+}
 
 QString Baixador::nomeLivre(const QString &pasta, const QString &sugerido, const QSet<QString> &reservados)
 {
@@ -44,7 +72,18 @@ void Baixador::baixar(QWebEngineDownloadRequest *d)
     const QString nome = nomeLivre(pasta, d->suggestedFileName(), baixando_);
     const QString caminho = QDir(pasta).filePath(nome);
     baixando_.insert(caminho);
-    connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, caminho] { baixando_.remove(caminho); });
+    connect(d, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, d, caminho, nome, pasta] {
+        baixando_.remove(caminho);
+        const bool concluido = d->state() == QWebEngineDownloadRequest::DownloadCompleted;
+        Notificador::Notificacao n;
+        n.chave = caminho;
+        n.titulo = tituloDoFim(concluido);
+        n.corpo = concluido ? nome + QStringLiteral(" está na pasta ") + QDir(pasta).dirName() + QLatin1Char('.')
+                            : nome + QStringLiteral(" foi interrompido antes do fim.");
+        n.acoes = {{acaoAbrirPasta(), QStringLiteral("Abrir pasta")}};
+        notificador()->mostrar(n);
+        Q_EMIT terminou(caminho, concluido);
+    });
     d->setDownloadDirectory(pasta);
     d->setDownloadFileName(nome);
     d->accept();

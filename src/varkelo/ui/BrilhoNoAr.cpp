@@ -104,13 +104,16 @@ void VistaBrilho::prepararPixels()
         quadro_img_ = QImage();
         return;
     }
-    const int w = anel_.width(), h = anel_.height();
+    // The mask at the frame's resolution.
+    const QImage mascara = anel_.scaled(qMax(1, int(anel_.width() * reducao)), qMax(1, int(anel_.height() * reducao)),
+                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int w = mascara.width(), h = mascara.height();
     quadro_img_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    quadro_img_.setDevicePixelRatio(escala_);
+    quadro_img_.setDevicePixelRatio(escala_ * reducao);
     quadro_img_.fill(Qt::transparent);
     const qreal cx = w / 2.0, cy = h / 2.0;
     for (int y = 0; y < h; ++y) {
-        const QRgb *linha = reinterpret_cast<const QRgb *>(anel_.constScanLine(y));
+        const QRgb *linha = reinterpret_cast<const QRgb *>(mascara.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             const int a = qAlpha(linha[x]);
             if (a == 0)
@@ -310,8 +313,11 @@ void VistaBrilho::paintEvent(QPaintEvent *)
     QPainter p(this);
     // The glow adds light to what is below it.
     p.setCompositionMode(QPainter::CompositionMode_Plus);
+    // Scaled up smoothly: the soft glow shows no pixels.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal e = escala_ * reducao;
     for (const QRect &r : faixas()) {
-        const QRectF fonte(r.x() * escala_, r.y() * escala_, r.width() * escala_, r.height() * escala_);
+        const QRectF fonte(r.x() * e, r.y() * e, r.width() * e, r.height() * e);
         p.drawImage(QRectF(r), quadro_img_, fonte);
     }
 }

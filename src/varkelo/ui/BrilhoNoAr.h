@@ -5,7 +5,9 @@
 //
 // The ring mask is drawn once per size change. Each frame only recolours the
 // pixels where the mask is not empty, from a precomputed angle per pixel and
-// a colour table of the conic gradient, so nothing else is redrawn.
+// a colour table of the conic gradient, so nothing else is redrawn. The
+// frame is composed at half the window's resolution (the glow is soft) and
+// drawn scaled, ten times a second.
 #include "varkelo/EstadoVarkelo.h"
 
 #include <QColor>
@@ -47,7 +49,9 @@ public:
     static constexpr int respiroMs = 1900;
     static constexpr int fadeMs = 900;
     static constexpr int coresMs = 600;
-    static constexpr int intervaloMs = 66; // 15 frames a second: a slow glow needs no more
+    static constexpr int intervaloMs = 100; // 10 frames a second: a slow glow needs no more
+    // The composed frame's resolution against the window's.
+    static constexpr qreal reducao = 0.5;
 
 protected:
     void paintEvent(QPaintEvent *) override;

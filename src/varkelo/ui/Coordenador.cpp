@@ -2,8 +2,10 @@
 
 #include "varkelo/ui/Acessibilidade.h"
 #include "varkelo/ui/Baixador.h"
+#include "varkelo/ui/MenuDaPagina.h"
 #include "varkelo/ui/PonteDeArquivo.h"
 #include "varkelo/ui/Roteiros.h"
+#include "varkelo/ui/VistaSemCromo.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -18,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -28,6 +31,8 @@
 namespace {
 
 const QString nomeDoRoteiroDeAcessibilidade = QStringLiteral("varkelo-acessibilidade");
+// The engine's code for a load cut short by another navigation or a stop.
+constexpr int erroInterrompido = -3;
 
 QWebEngineScript roteiro(const QString &nome, const QString &fonte, bool todosOsQuadros,
                          quint32 mundo = QWebEngineScript::MainWorld)
@@ -60,10 +65,15 @@ MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
       pagina_(pagina)
 {}
 
-void MensageiroFraco::postar(const QString &nome, const QString &json, const QString &origem)
+void MensageiroFraco::postar(const QString &nomeRecebido, const QString &json, const QString &origem)
 {
     if (!alvo_ || !pagina_)
         return; // the coordinator is gone: the message is dropped
+    // The page's side stands in a message too large for the app by its size.
+    const bool grande = nomeRecebido.startsWith(Roteiros::prefixoGrandeDemais());
+    const QString nome = grande ? nomeRecebido.mid(Roteiros::prefixoGrandeDemais().size()) : nomeRecebido;
+    if (!Roteiros::manipuladores().contains(nome))
+        return;
     // The page's address as the engine knows it, checked as each message
     // arrives: a page cannot forge it, and a window sent elsewhere by a
     // script or a redirect loses the bridges with its first foreign load.
@@ -73,6 +83,14 @@ void MensageiroFraco::postar(const QString &nome, const QString &json, const QSt
     }
     if (json.size() > Coordenador::maxJson(nome)) {
         alvo_->grandeDemais(nome, json, pagina_);
+        return;
+    }
+    if (grande) {
+        const qint64 tamanho = QJsonDocument::fromJson(json.toUtf8())
+                                   .object()
+                                   .value(QStringLiteral("grandeDemais"))
+                                   .toDouble();
+        alvo_->anotarGrandeDemais(nome, tamanho);
         return;
     }
     // Objects (file requests among them) are read as they are; other values
@@ -115,6 +133,8 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // The main window shows its own screen for a failed load.
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, !principal);
 
     auto *canal = new QWebChannel(pagina);
     canal->registerObject(Roteiros::nomeDaPonte(), new MensageiroFraco(this, pagina));
@@ -130,6 +150,7 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
     c.insert(roteiro(QStringLiteral("varkelo-ponte"), Roteiros::ponte(PonteDeArquivo::maxBase64DaCopia), true));
     // The other scripts serve the app's own pages only.
     const QString dominio = EstadoVarkelo::dominioDaNuvem();
+    c.insert(roteiro(QStringLiteral("varkelo-janela-de-fora"), Roteiros::janelaDeFora(origem_, dominio), true));
     c.insert(roteiro(QStringLiteral("varkelo-diario"), Roteiros::soEmCasa(Roteiros::diario(), origem_, dominio), true));
     c.insert(
         roteiro(QStringLiteral("varkelo-imprimir"), Roteiros::soEmCasa(Roteiros::imprimir(), origem_, dominio), true));
@@ -148,6 +169,14 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
             p->recusaAnotada = false;
     });
     connect(pagina, &QWebEnginePage::loadFinished, this, [this, p](bool ok) { aoTerminar(p, ok); });
+    if (principal) {
+        connect(pagina, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &i) {
+            if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                Q_EMIT principalCarregou();
+            else if (i.status() == QWebEngineLoadingInfo::LoadFailedStatus && i.errorCode() != erroInterrompido)
+                Q_EMIT principalFalhou(i.url(), int(i.errorDomain()), i.errorCode());
+        });
+    }
     connect(pagina, &QWebEnginePage::renderProcessTerminated, this, [p](auto, int) {
         // A crashed renderer is answered with a reload, without a word.
         QTimer::singleShot(0, p, [p] {
@@ -163,9 +192,9 @@ void Coordenador::configurar(PaginaWeb *pagina, bool principal)
         r.accept();
         if (QWidget *j = PaginaWeb::janelaDe(p)) {
             if (r.toggleOn())
-                j->showFullScreen();
+                VistaSemCromo::entrarEmTelaCheia(j);
             else
-                j->showNormal();
+                VistaSemCromo::sairDaTelaCheia(j);
         }
     });
     if (!principal) {
@@ -264,11 +293,26 @@ void Coordenador::grandeDemais(const QString &nome, const QString &json, QWebEng
         // Only the start is looked at: the page's own request reads
         // {"acao":"copiar",... as JSON.stringify writes it.
         const bool copia = json.startsWith(QLatin1String(R"({"acao":"copiar")"));
+        anotarGrandeDemais(nome, json.size());
         responderArquivo(copia ? QStringLiteral("copiar") : QString(), false, pagina);
         return;
     }
-    if (estado_)
-        estado_->anotar(QStringLiteral("RECUSADA mensagem de %1 caracteres em %2").arg(json.size()).arg(nome.left(32)));
+    anotarGrandeDemais(nome, json.size());
+}
+
+void Coordenador::anotarGrandeDemais(const QString &nome, qint64 tamanho)
+{
+    if (!estado_)
+        return;
+    if (nome == QLatin1String("varkeloArquivo"))
+        estado_->anotar(QStringLiteral("RECUSADA cópia de %1 caracteres em Base64: passa de %2 MiB")
+                            .arg(tamanho)
+                            .arg(PonteDeArquivo::maxBytesDaCopia / (1024 * 1024)));
+    else
+        estado_->anotar(QStringLiteral("RECUSADA mensagem de %1 caracteres em %2: passa de %3 KiB")
+                            .arg(tamanho)
+                            .arg(nome.left(32))
+                            .arg(maxJsonDaMensagem / 1024));
 }
 
 // --- navigation ------------------------------------------------------------
@@ -354,6 +398,10 @@ void Coordenador::novaJanela(QWebEngineNewWindowRequest &pedido)
     auto *pagina = new PaginaWeb(perfilVarkelo(estado_ && estado_->bancada()), casa(), vista);
     configurar(pagina, false);
     vista->setPage(pagina);
+    new MenuDaPagina(vista, [eu = QPointer<Coordenador>(this)](const QUrl &u) {
+        if (eu)
+            eu->abrirFora(u);
+    });
 
     const QRect g = pedido.requestedGeometry();
     const QSize tamanho(g.width() > 0 ? g.width() : 960, g.height() > 0 ? g.height() : 600);
@@ -456,6 +504,10 @@ void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
 {
     const QString acao =
         pedido.value(QStringLiteral("acao")).isString() ? pedido.value(QStringLiteral("acao")).toString() : QString();
+    // The page's side kept data past the bound and sent its size instead.
+    if (pedido.contains(QStringLiteral("grandeDemais")) && !pedido.contains(QStringLiteral("dados")))
+        anotarGrandeDemais(QStringLiteral("varkeloArquivo"),
+                           qint64(pedido.value(QStringLiteral("grandeDemais")).toDouble()));
     responderArquivo(acao, PonteDeArquivo::atender(pedido), pagina);
 }
 

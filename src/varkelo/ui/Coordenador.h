@@ -67,6 +67,9 @@ public:
     // A message whose JSON text is longer than its bound, refused before it
     // is decoded; the file bridge still answers, with ok false.
     void grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina);
+    // The diary line for a message (or a copy's Base64 text) of `tamanho`
+    // characters that passed its bound.
+    void anotarGrandeDemais(const QString &nome, qint64 tamanho);
 
     // Bounds of the messages: file requests carry the copy's Base64 text
     // (PonteDeArquivo::maxBase64DaCopia) plus room for the name; other
@@ -98,6 +101,10 @@ public:
 Q_SIGNALS:
     // For the workbench follow-ups and tests.
     void navegacaoTerminou(bool ok);
+    // The main page's loads: one finished, or one failed (not one that the
+    // page or the person cut short); `dominio` and `codigo` are the engine's.
+    void principalCarregou();
+    void principalFalhou(const QUrl &url, int dominio, int codigo);
     void respostaDeArquivo(bool ok);
     void mensagemRecusada();
 

@@ -1,5 +1,8 @@
 #include "varkelo/ui/JanelaDoPainelWeb.h"
 
+#include "plataforma/Idioma.h"
+#include "varkelo/ui/MenuDaPagina.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -44,6 +47,7 @@ int JanelaDoPainelWeb::rodar(int &argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkelo"));
+    Idioma::portugues();
     QApplication::setQuitOnLastWindowClosed(false); // the window's own close ends us
     JanelaDoPainelWeb janela;
     return app.exec();
@@ -135,6 +139,7 @@ void JanelaDoPainelWeb::mostrar(const QUrl &endereco)
         QWebEnginePage *pagina = m_proximaPagina ? m_proximaPagina.data() : new QWebEnginePage(m_perfil);
         pagina->setParent(web);
         web->setPage(pagina);
+        new MenuDaPagina(web);
         web->setWindowTitle(QStringLiteral("Painel do Varkelo"));
         web->resize(largura, altura);
         if (QScreen *tela = QGuiApplication::primaryScreen()) {

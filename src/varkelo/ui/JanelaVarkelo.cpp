@@ -1,10 +1,14 @@
 #include "varkelo/ui/JanelaVarkelo.h"
 
 #include "varkelo/ui/Abrindo.h"
+#include "varkelo/ui/BarraDeBusca.h"
 #include "varkelo/ui/BrilhoNoAr.h"
 #include "ondrel/FundoDoTema.h"
+#include "ondrel/Esmaecer.h"
 #include "ondrel/Movimento.h"
 #include "varkelo/ui/PaginaVarkelo.h"
+#include "varkelo/ui/TelaDeFalha.h"
+#include "plataforma/EsteComputador.h"
 #include "ondrel/TemaAtual.h"
 #include "varkelo/ui/VistaSemCromo.h"
 
@@ -14,6 +18,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -26,13 +31,17 @@ JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent) : QWidget(p
     semCromo_ = new VistaSemCromo(this, estado);
     setWindowTitle(QStringLiteral("Varkelo"));
     setMinimumSize(900, 600);
-    resize(1280, 820);
+    // 1280 by 820, or less on a smaller screen (a 1366 by 768 laptop).
+    const QScreen *tela = QGuiApplication::primaryScreen();
+    setGeometry(VistaSemCromo::quadroInicial(tela ? tela->availableGeometry() : QRect(), minimumSize()));
     setMouseTracking(true);
 
     TemaAtual::instancia()->definirTemaId(estado->temaId());
     connect(estado, &EstadoVarkelo::temaIdMudou, this,
             [this] { TemaAtual::instancia()->definirTemaId(estado_->temaId()); });
     janelaOndrel(this);
+    // A theme change crossfades the whole window along a 0.5 s spring.
+    connect(TemaAtual::instancia(), &TemaAtual::temaVaiMudar, this, [this] { esmaecerDe(this, Molas::contagem); });
 
     abrindo_ = new Abrindo(estado, this);
     opacidadeAbrindo_ = new QGraphicsOpacityEffect(abrindo_);
@@ -45,6 +54,22 @@ JanelaVarkelo::JanelaVarkelo(EstadoVarkelo *estado, QWidget *parent) : QWidget(p
         opacidadeAbrindo_->setEnabled(o < 0.999);
         opacidadeAbrindo_->setOpacity(o);
         abrindo_->setVisible(o > 0.001);
+    });
+
+    // A stuck opening or a failed load: our own screen with the ways out.
+    falha_ = new TelaDeFalha(this);
+    falha_->hide();
+    espera_ = new QTimer(this);
+    espera_->setSingleShot(true);
+    espera_->setInterval(segundosDeEspera * 1000);
+    connect(espera_, &QTimer::timeout, this, &JanelaVarkelo::demorou);
+    connect(falha_, &TelaDeFalha::tentarDeNovo, this, &JanelaVarkelo::tentarDeNovo);
+    connect(falha_, &TelaDeFalha::escolherOrigem, this, [this](const QPoint &p) { menuOrigem_->popup(p); });
+    connect(falha_, &TelaDeFalha::abrirNoNavegador, this, [this] {
+        if (enderecoQueFalhou_.isValid() && !enderecoQueFalhou_.isEmpty())
+            abrirNoNavegador(enderecoQueFalhou_);
+        else if (estado_ && estado_->origem())
+            abrirNoNavegador(*estado_->origem());
     });
 
     brilho_ = new VistaBrilho(this);
@@ -96,15 +121,7 @@ QWidget *JanelaVarkelo::janelaAlvo()
     return nullptr;
 }
 
-void JanelaVarkelo::alternarTelaCheia(QWidget *j)
-{
-    if (!j)
-        return;
-    if (j->isFullScreen())
-        j->showNormal();
-    else
-        j->showFullScreen();
-}
+void JanelaVarkelo::alternarTelaCheia(QWidget *j) { VistaSemCromo::alternarTelaCheia(j); }
 
 void JanelaVarkelo::abrirNoNavegador(const QUrl &url) { QDesktopServices::openUrl(url); }
 
@@ -141,6 +158,10 @@ void JanelaVarkelo::montarComandos()
     menu_->addAction(recarregar_);
     menu_->addAction(navegador_);
     menu_->addSeparator();
+    montarComandosDaPagina();
+    for (QAction *a : std::as_const(acoesDaPagina_))
+        menu_->addAction(a);
+    menu_->addSeparator();
     menu_->addAction(telaCheia_);
     menuOrigem_ = menu_->addMenu(QStringLiteral("Origem"));
     agora_ = menuOrigem_->addAction(QString());
@@ -173,6 +194,42 @@ void JanelaVarkelo::montarComandos()
     atualizarMenu();
 }
 
+void JanelaVarkelo::montarComandosDaPagina()
+{
+    busca_ = new BarraDeBusca(this);
+    const auto acao = [this](const QString &texto, const QList<QKeySequence> &atalhos, auto fazer) {
+        auto *a = new QAction(texto, this);
+        a->setShortcuts(atalhos);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, fazer] {
+            if (pagina_)
+                fazer(pagina_);
+        });
+        addAction(a);
+        acoesDaPagina_ << a;
+        return a;
+    };
+    acao(QStringLiteral("Voltar"), {QKeySequence(Qt::ALT | Qt::Key_Left)}, [](PaginaVarkelo *p) { p->voltar(); });
+    acao(QStringLiteral("Avançar"), {QKeySequence(Qt::ALT | Qt::Key_Right)}, [](PaginaVarkelo *p) { p->avancar(); });
+    acao(QStringLiteral("Procurar na página"), {QKeySequence(Qt::CTRL | Qt::Key_F)}, [this](PaginaVarkelo *p) {
+        busca_->move(width() - busca_->width() - 16, 16);
+        busca_->abrir(p->web()->page());
+    });
+    acao(QStringLiteral("Aumentar"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+         [](PaginaVarkelo *p) { p->mudarZoom(1); });
+    acao(QStringLiteral("Diminuir"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [](PaginaVarkelo *p) { p->mudarZoom(-1); });
+    acao(QStringLiteral("Tamanho original"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+         [](PaginaVarkelo *p) { p->mudarZoom(0); });
+    auto *inspetor = new QAction(this);
+    inspetor->setShortcut(QKeySequence(Qt::Key_F12));
+    inspetor->setShortcutContext(Qt::WindowShortcut);
+    connect(inspetor, &QAction::triggered, this, [this] {
+        if (inspetorPermitido_ && pagina_)
+            pagina_->abrirInspetor();
+    });
+    addAction(inspetor);
+}
+
 void JanelaVarkelo::atualizarMenu()
 {
     if (!estado_)
@@ -195,14 +252,75 @@ void JanelaVarkelo::origemMudou()
         pagina_->setGeometry(rect());
         pagina_->show();
         pagina_->stackUnder(abrindo_);
+        connect(pagina_->coordenador(), &Coordenador::principalFalhou, this, &JanelaVarkelo::paginaFalhou);
+        connect(pagina_->coordenador(), &Coordenador::principalCarregou, this, [this] {
+            enderecoQueFalhou_ = QUrl();
+            falha_->hide();
+        });
+    }
+    if (!o) {
+        // Deciding again: the opening screen is back, and so is its clock.
+        enderecoQueFalhou_ = QUrl();
+        falha_->hide();
+        espera_->start();
     }
     carregandoMudou();
+}
+
+void JanelaVarkelo::demorou()
+{
+    if (!estado_ || !estado_->carregando() || falha_->isVisible())
+        return;
+    QString onde;
+    if (!estado_->origem())
+        onde = QStringLiteral("o Quilvo ") + EsteComputador::deste();
+    else if (estado_->tipoOrigem() == TipoOrigem::dev)
+        onde = QStringLiteral("o servidor de desenvolvimento");
+    else if (estado_->viaQuilvo())
+        onde = QStringLiteral("o Quilvo ") + EsteComputador::deste();
+    else
+        onde = QStringLiteral("a nuvem");
+    falha_->setGeometry(rect());
+    falha_->mostrar(TelaDeFalha::tituloDaDemora(), TelaDeFalha::detalheDaDemora(onde, segundosDeEspera));
+    brilho_->raise();
+}
+
+void JanelaVarkelo::paginaFalhou(const QUrl &url, int dominio, int codigo)
+{
+    enderecoQueFalhou_ = url;
+    espera_->stop();
+    falha_->setGeometry(rect());
+    falha_->mostrar(TelaDeFalha::tituloDaFalha(), TelaDeFalha::detalheDaFalha(url, dominio, codigo));
+    brilho_->raise();
+}
+
+void JanelaVarkelo::tentarDeNovo()
+{
+    falha_->hide();
+    enderecoQueFalhou_ = QUrl();
+    if (!estado_)
+        return;
+    if (!estado_->origem()) {
+        estado_->escolherFonte(estado_->fonte());
+        return;
+    }
+    // Back to the origin when the page has left it (PaginaVarkelo).
+    estado_->pedirRecarga();
+    if (estado_->carregando())
+        espera_->start();
 }
 
 void JanelaVarkelo::carregandoMudou()
 {
     const bool mostrar = estado_ && estado_->carregando();
     const qreal alvo = mostrar ? 1.0 : 0.0;
+    if (!mostrar) {
+        espera_->stop();
+        if (!enderecoQueFalhou_.isValid())
+            falha_->hide();
+    } else if (!espera_->isActive() && !falha_->isVisible()) {
+        espera_->start();
+    }
     if (mostrar) {
         abrindo_->setVisible(true);
         abrindo_->raise();
@@ -225,6 +343,10 @@ void JanelaVarkelo::resizeEvent(QResizeEvent *)
     if (pagina_)
         pagina_->setGeometry(r);
     abrindo_->setGeometry(r);
+    if (falha_)
+        falha_->setGeometry(r);
+    if (busca_)
+        busca_->move(r.width() - busca_->width() - 16, 16);
     brilho_->setGeometry(r);
 }
 

@@ -10,9 +10,13 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 class Abrindo;
+class TelaDeFalha;
+class BarraDeBusca;
 class PaginaVarkelo;
 class VistaBrilho;
 class VistaSemCromo;
@@ -28,6 +32,14 @@ public:
     EstadoVarkelo *estado() const { return estado_; }
     PaginaVarkelo *pagina() const { return pagina_; }
     Abrindo *abrindo() const { return abrindo_; }
+    TelaDeFalha *falha() const { return falha_; }
+    BarraDeBusca *busca() const { return busca_; }
+    // "--inspetor": F12 opens the engine's inspector on the page.
+    void permitirInspetor(bool sim) { inspetorPermitido_ = sim; }
+    // Zoom, find, back and forward, by their shortcuts (and the menu).
+    QList<QAction *> acoesDaPagina() const { return acoesDaPagina_; }
+    // How long the opening may take before the stuck screen shows.
+    static constexpr int segundosDeEspera = 8;
     VistaBrilho *brilho() const { return brilho_; }
     QMenu *menu() const { return menu_; }
     VistaSemCromo *semCromo() const { return semCromo_; }
@@ -52,8 +64,12 @@ protected:
 private:
     void origemMudou();
     void carregandoMudou();
+    void demorou();
+    void paginaFalhou(const QUrl &url, int dominio, int codigo);
+    void tentarDeNovo();
     void atualizarMenu();
     void montarComandos();
+    void montarComandosDaPagina();
 
     QPointer<EstadoVarkelo> estado_;
     VistaSemCromo *semCromo_ = nullptr;
@@ -62,6 +78,12 @@ private:
     Abrindo *abrindo_ = nullptr;
     QGraphicsOpacityEffect *opacidadeAbrindo_ = nullptr;
     AnimacaoMola *fadeAbrindo_ = nullptr;
+    TelaDeFalha *falha_ = nullptr;
+    BarraDeBusca *busca_ = nullptr;
+    QList<QAction *> acoesDaPagina_;
+    bool inspetorPermitido_ = false;
+    QTimer *espera_ = nullptr;
+    QUrl enderecoQueFalhou_;
     VistaBrilho *brilho_ = nullptr;
     BrilhoNoAr *brilhoNoAr_ = nullptr;
 

@@ -30,7 +30,8 @@ QString ponte(qint64 maxBase64)
       // Data too large for the app stays here; the request goes on without it.
       if (nome === 'varkeloArquivo' && corpo !== null && typeof corpo === 'object' &&
           typeof corpo.dados === 'string' && corpo.dados.length > MAX_BASE64)
-        json = JSON.stringify({ acao: typeof corpo.acao === 'string' && corpo.acao.length < 64 ? corpo.acao : null });
+        json = JSON.stringify({ acao: typeof corpo.acao === 'string' && corpo.acao.length < 64 ? corpo.acao : null,
+                                grandeDemais: corpo.dados.length });
       else
         json = JSON.stringify(corpo === undefined ? null : corpo);
       if (json === undefined) json = 'null';
@@ -73,68 +74,137 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
         return QStringLiteral(R"JS((function () {
   if (window.__varkeloCanal) return;
   window.__varkeloCanal = true;
+  var MAX_JSON_ARQUIVO = @MAX_JSON_ARQUIVO@, MAX_JSON = @MAX_JSON@;
+  var nomes = [%2], CHAVE = %5;
+  var topo = (function () { try { return window.top === window; } catch (e) { return false; } })();
+  function valido(nome, json) { return nomes.indexOf(nome) >= 0 && typeof json === 'string'; }
+  if (!topo) {
+    // A frame has no channel of its own: its messages go to the top
+    // document's side, which learns the frame's origin from the browser
+    // (the event's origin), never from the frame.
+    document.addEventListener(%3, function (ev) {
+      var d = ev.detail;
+      if (!Array.isArray(d) || !valido(d[0], d[1])) return;
+      var m = {}; m[CHAVE] = [d[0], d[1]];
+      try { window.top.postMessage(m, '*'); } catch (e) {}
+    });
+    return;
+  }
   var QWebChannel = (function () { var module = {}; %1
     return QWebChannel; })();
-  var MAX_JSON_ARQUIVO = @MAX_JSON_ARQUIVO@, MAX_JSON = @MAX_JSON@;
-  var nomes = [%2];
   var fila = [], ponte = null;
   // The document's origin as this world sees it; the page's scripts cannot
   // change what this world reads.
   function origem() { try { return String(self.origin); } catch (e) { return 'null'; } }
-  function enviar(nome, json) { try { ponte.postar(nome, json, origem()); } catch (e) {} }
+  function enviar(nome, json, o) { try { ponte.postar(nome, json, o); } catch (e) {} }
+  function aceitar(nome, json, o) {
+    if (json.length > (nome === 'varkeloArquivo' ? MAX_JSON_ARQUIVO : MAX_JSON)) {
+      // Too large for the app: a file request goes on without its data, as
+      // JSON.stringify starts the page's own one; any other goes on as its
+      // size alone, so the app can say what it dropped.
+      if (nome !== 'varkeloArquivo') { json = JSON.stringify({ grandeDemais: json.length }); nome = '@GRANDE@' + nome; }
+      else json = JSON.stringify({ acao: json.lastIndexOf('{"acao":"copiar"', 0) === 0 ? 'copiar' : null,
+                                   grandeDemais: json.length });
+    }
+    if (ponte) enviar(nome, json, o); else fila.push([nome, json, o]);
+  }
   document.addEventListener(%3, function (ev) {
     var d = ev.detail;
-    if (!Array.isArray(d) || nomes.indexOf(d[0]) < 0 || typeof d[1] !== 'string') return;
-    var nome = d[0], json = d[1];
-    if (json.length > (nome === 'varkeloArquivo' ? MAX_JSON_ARQUIVO : MAX_JSON)) {
-      if (nome !== 'varkeloArquivo') return;
-      // Too large for the app: the request goes on without its data, as
-      // JSON.stringify starts the page's own one.
-      json = json.lastIndexOf('{"acao":"copiar"', 0) === 0 ? '{"acao":"copiar"}' : '{"acao":null}';
-    }
-    if (ponte) enviar(nome, json); else fila.push([nome, json]);
+    if (!Array.isArray(d) || !valido(d[0], d[1])) return;
+    aceitar(d[0], d[1], origem());
   });
+  // Messages of the page's frames; the page's own listeners never see them.
+  window.addEventListener('message', function (ev) {
+    var d = ev.data;
+    if (d === null || typeof d !== 'object' || !Object.prototype.hasOwnProperty.call(d, CHAVE)) return;
+    ev.stopImmediatePropagation();
+    var m = d[CHAVE];
+    if (ev.source === window || !Array.isArray(m) || !valido(m[0], m[1])) return;
+    aceitar(m[0], m[1], String(ev.origin));
+  }, true);
+  // The transport is there when the document starts; should it come later,
+  // the document's own milestones try again. Nothing polls.
+  var ligando = false;
   function ligar() {
-    if (typeof qt === 'undefined' || !qt.webChannelTransport) { setTimeout(ligar, 5); return; }
+    if (ligando || typeof qt === 'undefined' || !qt.webChannelTransport) return;
+    ligando = true;
     new QWebChannel(qt.webChannelTransport, function (c) {
       ponte = c.objects.%4;
       var pendentes = fila; fila = [];
-      pendentes.forEach(function (m) { enviar(m[0], m[1]); });
+      pendentes.forEach(function (m) { enviar(m[0], m[1], m[2]); });
     });
   }
   ligar();
+  if (!ligando) {
+    document.addEventListener('DOMContentLoaded', ligar, { once: true });
+    window.addEventListener('load', ligar, { once: true });
+  }
 })();)JS")
-            .arg(biblioteca, nomes, evento, nomeDaPonte());
+            .arg(biblioteca, nomes, evento, nomeDaPonte(),
+                 QString::fromUtf8(QJsonDocument(QJsonArray{chaveDosQuadros()}).toJson(QJsonDocument::Compact))
+                     + QStringLiteral("[0]"));
     }();
     QString texto = modelo;
     return texto.replace(QStringLiteral("@MAX_JSON_ARQUIVO@"), QString::number(maxJsonArquivo))
-        .replace(QStringLiteral("@MAX_JSON@"), QString::number(maxJson));
+        .replace(QStringLiteral("@MAX_JSON@"), QString::number(maxJson))
+        .replace(QStringLiteral("@GRANDE@"), prefixoGrandeDemais());
 }
 
-QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio)
+namespace {
+QString json(const QString &v)
 {
-    const auto json = [](const QString &v) {
-        return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
-    };
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+}
+
+// The host rule as a script function of a lower-case host name.
+QString regraDoHost(const QUrl &origem, const QString &dominio)
+{
     // The engine's hosts are lower-case ASCII (IDN in its ACE form).
     const QString casa = origem.host(QUrl::EncodeUnicode).toLower();
     const QString d = QString::fromLatin1(QUrl::toAce(dominio)).toLower();
+    return QStringLiteral(R"JS(function (h) {
+    var casa = %1, dominio = %2;
+    return h === '' || h === casa || h === 'localhost' ||
+      (dominio !== '' && (h === dominio || h.slice(-dominio.length - 1) === '.' + dominio)) ||
+      h.slice(-6) === '.local';
+  })JS")
+        .arg(json(casa), json(d));
+}
+} // namespace
+
+QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio)
+{
     return QStringLiteral(R"JS((function () {
   var emCasa = (function () {
     try {
       var o = location.protocol === 'about:' ? self.origin : location.origin;
       if (!o || o === 'null') return false;
       var h = new URL(o).hostname.toLowerCase().replace(/^\[|\]$/g, '');
-      var casa = %1, dominio = %2;
-      return h === '' || h === casa || h === 'localhost' ||
-        (dominio !== '' && (h === dominio || h.slice(-dominio.length - 1) === '.' + dominio)) ||
-        h.slice(-6) === '.local';
+      return (%1)(h);
     } catch (e) { return false; }
   })();
   if (!emCasa) return;
-%3
+%2
 })();)JS")
-        .arg(json(casa), json(d), corpo);
+        .arg(regraDoHost(origem, dominio), corpo);
+}
+
+QString janelaDeFora(const QUrl &origem, const QString &dominio)
+{
+    return QStringLiteral(R"JS((function () {
+  var abrir = window.open, dentro = %1;
+  if (typeof abrir !== 'function') return;
+  window.open = function (endereco) {
+    var w = abrir.apply(this, arguments);
+    try {
+      if (endereco === undefined || endereco === null || String(endereco) === '') return w;
+      var u = new URL(String(endereco), document.baseURI);
+      if (u.protocol === 'about:' || dentro(u.hostname.toLowerCase().replace(/^\[|\]$/g, ''))) return w;
+    } catch (e) { return w; }
+    return null;
+  };
+})();)JS")
+        .arg(regraDoHost(origem, dominio));
 }
 
 QString diario()

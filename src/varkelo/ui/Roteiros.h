@@ -26,16 +26,25 @@ QString ponte(qint64 maxBase64);
 // The channel's side, in a world of its own that the page's scripts cannot
 // reach (so they never see the channel's transport): takes the handlers'
 // messages, queues them until QWebChannel connects, then hands them over in
-// order. A message whose JSON passes `maxJsonArquivo` (file requests) or
-// `maxJson` (others) never leaves the page; a file request goes on as one
-// without data.
+// order, each with the sending document's origin. A frame's side hands its
+// messages to the top document's by a window message under
+// `chaveDosQuadros`; the top takes the frame's origin from the browser.
+// Nothing polls. A message whose JSON passes `maxJsonArquivo` (file
+// requests) or `maxJson` (others) never leaves the page: a file request goes
+// on as one without data, any other as {"grandeDemais": size} under its
+// handler's name prefixed with `prefixoGrandeDemais`.
 QString canal(qint64 maxJsonArquivo, qint64 maxJson);
+inline QString chaveDosQuadros() { return QStringLiteral("__varkeloQuadro"); }
+inline QString prefixoGrandeDemais() { return QStringLiteral("grande:"); }
 // Wraps `corpo` so it runs only in a document of the app's own hosts, by the
 // same rule as the app's: no host, the host of `origem`, "localhost", the
 // cloud `dominio` or a host under it, a host ending in ".local". Decided from
 // the document's origin when the script starts (about:blank by the origin it
 // inherited; opaque origins are outside).
 QString soEmCasa(const QString &corpo, const QUrl &origem, const QString &dominio);
+// window.open of an address outside (by the same host rule) still reaches
+// the app, which opens it in the browser, and hands the page no window.
+QString janelaDeFora(const QUrl &origem, const QString &dominio);
 QString diario();   // "varkeloDiario": errors, rejections, console.error/warn
 QString imprimir(); // "varkeloImprimir": window.print
 QString acessibilidade(const PreferenciasDoSistema &p);

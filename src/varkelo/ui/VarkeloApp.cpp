@@ -1,6 +1,7 @@
 #include "varkelo/ui/VarkeloApp.h"
 
 #include "ondrel/OndrelFontes.h"
+#include "plataforma/Idioma.h"
 
 DelegadoVarkelo::DelegadoVarkelo(QGuiApplication *app) : QObject(app)
 {
@@ -11,6 +12,8 @@ VarkeloApp::VarkeloApp(int &argc, char **argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Varkelo"));
     setApplicationName(QStringLiteral("Varkelo"));
+    // Before any web engine profile: the engine takes its locale from it.
+    Idioma::portugues();
     delegado_ = new DelegadoVarkelo(this);
     OndrelFontes::registrar();
     estado_ = new EstadoVarkelo(this);

@@ -42,7 +42,7 @@ void VistaSemCromo::configurar()
             QPointer<QWidget> j = janela_;
             QTimer::singleShot(250, this, [j] {
                 if (j && !j->isFullScreen())
-                    j->showFullScreen();
+                    entrarEmTelaCheia(j);
             });
         }
     }
@@ -152,4 +152,55 @@ bool VistaSemCromo::mouse(QObject *o, QEvent *e)
         return true;
     }
     return false;
+}
+
+// --- full screen and the default frame ---------------------------------------
+
+namespace {
+const char *const maximizadaAntes = "varkeloMaximizadaAntesDaTelaCheia";
+} // namespace
+
+void VistaSemCromo::entrarEmTelaCheia(QWidget *janela)
+{
+    if (!janela || janela->isFullScreen())
+        return;
+    janela->setProperty(maximizadaAntes, janela->isMaximized());
+    janela->showFullScreen();
+}
+
+void VistaSemCromo::sairDaTelaCheia(QWidget *janela)
+{
+    if (!janela || !janela->isFullScreen())
+        return;
+    if (janela->property(maximizadaAntes).toBool())
+        janela->showMaximized();
+    else
+        janela->showNormal();
+}
+
+void VistaSemCromo::alternarTelaCheia(QWidget *janela)
+{
+    if (!janela)
+        return;
+    if (janela->isFullScreen())
+        sairDaTelaCheia(janela);
+    else
+        entrarEmTelaCheia(janela);
+}
+
+QRect VistaSemCromo::quadroInicial(const QRect &disponivel, const QSize &minimo)
+{
+    QSize s(1280, 820);
+    if (disponivel.isValid())
+        s = s.boundedTo(disponivel.size()).expandedTo(minimo);
+    QRect r(QPoint(0, 0), s);
+    if (disponivel.isValid()) {
+        r.moveCenter(disponivel.center());
+        // Larger than the area (the minimum wins): from its top left corner.
+        if (r.width() > disponivel.width())
+            r.moveLeft(disponivel.left());
+        if (r.height() > disponivel.height())
+            r.moveTop(disponivel.top());
+    }
+    return r;
 }

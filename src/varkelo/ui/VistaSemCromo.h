@@ -26,6 +26,15 @@ public:
     // A window without title bar and buttons (a frameless top level).
     static void esconderBotoes(QWidget *janela);
 
+    // Full screen in and out: leaving returns to maximised when the window
+    // was maximised as it went in, else to its normal frame.
+    static void entrarEmTelaCheia(QWidget *janela);
+    static void sairDaTelaCheia(QWidget *janela);
+    static void alternarTelaCheia(QWidget *janela);
+    // The default frame: 1280 by 820 points fitted into the screen's
+    // available area (never under the window's minimum), centred there.
+    static QRect quadroInicial(const QRect &disponivel, const QSize &minimo);
+
     static constexpr int bordaDeRedimensionar = 6;
 
 Q_SIGNALS:

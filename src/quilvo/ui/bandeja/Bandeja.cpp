@@ -3,7 +3,12 @@
 #include "core/supervisao/AppState.h"
 #include "core/supervisao/ServerProcess.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "quilvo/ui/bandeja/CliquesFora.h"
 #include "quilvo/ui/bandeja/IconeDaBandeja.h"
+#include "quilvo/ui/bandeja/ItemDeStatus.h"
+#include "quilvo/ui/bandeja/MenuDoShell.h"
+#include "quilvo/ui/bandeja/MenuExportado.h"
+#include "quilvo/ui/bandeja/AparenciaDaBarra.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 #include "core/bandeja/PosicaoDaBandeja.h"
@@ -12,6 +17,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -24,6 +30,10 @@ Bandeja *Bandeja::compartilhado()
         unico = new Bandeja;
     return unico;
 }
+
+ItemDeStatus *Bandeja::itemSni() const { return m_sni.data(); }
+
+bool Bandeja::instalado() const { return m_item || m_sni; }
 
 void Bandeja::definirAoFechar(std::function<void()> f)
 {
@@ -38,6 +48,7 @@ void Bandeja::instalar(AppState *estado)
         return;
     // A new state after the old one ended (tests): start over.
     delete m_item.data();
+    delete m_sni.data();
     delete m_icone;
     delete m_menu;
     fecharAgora();
@@ -52,9 +63,10 @@ void Bandeja::instalar(AppState *estado)
 
 void Bandeja::tentarInstalarIcone()
 {
-    if (m_item || !m_estado)
+    if (instalado() || !m_estado)
         return;
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    const bool sni = ItemDeStatus::hostDisponivel();
+    if (!sni && !QSystemTrayIcon::isSystemTrayAvailable()) {
         // No tray host yet (the session is still starting, or the desktop
         // has none): ask again; the main window stays reachable meanwhile.
         if (!m_esperaBandeja) {
@@ -72,6 +84,56 @@ void Bandeja::tentarInstalarIcone()
     if (m_esperaBandeja) {
         m_esperaBandeja->deleteLater();
         m_esperaBandeja = nullptr;
+    }
+    if (sni) {
+        m_sni = new ItemDeStatus(QStringLiteral("Quilvo"), this);
+        m_sni->definirImagens(m_icone->imagens());
+        connect(m_sni, &ItemDeStatus::ativado, this, [this](const QPoint &onde) {
+            if (!onde.isNull())
+                m_pontoDoHost = onde;
+            cliqueNoIcone();
+        });
+        connect(m_sni, &ItemDeStatus::menuPedido, this, [this](const QPoint &onde) {
+            if (!onde.isNull())
+                m_pontoDoHost = onde;
+            mostrarMenu(onde.isNull() ? QCursor::pos() : onde);
+        });
+        // Plasma asks for our menu with ContextMenu(x, y); GNOME's
+        // AppIndicator extension shows an item only with an exported menu,
+        // and XFCE's tray shows only that one on a secondary click.
+        const auto desktop = AparenciaDaBarra::fonteDoAmbiente(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+        if (desktop != AparenciaDaBarra::Fonte::plasma) {
+            auto *exportado = new MenuExportado(m_menu, m_sni);
+            if (exportado->exportar()) {
+                m_sni->definirMenu(QString::fromLatin1(MenuExportado::caminho));
+                // GNOME's extension opens that menu on a single primary
+                // click too (Activate only on a double one): that click
+                // opens the panel, the secondary one keeps the menu. Which
+                // button it was comes from the mouse-downs we hear, a moment
+                // later (the X server and the bus are separate channels).
+                if (desktop == AparenciaDaBarra::Fonte::gnome && cliques()->ligar(true)) {
+                    m_ouvirSempre = true;
+                    connect(exportado, &MenuExportado::aberto, this, [this] {
+                        QTimer::singleShot(esperaPeloBotaoMs, this, [this] {
+                            const bool primario = m_ultimoBotao == 1 && m_ultimoBotaoEm.isValid()
+                                && m_ultimoBotaoEm.elapsed() < 1000;
+                            if (!primario || !MenuDoShell::fechar())
+                                return;
+                            m_pontoDoHost = QCursor::pos();
+                            cliqueNoIcone();
+                        });
+                    });
+                }
+            }
+        }
+        if (m_sni->registrar()) {
+            emit iconeInstalado();
+            return;
+        }
+        // The bus refused the item: the XEmbed tray, if there is one.
+        delete m_sni.data();
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            return;
     }
     m_item = new QSystemTrayIcon(m_icone->icone(), this);
     m_item->setToolTip(QStringLiteral("Quilvo"));
@@ -142,6 +204,54 @@ void Bandeja::aplicarIcone()
 {
     if (m_item)
         m_item->setIcon(m_icone->icone());
+    if (m_sni)
+        m_sni->definirImagens(m_icone->imagens());
+}
+
+void Bandeja::mostrarMenu(const QPoint &onde)
+{
+    if (!m_menu)
+        return;
+    // Under (or above, beside) the icon, like the panel.
+    const QRect icone = retanguloPeloPonto(onde);
+    QScreen *tela = QGuiApplication::screenAt(onde);
+    if (!tela)
+        tela = QGuiApplication::primaryScreen();
+    m_menuApareceu = true;
+    m_menu->ensurePolished();
+    const QSize s = m_menu->sizeHint();
+    m_menu->popup(tela ? PosicaoDaBandeja::posicionar(QRectF(icone), QRectF(tela->availableGeometry()), QSizeF(s))
+                             .toPoint()
+                       : onde);
+}
+
+CliquesFora *Bandeja::cliques()
+{
+    if (!m_cliques) {
+        m_cliques = new CliquesFora(this);
+        connect(m_cliques, &CliquesFora::pressionado, this, [this](const QPoint &onde, int botao) {
+            m_ultimoBotao = botao;
+            m_ultimoBotaoEm.start();
+            cliqueFora(onde);
+        });
+    }
+    return m_cliques;
+}
+
+void Bandeja::cliqueFora(const QPoint &onde)
+{
+    if (!aberto())
+        return;
+    if (m_painel->frameGeometry().contains(onde))
+        return;
+    // The panel's own popups (a list opened from it, a tooltip).
+    if (QWidget *popup = QApplication::activePopupWidget(); popup && popup->frameGeometry().contains(onde))
+        return;
+    // On the icon this same press is followed by the host's click: that
+    // click must not open the panel again.
+    m_fechadoPorFora.start();
+    m_pontoDoFechamento = onde;
+    fechar();
 }
 
 bool Bandeja::aberto() const
@@ -153,7 +263,8 @@ void Bandeja::cliqueNoIcone()
 {
     // The press on the icon took the activation from the open panel, which
     // closed: the icon's own click must not open it again.
-    if (m_fechadoPorFora.isValid() && m_fechadoPorFora.elapsed() < mesmoCliqueMs) {
+    if (m_fechadoPorFora.isValid() && m_fechadoPorFora.elapsed() < mesmoCliqueMs
+        && (QCursor::pos() - m_pontoDoFechamento).manhattanLength() <= mesmoLugar) {
         m_fechadoPorFora.invalidate();
         return;
     }
@@ -189,6 +300,7 @@ void Bandeja::abrir()
             if (!aberto())
                 return;
             m_fechadoPorFora.start();
+            m_pontoDoFechamento = QCursor::pos();
             fechar();
         });
         connect(this, &QObject::destroyed, m_painel, &QObject::deleteLater);
@@ -207,6 +319,7 @@ void Bandeja::abrir()
     m_painel->raise();
     m_painel->activateWindow();
     m_painel->desvanecer(1, JanelaFlutuanteDaBandeja::entradaMs);
+    cliques()->ligar(true);
     emit abriu();
 }
 
@@ -215,6 +328,8 @@ void Bandeja::fechar()
     if (!m_painel || !m_painel->isVisible() || m_painel->property("fechando").toBool())
         return;
     m_painel->setProperty("fechando", true);
+    if (m_cliques && !m_ouvirSempre)
+        m_cliques->ligar(false);
     QPointer<JanelaFlutuanteDaBandeja> painel = m_painel;
     QPointer<Bandeja> eu(this);
     m_painel->desvanecer(0, JanelaFlutuanteDaBandeja::saidaMs, [painel, eu] {
@@ -230,6 +345,8 @@ void Bandeja::fechar()
 
 void Bandeja::fecharAgora()
 {
+    if (m_cliques && !m_ouvirSempre)
+        m_cliques->ligar(false);
     if (!m_painel)
         return;
     m_painel->setProperty("fechando", false);
@@ -269,9 +386,29 @@ QRect Bandeja::retanguloDoIcone() const
         return m_retanguloDado;
     if (m_item && m_item->geometry().isValid())
         return m_item->geometry();
-    // Only the pointer is known: the icon lies between it and the usable
-    // area of its screen (the panel's bar is outside that area).
-    const QPoint p = m_pontoDoClique.isNull() ? QCursor::pos() : m_pontoDoClique;
+    if (!m_pontoDoHost.isNull())
+        return retanguloPeloPonto(m_pontoDoHost);
+    if (!m_pontoDoClique.isNull())
+        return retanguloPeloPonto(m_pontoDoClique);
+    // Nothing known: the far end of the bar, where trays sit (the top right
+    // corner when no bar takes room from the screen).
+    QScreen *tela = QGuiApplication::primaryScreen();
+    if (!tela)
+        return retanguloPeloPonto(QCursor::pos());
+    const QRect g = tela->geometry(), util = tela->availableGeometry();
+    if (util.bottom() < g.bottom() && util.top() == g.top())
+        return retanguloPeloPonto(QPoint(g.right(), g.bottom()));
+    if (util.left() > g.left() && util.top() == g.top() && util.bottom() == g.bottom())
+        return retanguloPeloPonto(QPoint(g.left(), g.bottom()));
+    if (util.right() < g.right() && util.top() == g.top() && util.bottom() == g.bottom())
+        return retanguloPeloPonto(QPoint(g.right(), g.bottom()));
+    return retanguloPeloPonto(QPoint(g.right(), g.top()));
+}
+
+QRect Bandeja::retanguloPeloPonto(const QPoint &p)
+{
+    // The icon lies between the point and the usable area of its screen
+    // (the bar is outside that area).
     QScreen *tela = QGuiApplication::screenAt(p);
     if (!tela)
         tela = QGuiApplication::primaryScreen();

@@ -1,9 +1,10 @@
 #pragma once
-// Quilvo in the tray: the status icon (a QSystemTrayIcon: StatusNotifierItem
-// where a host is registered, the XEmbed tray otherwise) with its live image
-// and a small menu, and the floating panel that opens by the icon with the
-// panel content. A click on the icon toggles the panel; Escape, a click
-// elsewhere or another click on the icon closes it. One per process.
+// Quilvo in the tray: the status icon (our own StatusNotifierItem where a
+// host is registered, so the host's click positions reach us; Qt's
+// QSystemTrayIcon on the XEmbed tray otherwise) with its live image and a
+// small menu, and the floating panel that opens by the icon with the panel
+// content. A click on the icon toggles the panel; Escape, a mouse-down
+// anywhere else or another click on the icon closes it. One per process.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
@@ -17,7 +18,9 @@
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 
 class AppState;
+class CliquesFora;
 class IconeDaBandeja;
+class ItemDeStatus;
 class QAction;
 class QMenu;
 class QTimer;
@@ -40,30 +43,46 @@ public:
 
     JanelaFlutuanteDaBandeja *painel() const { return m_painel; }
     ConteudoDaBandeja *conteudo() const { return m_conteudo; }
+    // The XEmbed fallback's icon, or the StatusNotifierItem: one of them
+    // once the icon is installed.
     QSystemTrayIcon *item() const { return m_item; }
+    ItemDeStatus *itemSni() const;
+    bool instalado() const;
     IconeDaBandeja *icone() const { return m_icone; }
     QMenu *menu() const { return m_menu; }
     bool aberto() const;
     QSizeF tamanho() const { return m_tamanho; }
 
-    // Where the icon is on the screen: the tray's report when it gives one,
-    // else the pointer at the last click. Tests and hosts without geometry
-    // can set it.
+    // Where the icon is on the screen: the tray's report when it gives one
+    // (the XEmbed icon's geometry, the point a StatusNotifierItem host sends
+    // with a click, remembered for later openings), else the pointer at the
+    // last click, else the end of the bar where trays sit. Tests can set it.
     void definirRetanguloDoIcone(const QRect &r) { m_retanguloDado = r; }
     QRect retanguloDoIcone() const;
+    // The icon's rectangle when only a point on or by it is known: from the
+    // point to the bar's edge of the usable area.
+    static QRect retanguloPeloPonto(const QPoint &p);
+
+    // Shows our menu by the icon (a host's secondary click at `onde`).
+    void mostrarMenu(const QPoint &onde);
 
     // What quitting does after stopping the server (tests replace it).
     void definirAoFechar(std::function<void()> f);
 
-    // A click that closed the panel (it lost activation) within this time
-    // before the icon's own click is that same click.
+    // A mouse-down that closed the panel (or its losing activation) within
+    // this time before the icon's own click, at the same place, is that same
+    // click; a quick click elsewhere is another one.
     static constexpr int mesmoCliqueMs = 350;
+    static constexpr int mesmoLugar = 8;
     static constexpr int esperaPorBandejaMs = 2000;
     static constexpr int tentativasFrequentes = 30;
     static constexpr int esperaLongaPorBandejaMs = 30000;
     // Where the host reports a context click and shows no menu of ours
     // within this time, the click toggles the panel.
     static constexpr int esperaPeloMenuMs = 300;
+    // How long after a host opened our exported menu the mouse-down that did
+    // it is surely heard.
+    static constexpr int esperaPeloBotaoMs = 60;
 
 signals:
     void iconeInstalado();
@@ -78,10 +97,18 @@ private:
     void fecharAgora();
     void medir();
     void aplicarIcone();
+    void cliqueFora(const QPoint &onde);
+    CliquesFora *cliques();
     bool eventFilter(QObject *o, QEvent *e) override;
 
     QPointer<AppState> m_estado;
     QPointer<QSystemTrayIcon> m_item;
+    QPointer<ItemDeStatus> m_sni;
+    CliquesFora *m_cliques = nullptr;
+    QPoint m_pontoDoHost;
+    bool m_ouvirSempre = false;
+    int m_ultimoBotao = 0;
+    QElapsedTimer m_ultimoBotaoEm;
     IconeDaBandeja *m_icone = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_acaoServidor = nullptr;
@@ -93,6 +120,7 @@ private:
     QRect m_retanguloDado;
     QPoint m_pontoDoClique;
     QElapsedTimer m_fechadoPorFora;
+    QPoint m_pontoDoFechamento;
     bool m_menuApareceu = false;
     std::function<void()> m_aoFechar;
 };

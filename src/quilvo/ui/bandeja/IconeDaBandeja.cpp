@@ -2,6 +2,7 @@
 
 #include "core/supervisao/AppState.h"
 #include "core/bandeja/LuzAtividade.h"
+#include "quilvo/ui/bandeja/AparenciaDaBarra.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -81,11 +82,12 @@ IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
     : QObject(parent),
       m_estado(estado),
       m_luz(new LuzAtividade(estado, this)),
+      m_barra(new AparenciaDaBarra(this)),
       m_anim(new QVariantAnimation(this))
 {
     m_aspecto.luz = m_luz->aparenciaAtual();
     m_aspecto.mostrarLuz = estado->mostrarLuzAtividade();
-    m_aspecto.tracoClaro = tracoClaro();
+    m_aspecto.tracoClaro = m_barra->traco() == QColor(Qt::white);
 
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         // Setting up the next fade re-evaluates the stopped one (its end
@@ -111,25 +113,22 @@ IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
         a.mostrarLuz = m_estado->mostrarLuzAtividade();
         definir(a);
     });
-    // The desktop's colour scheme changed: the drawing follows the panel.
-    qGuiApp->installEventFilter(this);
-}
-
-bool IconeDaBandeja::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == qGuiApp && e->type() == QEvent::ApplicationPaletteChange) {
+    // The bar changed (a light or dark switch of the desktop): the drawing
+    // follows it. Quilvo's own theme never reaches here.
+    connect(m_barra, &AparenciaDaBarra::mudou, this, [this] {
         auto a = m_aspecto;
-        a.tracoClaro = tracoClaro();
+        a.tracoClaro = m_barra->traco() == QColor(Qt::white);
         definir(a);
-    }
-    return QObject::eventFilter(o, e);
+    });
 }
 
-bool IconeDaBandeja::tracoClaro()
+QList<QImage> IconeDaBandeja::imagens() const
 {
-    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
-        return true;
-    return QGuiApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+    QList<QImage> r;
+    const QIcon i = icone();
+    for (int lado : ladosSni)
+        r << i.pixmap(QSize(lado, lado), 1.0).toImage();
+    return r;
 }
 
 QIcon IconeDaBandeja::icone() const { return QIcon(new MotorDoIcone(m_aspecto)); }

@@ -6,9 +6,12 @@
 #include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
+class AparenciaDaBarra;
 class AppState;
 class LuzAtividade;
 class QVariantAnimation;
@@ -28,9 +31,12 @@ public:
     // How many pictures were drawn so far (benchmarks).
     static qint64 desenhos();
 
-    // White on a dark panel, black on a light one: GNOME Shell's bar is always
-    // dark; elsewhere the desktop's palette tells.
-    static bool tracoClaro();
+    // The pictures a StatusNotifierItem host gets, at the sizes hosts use.
+    QList<QImage> imagens() const;
+    static constexpr int ladosSni[] = {16, 22, 32, 48};
+
+    // The bar the icon sits on: white on a dark one, black on a light one.
+    AparenciaDaBarra *barra() const { return m_barra; }
 
     // Sets the glow's step at once (benchmarks).
     void definirBrilhoParaMedir(qreal b)
@@ -43,15 +49,13 @@ public:
 signals:
     void mudou();
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     void definir(const IndicadorDaBandeja::Aspecto &a);
     void animarBrilho(bool aceso);
 
     QPointer<AppState> m_estado;
     LuzAtividade *m_luz;
+    AparenciaDaBarra *m_barra;
     QVariantAnimation *m_anim;
     IndicadorDaBandeja::Aspecto m_aspecto;
 };

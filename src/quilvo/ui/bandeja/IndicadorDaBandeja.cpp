@@ -4,33 +4,54 @@
 #include "quilvo/ui/bandeja/LogoVarkelo.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
-namespace {
-// Room kept after the light so its glow (1.35 × 4 + 2.5 from its centre)
-// fits; above and below, the 16-point logo already leaves enough.
-constexpr qreal folgaDoBrilho = 4;
-} // namespace
-
-QSizeF IndicadorDaBandeja::tamanhoNatural(bool mostrarLuz)
-{
-    return mostrarLuz ? QSizeF(LogoVarkelo::lado + entre + IndicadorLuz::lado, LogoVarkelo::lado)
-                      : QSizeF(LogoVarkelo::lado, LogoVarkelo::lado);
-}
+QSizeF IndicadorDaBandeja::tamanhoNatural(bool) { return QSizeF(LogoVarkelo::lado, LogoVarkelo::lado); }
 
 void IndicadorDaBandeja::pintar(QPainter &p, const QRectF &area, const Aspecto &a)
 {
-    const QSizeF natural = tamanhoNatural(a.mostrarLuz);
-    const qreal folga = a.mostrarLuz ? folgaDoBrilho : 0;
-    const QSizeF comFolga(natural.width() + folga, natural.height());
-    const qreal escala = std::min(area.width() / comFolga.width(), area.height() / comFolga.height());
+    const qreal lado = std::min(area.width(), area.height());
+    const QRectF quadrado(area.center() - QPointF(lado / 2, lado / 2), QSizeF(lado, lado));
+    // The logo and its badge go on a layer of their own, so the gap cut
+    // around the badge takes away only the logo under it.
+    QImage camada(QSize(int(std::ceil(lado)), int(std::ceil(lado))) * 4, QImage::Format_ARGB32_Premultiplied);
+    camada.fill(Qt::transparent);
+    {
+        QPainter c(&camada);
+        c.setRenderHint(QPainter::Antialiasing);
+        c.scale(4, 4);
+        c.save();
+        c.scale(lado / LogoVarkelo::lado, lado / LogoVarkelo::lado);
+        LogoVarkelo::pintar(c, QPointF(0, 0), a.tracoClaro ? QColor(Qt::white) : QColor(Qt::black));
+        c.restore();
+        if (a.mostrarLuz) {
+            const qreal d = lado * fracaoDoSelo;
+            // While it glows the badge swells a little towards the logo's
+            // centre, with part of its halo.
+            const qreal escala = d / IndicadorLuz::lado;
+            const qreal b = std::clamp<qreal>(a.brilho, 0, 1);
+            const qreal alcance =
+                escala * (IndicadorLuz::lado / 2 * (1 + (LuzAtividade::escalaBrilhando - 1) * b) + haloDentro * b);
+            const QPointF centro(lado - alcance, lado - alcance);
+            c.setCompositionMode(QPainter::CompositionMode_Clear);
+            c.setPen(Qt::NoPen);
+            c.setBrush(Qt::black);
+            const qreal recorte = d / 2 + lado * fracaoDoRecorte;
+            c.drawEllipse(centro, recorte, recorte);
+            c.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // The halo ends in a circle touching the slot's edges, not in
+            // the slot's square corner.
+            QPainterPath dentro;
+            dentro.addEllipse(centro, alcance, alcance);
+            c.setClipPath(dentro);
+            c.translate(centro);
+            c.scale(escala, escala);
+            IndicadorLuz::pintar(c, QPointF(0, 0), a.luz, a.brilho);
+        }
+    }
     p.save();
-    p.translate(area.center());
-    p.scale(escala, escala);
-    p.translate(-comFolga.width() / 2, -natural.height() / 2);
-    LogoVarkelo::pintar(p, QPointF(0, 0), a.tracoClaro ? QColor(Qt::white) : QColor(Qt::black));
-    if (a.mostrarLuz)
-        IndicadorLuz::pintar(p, QPointF(LogoVarkelo::lado + entre + IndicadorLuz::lado / 2, natural.height() / 2),
-                             a.luz, a.brilho);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(quadrado, camada);
     p.restore();
 }
 

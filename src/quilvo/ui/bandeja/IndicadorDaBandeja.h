@@ -1,8 +1,8 @@
 #pragma once
-// The tray icon's drawing: the logo and, 3 points after it, the activity
-// light (the logo alone when the light is switched off). A tray slot is
-// square, so the drawing keeps its proportions and is centred in it, with
-// room around the light for its glow.
+// The tray icon's drawing: the logo filling the square tray slot and, while
+// the activity light is switched on, the light as a badge over the logo's
+// lower right corner (a thin gap cut around it keeps the two apart), so the
+// logo never shrinks to make room for it.
 #include "core/bandeja/LuzAtividade.h"
 
 #include <QColor>
@@ -16,16 +16,22 @@ struct IndicadorDaBandeja {
         LuzAtividade::Aparencia luz{LuzAtividade::Cor::cinza, 0.55};
         qreal brilho = 0; // 0 at rest .. 1 glowing
         bool mostrarLuz = true;
-        bool tracoClaro = true; // white drawing (dark panel) or black
+        bool tracoClaro = true; // white drawing (dark bar) or black
         bool operator==(const Aspecto &) const = default;
     };
 
-    static constexpr qreal entre = 3;
-    // The drawing's own size in points: 27 × 16 with the light, 16 × 16
-    // without.
+    // The badge's width as a share of the slot, and the gap cut around it.
+    static constexpr qreal fracaoDoSelo = 0.46;
+    static constexpr qreal fracaoDoRecorte = 0.07;
+    // How much of the glow's halo (in the light's own points) stays inside
+    // the slot: the badge moves inwards by that while it glows.
+    static constexpr qreal haloDentro = 1.0;
+
+    // The drawing's own size in points: the 16-point logo, with or without
+    // the light (the light sits on it).
     static QSizeF tamanhoNatural(bool mostrarLuz);
 
-    // Paints the drawing centred in `area`, scaled to fit it.
+    // Paints the drawing into the largest square centred in `area`.
     static void pintar(QPainter &p, const QRectF &area, const Aspecto &a);
     // The icon for a tray slot of `lado` device-independent pixels.
     static QPixmap desenhar(int lado, qreal dpr, const Aspecto &a);

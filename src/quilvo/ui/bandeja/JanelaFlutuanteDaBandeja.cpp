@@ -1,8 +1,13 @@
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 
 #include "ondrel/TemaAtual.h"
+#include "quilvo/ui/bandeja/ConexaoX11.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
+#include <QRegion>
+
+#include <xcb/xcb.h>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,7 +18,7 @@ JanelaFlutuanteDaBandeja::JanelaFlutuanteDaBandeja(QWidget *pai)
       m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("painel-flutuante"));
-    setWindowTitle(QStringLiteral("Quilvo"));
+    setWindowTitle(titulo());
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     TemaAtual::seguir(this);
@@ -83,9 +88,59 @@ void JanelaFlutuanteDaBandeja::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+bool JanelaFlutuanteDaBandeja::haCompositor()
+{
+    // Wayland composes always; offscreen has nothing behind the window.
+    xcb_connection_t *c = ConexaoX11::conexao();
+    if (!c)
+        return true;
+    const xcb_screen_t *tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    int numero = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data != tela; xcb_screen_next(&it))
+        ++numero;
+    const QByteArray nome = "_NET_WM_CM_S" + QByteArray::number(numero);
+    xcb_intern_atom_reply_t *atomo =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(nome.size()), nome.constData()), nullptr);
+    if (!atomo)
+        return false;
+    xcb_get_selection_owner_reply_t *dono =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomo->atom), nullptr);
+    const bool ha = dono && dono->owner != XCB_NONE;
+    free(dono);
+    free(atomo);
+    return ha;
+}
+
+QRegion JanelaFlutuanteDaBandeja::formaArredondada(const QSize &s)
+{
+    // The rounded sheet as a one-bit mask (a pixel belongs where the sheet
+    // covers at least half of it).
+    QBitmap b(s);
+    b.fill(Qt::color0);
+    QPainter p(&b);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(s)), canto, canto);
+    p.end();
+    return QRegion(b);
+}
+
+void JanelaFlutuanteDaBandeja::ajustarForma()
+{
+    // With a compositor the translucent corners show what is behind them;
+    // without one they would show black: the window takes the sheet's shape.
+    if (haCompositor())
+        clearMask();
+    else
+        setMask(formaArredondada(size()));
+}
+
 bool JanelaFlutuanteDaBandeja::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowDeactivate)
         emit desativado();
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+        ajustarForma();
     return QWidget::event(e);
 }

@@ -4,7 +4,7 @@
 // the theme's page colour (0.42 opaque in dark themes, 0.38 in light ones)
 // over a plain translucent base. It fades in and out on its own opacity and
 // tells its owner about Escape and about losing activation (a click
-// elsewhere).
+// elsewhere). Without a compositor it takes the rounded shape as its mask.
 #include <QWidget>
 #include <functional>
 
@@ -29,6 +29,13 @@ public:
     // shape, with a hairline border.
     static void pintarFundo(QPainter &p, const QRectF &r, const Tema &t);
 
+    // The window's own title, distinct from the main window's.
+    static QString titulo() { return QStringLiteral("Quilvo · bandeja"); }
+    // Whether a compositing manager runs (on X11, the owner of _NET_WM_CM_Sn).
+    static bool haCompositor();
+    // The rounded sheet's shape for a window of size `s`.
+    static QRegion formaArredondada(const QSize &s);
+
     // The fade's current value (0: gone .. 1: fully shown).
     qreal opacidade() const { return m_opacidade; }
     // Fades to `alvo`; `terminou` is called at the end of this fade (not if
@@ -47,6 +54,7 @@ protected:
 
 private:
     void definirOpacidade(qreal o);
+    void ajustarForma();
     qreal m_opacidade = 0;
     QVariantAnimation *m_anim;
 };

@@ -1,4 +1,6 @@
 #include "quilvo/ui/bandeja/PainelDaBandeja.h"
+#include "ondrel/Contraste.h"
+#include "ondrel/FocoDeTeclado.h"
 
 #include "ondrel/Aparecer.h"
 #include "core/supervisao/AppState.h"
@@ -33,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -45,10 +48,10 @@ namespace {
 int g_naTela = 0;
 
 // A borderless text button of the footer: the label alone, dimmed while
-// pressed.
-class BotaoDeTexto : public QAbstractButton {
+// pressed, with the keyboard ring around it under Tab focus.
+class BotaoDeTexto : public FocoDeTeclado<QAbstractButton> {
 public:
-    explicit BotaoDeTexto(const QString &texto, QWidget *pai = nullptr) : QAbstractButton(pai)
+    explicit BotaoDeTexto(const QString &texto, QWidget *pai = nullptr) : FocoDeTeclado<QAbstractButton>(pai)
     {
         setText(texto);
         setCursor(Qt::PointingHandCursor);
@@ -71,6 +74,18 @@ protected:
             c.setAlphaF(0.6f);
         p.setPen(c);
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (focoDeTeclado()) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Contraste::paraTexto(this, TemaAtual::atual().azul, TemaAtual::atual(), Contraste::grande), 1.5));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+        }
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            animateClick();
+        else
+            FocoDeTeclado<QAbstractButton>::keyPressEvent(e);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "quilvo/ui/componentes/CaixaDeMarcar.h"
+#include "ondrel/Contraste.h"
 
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/TemaAtual.h"
@@ -55,7 +56,7 @@ void CaixaDeMarcar::paintEvent(QPaintEvent *)
     const QRectF caixa(1, (height() - lado) / 2.0, lado, lado);
     pintar(p, caixa, isChecked(), t);
     p.setFont(fonte());
-    p.setPen(t.texto);
+    p.setPen(Contraste::paraTexto(this, t.texto, t));
     p.drawText(QRectF(caixa.right() + entreCaixaERotulo, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
                text());
     if (focoDeTeclado()) {

@@ -1,4 +1,5 @@
 #include "quilvo/ui/componentes/ContagemGrande.h"
+#include "ondrel/Contraste.h"
 
 #include <QPainter>
 #include <cmath>
@@ -82,10 +83,10 @@ void ContagemGrande::paintEvent(QPaintEvent *)
     const qreal base = fn.ascent();
     const QString n = QString::number(m_mostrado);
     p.setFont(m_fonteNumero);
-    p.setPen(t.texto);
+    p.setPen(Contraste::paraTexto(this, t.texto, t, Contraste::grande));
     p.drawText(QPointF(0, base), n);
     p.setFont(m_fontePalavras);
-    p.setPen(t.textoSec);
+    p.setPen(Contraste::paraTexto(this, t.textoSec, t));
     const qreal x = std::max(m_larguraDoNumero, fn.horizontalAdvance(n)) + m_entre;
     p.drawText(QPointF(x, base), fp.elidedText(m_palavras, Qt::ElideRight, std::max<qreal>(0, width() - x)));
 }

@@ -42,9 +42,15 @@ QSize GradeAdaptativa::sizeHint() const
 
 QSize GradeAdaptativa::minimumSize() const
 {
+    // The height depends on the width (heightForWidth); the least it can be
+    // is its tallest item. The one-column height here would hold every
+    // enclosing scroll area at that height, whatever the width.
     const QMargins m = contentsMargins();
-    const int w = int(m_larguraMinima) + m.left() + m.right();
-    return {w, heightForWidth(w)};
+    int h = 0;
+    for (QLayoutItem *i : m_itens)
+        if (!i->isEmpty())
+            h = std::max(h, i->minimumSize().height());
+    return {int(m_larguraMinima) + m.left() + m.right(), h + m.top() + m.bottom()};
 }
 
 void GradeAdaptativa::setGeometry(const QRect &r)

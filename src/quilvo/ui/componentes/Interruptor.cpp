@@ -1,4 +1,5 @@
 #include "quilvo/ui/componentes/Interruptor.h"
+#include "ondrel/Contraste.h"
 
 #include <QPainter>
 
@@ -67,7 +68,7 @@ void Interruptor::paintEvent(QPaintEvent *)
         p.setOpacity(0.42);
     const QRectF chave(width() - larguraDaChave - 1, (height() - alturaDaChave) / 2, larguraDaChave, alturaDaChave);
     p.setFont(font());
-    p.setPen(t.texto);
+    p.setPen(Contraste::paraTexto(this, t.texto, t));
     const QFontMetrics fm(font());
     p.drawText(QRectF(0, 0, chave.left() - 12, height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(text(), Qt::ElideRight, int(chave.left() - 12)));

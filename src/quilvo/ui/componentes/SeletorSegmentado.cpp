@@ -1,4 +1,5 @@
 #include "quilvo/ui/componentes/SeletorSegmentado.h"
+#include "ondrel/Contraste.h"
 
 #include "quilvo/ui/componentes/Estilos.h"
 #include "ondrel/Tipografia.h"
@@ -53,7 +54,7 @@ void SeletorSegmentado::paintEvent(QPaintEvent *)
     }
     for (int i = 0; i < m_rotulos.size(); ++i) {
         p.setFont(Estilos::inter(Tipografia::Tamanho::legenda, i == m_atual ? QFont::DemiBold : QFont::Normal));
-        p.setPen(i == m_atual ? t.texto : t.textoSec);
+        p.setPen(Contraste::paraTexto(this, i == m_atual ? t.texto : t.textoSec, t));
         p.drawText(segmento(i), Qt::AlignCenter, m_rotulos[i]);
     }
 }

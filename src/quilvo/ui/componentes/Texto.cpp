@@ -1,5 +1,7 @@
 #include "quilvo/ui/componentes/Texto.h"
 
+#include "ondrel/Contraste.h"
+
 #include "quilvo/ui/componentes/Estilos.h"
 #include "quilvo/ui/componentes/TextoDeFora.h"
 
@@ -97,7 +99,10 @@ QColor Texto::corAtual() const
 {
     const Tema &t = tema();
     const QColor base = m_papel ? Estilos::cor(*m_papel, t) : (m_tom == Tom::texto ? t.texto : t.textoSec);
-    return comOpacidade(base, m_opacidade);
+    // Large type (a big number, a headline) needs 3:1, any other 4.5:1.
+    const bool grande = m_fonte.pointSizeF() >= 18 || (m_fonte.pointSizeF() >= 14 && m_fonte.bold());
+    return Contraste::paraTexto(this, comOpacidade(base, m_opacidade), t,
+                                grande ? Contraste::grande : Contraste::texto);
 }
 
 QSize Texto::sizeHint() const

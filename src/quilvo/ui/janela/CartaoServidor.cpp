@@ -43,9 +43,11 @@ CartaoServidor::CartaoServidor(AppState *estado, QWidget *pai)
     auto *ocioso = new QHBoxLayout;
     ocioso->setSpacing(Medidas::sobNota);
     m_ponto = new PontoVivo(QColor(), 7, false);
-    ocioso->addWidget(m_ponto);
+    ocioso->addWidget(m_ponto, 0, Qt::AlignTop);
+    // The idle sentence is said whole, over two lines on a narrow card.
     m_ocioso = new Texto(QString(), Tipografia::legenda());
     m_ocioso->setObjectName(QStringLiteral("ocioso"));
+    m_ocioso->setQuebrar(true);
     ocioso->addWidget(m_ocioso, 1);
     coluna->addLayout(ocioso);
 

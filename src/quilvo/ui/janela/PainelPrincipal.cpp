@@ -1,4 +1,5 @@
 #include "quilvo/ui/janela/PainelPrincipal.h"
+#include "ondrel/Contraste.h"
 #include "ondrel/FocoDeTeclado.h"
 
 #include <QFocusEvent>
@@ -99,7 +100,10 @@ protected:
         }
         static const QFont f = FontesQuilvo::inter(Tipografia::Tamanho::texto, QFont::Medium);
         p.setFont(f);
-        p.setPen(t.texto);
+        QList<QColor> sob = Contraste::fundosSob(this, t);
+        if (m_escolhido)
+            sob = Contraste::comCamada(sob, comOpacidade(t.azul, 0.22));
+        p.setPen(Contraste::legivel(t.texto, sob));
         const QFontMetrics fm(f);
         p.drawText(r.adjusted(10, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    fm.elidedText(PainelPrincipal::tituloDaSecao(m_secao), Qt::ElideRight, width() - 16));
@@ -168,7 +172,12 @@ namespace {
 // 0.35 over it, and a hairline on its right edge.
 class FundoDaBarra : public QWidget {
 public:
-    FundoDaBarra() { TemaAtual::seguir(this); }
+    FundoDaBarra()
+    {
+        TemaAtual::seguir(this);
+        // Its rows' texts read on this tint, not on the bare page.
+        Contraste::marcarCamada(this, [](const Tema &t) { return comOpacidade(t.painel, 0.35); });
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -268,6 +277,9 @@ PainelPrincipal::PainelPrincipal(AppState *estado, QWidget *pai) : QWidget(pai),
     m_rolagem->setFrameShape(QFrame::NoFrame);
     m_rolagem->setWidgetResizable(true);
     m_rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control (the area scrolls each one into
+    // view); the area itself is no stop, since it shows no focus of its own.
+    m_rolagem->setFocusPolicy(Qt::NoFocus);
     m_rolagem->viewport()->setAutoFillBackground(false);
     m_palco = new QWidget;
     m_palco->setAutoFillBackground(false);

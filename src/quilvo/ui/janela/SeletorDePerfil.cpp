@@ -1,4 +1,5 @@
 #include "quilvo/ui/janela/SeletorDePerfil.h"
+#include "ondrel/Contraste.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -189,7 +190,7 @@ void SeletorDePerfil::paintEvent(QPaintEvent *)
     for (Perfil perfil : perfis()) {
         const bool escolhido = perfil == m_perfil;
         p.setFont(fonte(escolhido));
-        p.setPen(escolhido ? t.texto : t.textoSec);
+        p.setPen(Contraste::paraTexto(this, escolhido ? t.texto : t.textoSec, t));
         p.drawText(retanguloDoBotao(perfil), Qt::AlignCenter, rotulo(perfil));
     }
 }

@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/AmostraDeTema.h"
+#include "ondrel/Contraste.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -139,7 +140,7 @@ void AmostraDeTema::paintEvent(QPaintEvent *)
     const QFont fNome =
         FontesQuilvo::inter(Tipografia::Tamanho::detalhe, m_escolhido ? QFont::DemiBold : QFont::Normal);
     p.setFont(fNome);
-    p.setPen(m_escolhido ? atual.texto : atual.textoSec);
+    p.setPen(Contraste::paraTexto(this, m_escolhido ? atual.texto : atual.textoSec, atual));
     const QFontMetricsF fn(fNome);
     const QRectF caixaNome(0, tile.bottom() + 6, width(), fn.height());
     p.drawText(caixaNome, Qt::AlignHCenter | Qt::AlignTop, fn.elidedText(a.nome, Qt::ElideRight, width()));

@@ -7,6 +7,9 @@
 #include "quilvo/ui/componentes/Estilos.h"
 #include "core/sessoes/LinkDireto.h"
 #include "ondrel/Movimento.h"
+#include "ondrel/Contraste.h"
+#include "ondrel/FlowLayout.h"
+#include "ondrel/FocoDeTeclado.h"
 #include "ondrel/Ligar.h"
 #include "quilvo/ui/secoes/QrDoLink.h"
 #include "quilvo/ui/componentes/Texto.h"
@@ -17,6 +20,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -102,11 +106,12 @@ private:
     AnimacaoMola *m_anim = nullptr;
 };
 
-// A two-segment picker without a label: "Pelo nome" | "Pelo IP".
-class SeletorDeDois : public ComponenteOndrel {
+// A two-segment picker without a label: "Pelo nome" | "Pelo IP". By
+// keyboard: Tab reaches it (ring), the arrows, Space and Return choose.
+class SeletorDeDois : public FocoDeTeclado<ComponenteOndrel> {
 public:
     SeletorDeDois(const QString &a, const QString &b, std::function<void(bool)> aoEscolher, QWidget *pai = nullptr)
-        : ComponenteOndrel(pai),
+        : FocoDeTeclado<ComponenteOndrel>(pai),
           m_a(a),
           m_b(b),
           m_aoEscolher(std::move(aoEscolher))
@@ -114,6 +119,8 @@ public:
         setObjectName(QStringLiteral("seletor-qr"));
         setFixedSize(180, 26);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(QStringLiteral("Endereço do QR"));
     }
     void setSegundo(bool s)
     {
@@ -125,6 +132,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         const bool segundo = e->position().x() >= width() / 2.0;
+        if (segundo != m_segundo && m_aoEscolher)
+            m_aoEscolher(segundo);
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        bool segundo = m_segundo;
+        switch (e->key()) {
+        case Qt::Key_Left: segundo = false; break;
+        case Qt::Key_Right: segundo = true; break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: segundo = !m_segundo; break;
+        default: FocoDeTeclado<ComponenteOndrel>::keyPressEvent(e); return;
+        }
         if (segundo != m_segundo && m_aoEscolher)
             m_aoEscolher(segundo);
     }
@@ -142,10 +163,15 @@ protected:
         p.setPen(QPen(comOpacidade(t.azul, 0.6), 1));
         p.setBrush(comOpacidade(t.azul, 0.28));
         p.drawRoundedRect(realce, realce.height() / 2, realce.height() / 2);
+        if (focoDeTeclado()) {
+            p.setPen(QPen(Contraste::paraTexto(this, t.azul, t, Contraste::grande), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        }
         p.setFont(Estilos::inter(Tipografia::Tamanho::detalhe, QFont::Medium));
-        p.setPen(m_segundo ? t.textoSec : t.texto);
+        p.setPen(Contraste::paraTexto(this, m_segundo ? t.textoSec : t.texto, t));
         p.drawText(QRectF(r.left(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_a);
-        p.setPen(m_segundo ? t.texto : t.textoSec);
+        p.setPen(Contraste::paraTexto(this, m_segundo ? t.texto : t.textoSec, t));
         p.drawText(QRectF(r.center().x(), r.top(), r.width() / 2, r.height()), Qt::AlignCenter, m_b);
     }
 
@@ -157,7 +183,9 @@ private:
 
 namespace {
 
-// The address of a row: one line, cut in the middle, selectable.
+// The address of a row, selectable: one line when it fits, else broken
+// over as many lines as it needs (after a dot, a colon or a slash where
+// possible), so it is always read whole.
 class Endereco : public QLabel {
 public:
     Endereco(const QString &texto, const QFont &fonte) : m_texto(texto)
@@ -165,29 +193,132 @@ public:
         setFont(fonte);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
+        setAccessibleName(texto);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] {
-            QPalette pal = palette();
-            pal.setColor(QPalette::WindowText, TemaAtual::atual().texto);
-            setPalette(pal);
-        });
+        ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] { colorir(); });
         setText(m_texto);
     }
-    QSize sizeHint() const override
+    // The ink reads on the surface the row sits on, known once it is placed.
+    void colorir()
     {
-        return {QFontMetrics(font()).horizontalAdvance(m_texto) + 2, QLabel::sizeHint().height()};
+        const QColor c = Contraste::paraTexto(this, TemaAtual::atual().texto, TemaAtual::atual());
+        if (palette().color(QPalette::WindowText) == c)
+            return;
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, c);
+        setPalette(pal);
+    }
+    QSize sizeHint() const override { return {larguraInteira(), linha()}; }
+    int larguraInteira() const { return QFontMetrics(font()).horizontalAdvance(m_texto) + 2; }
+    int alturaPara(int largura) const { return int(quebrado(largura).size()) * linha(); }
+    QStringList quebrado(int largura) const
+    {
+        const QFontMetrics fm(font());
+        QStringList linhas;
+        QString resto = m_texto;
+        while (fm.horizontalAdvance(resto) + 2 > largura && resto.size() > 1) {
+            int cabe = 1;
+            while (cabe < resto.size() && fm.horizontalAdvance(resto.left(cabe + 1)) + 2 <= largura)
+                ++cabe;
+            int corte = cabe;
+            for (int i = cabe; i > cabe / 2; --i)
+                if (QStringLiteral(".:/-").contains(resto.at(i - 1))) {
+                    corte = i;
+                    break;
+                }
+            linhas << resto.left(corte);
+            resto = resto.mid(corte);
+        }
+        linhas << resto;
+        return linhas;
     }
 
 protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QLabel::resizeEvent(e);
-        setText(QFontMetrics(font()).elidedText(m_texto, Qt::ElideMiddle, width()));
+        setText(quebrado(width()).join(QLatin1Char('\n')));
+    }
+    void showEvent(QShowEvent *e) override
+    {
+        colorir();
+        QLabel::showEvent(e);
     }
 
 private:
+    int linha() const { return QFontMetrics(font()).lineSpacing(); }
     QString m_texto;
+};
+
+// One address row: the title in a 34-point column, the address, the copy
+// button at the end. When the three do not fit on one line the address
+// takes the full width under them (and more lines if it needs them).
+class LinhaDeEndereco : public QWidget {
+public:
+    LinhaDeEndereco(QWidget *titulo, Endereco *endereco, QWidget *botao)
+        : m_titulo(titulo),
+          m_endereco(endereco),
+          m_botao(botao)
+    {
+        for (QWidget *w : std::initializer_list<QWidget *>{titulo, endereco, botao})
+            w->setParent(this);
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    bool emDuasLinhas(int largura) const
+    {
+        return colunaDoTitulo + espaco + m_endereco->larguraInteira() + espaco + m_botao->sizeHint().width() > largura;
+    }
+    QSize sizeHint() const override
+    {
+        const int w = colunaDoTitulo + espaco + m_endereco->larguraInteira() + espaco + m_botao->sizeHint().width();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {colunaDoTitulo + espaco + m_botao->sizeHint().width(), heightForWidth(0)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override
+    {
+        const int linha = std::max(m_botao->sizeHint().height(), m_endereco->sizeHint().height());
+        return emDuasLinhas(largura) ? linha + m_endereco->alturaPara(largura) : linha;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        // A button whose label changed ("Copiado") asks for room again.
+        if (e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            dispor();
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *) override { dispor(); }
+
+private:
+    void dispor()
+    {
+        const int hb = m_botao->sizeHint().height();
+        const int he = m_endereco->sizeHint().height();
+        const int wb = m_botao->sizeHint().width();
+        const int linha = std::max(hb, he);
+        m_titulo->setGeometry(0, 0, colunaDoTitulo, linha);
+        m_botao->setGeometry(width() - wb, (linha - hb) / 2, wb, hb);
+        if (emDuasLinhas(width()))
+            m_endereco->setGeometry(0, linha, width(), m_endereco->alturaPara(width()));
+        else
+            m_endereco->setGeometry(colunaDoTitulo + espaco, (linha - he) / 2,
+                                    width() - colunaDoTitulo - 2 * espaco - wb, he);
+    }
+
+    static constexpr int colunaDoTitulo = 34;
+    static constexpr int espaco = Medidas::entreControles;
+    QWidget *m_titulo;
+    Endereco *m_endereco;
+    QWidget *m_botao;
 };
 
 } // namespace
@@ -222,8 +353,9 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
         explica->setQuebrar(true);
         coluna->addWidget(explica);
 
-        auto *controles = new QHBoxLayout;
-        controles->setSpacing(Medidas::entreControles);
+        // On a narrow card the picker goes under the button, never cut.
+        auto *controlesW = new QWidget;
+        auto *controles = new FlowLayout(Medidas::entreControles, controlesW);
         m_botaoQr = botaoOndrel(QStringLiteral("Mostrar QR"), false);
         m_botaoQr->setObjectName(QStringLiteral("botao-qr"));
         connect(m_botaoQr, &QAbstractButton::clicked, this, [this] { setVerQr(!m_verQr); });
@@ -231,8 +363,7 @@ CartaoLinkDireto::CartaoLinkDireto(AppState *estado, bool compacto, QWidget *pai
         m_seletor = new SeletorDeDois(QStringLiteral("Pelo nome"), QStringLiteral("Pelo IP"),
                                       [this](bool ip) { setQrPeloIp(ip); });
         controles->addWidget(m_seletor);
-        controles->addStretch();
-        coluna->addLayout(controles);
+        coluna->addWidget(controlesW);
 
         m_quadro = new QuadroQr;
         coluna->addWidget(m_quadro);
@@ -297,24 +428,16 @@ void CartaoLinkDireto::reconstruirLinhas()
     }
     m_botoes.clear();
     auto linha = [this](const QString &titulo, const QString &endereco, const QString &nome) {
-        auto *w = new QWidget;
-        w->setObjectName(nome);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(Medidas::entreControles);
         auto *t = new Texto(titulo, Estilos::inter(Tipografia::Tamanho::etiqueta, QFont::DemiBold, 0.9));
-        t->setFixedWidth(34);
-        h->addWidget(t);
-        h->addWidget(
-            new Endereco(LinkDireto::semBarras(endereco),
-                         Estilos::mono(m_compacto ? Tipografia::Tamanho::detalhe : Tipografia::Tamanho::corpo)),
-            1);
+        auto *e = new Endereco(LinkDireto::semBarras(endereco),
+                               Estilos::mono(m_compacto ? Tipografia::Tamanho::detalhe : Tipografia::Tamanho::corpo));
         auto *b = botaoOndrel(QStringLiteral("Copiar"), false);
         b->setObjectName(QStringLiteral("copiar"));
         m_botoes.append({b, endereco});
         b->setCompacto(m_compacto);
         connect(b, &QAbstractButton::clicked, this, [this, endereco] { copiar(endereco); });
-        h->addWidget(b);
+        auto *w = new LinhaDeEndereco(t, e, b);
+        w->setObjectName(nome);
         m_linhas->addWidget(w);
     };
     if (m_urlNome)

@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/ChipSessao.h"
+#include "ondrel/Contraste.h"
 
 #include "ondrel/Elementos.h"
 #include "quilvo/ui/componentes/Estilos.h"
@@ -85,8 +86,11 @@ QSizeF ChipSessao::tamanho(const SessaoPresenca &s)
     return {largura, altura};
 }
 
-void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s)
+void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s,
+                        const QList<QColor> &fundos)
 {
+    const QList<QColor> sob = Contraste::comCamada(fundos.isEmpty() ? Contraste::fundosDaPagina(t) : fundos,
+                                                   comOpacidade(t.texto, 0.045));
     const QSizeF tam = tamanho(s);
     const QRectF caixa(origem, tam);
     p.save();
@@ -115,7 +119,7 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(rosto.adjusted(0.5, 0.5, -0.5, -0.5));
         p.setFont(fonteRosto());
-        p.setPen(t.texto);
+        p.setPen(Contraste::legivel(t.texto, Contraste::comCamada(sob, comOpacidade(t.texto, 0.08))));
         p.drawText(rosto, Qt::AlignCenter, Sessoes::iniciaisDoRosto(s.iniciais));
     }
 
@@ -126,10 +130,10 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
     const qreal x = rosto.right() + entre;
     const qreal topo = caixa.center().y() - (fi.height() + fp.height()) / 2;
     p.setFont(fonteIniciais());
-    p.setPen(t.texto);
+    p.setPen(Contraste::legivel(t.texto, sob));
     p.drawText(QPointF(x, topo + fi.ascent()), fi.elidedText(iniciaisMostradas(s), Qt::ElideRight, largura + 0.5));
     p.setFont(fonteProjeto());
-    p.setPen(t.textoSec);
+    p.setPen(Contraste::legivel(t.textoSec, sob));
     p.drawText(QPointF(x, topo + fi.height() + fp.ascent()),
                fp.elidedText(Sessoes::abreviar(s.projeto), Qt::ElideRight, largura + 0.5));
 
@@ -139,10 +143,14 @@ void ChipSessao::pintar(QPainter &p, const QPointF &origem, const Tema &t, const
     p.restore();
 }
 
-void ChipSessao::pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr)
+void ChipSessao::pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr,
+                               const QList<QColor> &fundos)
 {
     const QChar sep(0x1f);
-    const QString chave = QStringLiteral("quilvo-chip:") + t.id + sep + QString::number(dpr) + sep + s.iniciais + sep
+    QString sob;
+    for (const QColor &f : fundos)
+        sob += f.name(QColor::HexArgb);
+    const QString chave = QStringLiteral("quilvo-chip:") + t.id + sep + sob + sep + QString::number(dpr) + sep + s.iniciais + sep
         + s.elemento.value_or(QStringLiteral("\x01")) + sep + s.projeto.value_or(QStringLiteral("\x01")) + sep
         + s.rede.value_or(QStringLiteral("\x01"));
     QPixmap imagem;
@@ -152,7 +160,7 @@ void ChipSessao::pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t
         imagem.setDevicePixelRatio(dpr);
         imagem.fill(Qt::transparent);
         QPainter q(&imagem);
-        pintar(q, QPointF(0, 0), t, s);
+        pintar(q, QPointF(0, 0), t, s, fundos);
         q.end();
         QPixmapCache::insert(chave, imagem);
     }
@@ -168,5 +176,5 @@ QSize ChipSessao::sizeHint() const
 void ChipSessao::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    pintar(p, QPointF(0, 0), tema(), m_sessao);
+    pintar(p, QPointF(0, 0), tema(), m_sessao, Contraste::fundosSob(this, tema()));
 }

@@ -21,10 +21,14 @@ public:
 
     // The chip's ideal size and its painting at `origem` (top-left).
     static QSizeF tamanho(const SessaoPresenca &s);
-    static void pintar(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s);
+    // `fundos`: the colours under the chip (Contraste::fundosSob), which its
+    // texts must read on; the page when empty.
+    static void pintar(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s,
+                       const QList<QColor> &fundos = {});
     // The same, from a cached picture of the chip (per session, theme and
     // pixel ratio): repainting a flow of chips is then a row of blits.
-    static void pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr);
+    static void pintarDoCache(QPainter &p, const QPointF &origem, const Tema &t, const SessaoPresenca &s, qreal dpr,
+                              const QList<QColor> &fundos = {});
 
     static constexpr qreal lado = 26; // the face
     static constexpr qreal entre = 6; // between face, text and dot

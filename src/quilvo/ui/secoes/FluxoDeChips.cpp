@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/FluxoDeChips.h"
+#include "ondrel/Contraste.h"
 
 #include "quilvo/ui/secoes/ChipSessao.h"
 #include "ondrel/FlowLayout.h"
@@ -96,11 +97,12 @@ void FluxoDeChips::paintEvent(QPaintEvent *e)
     const QRectF area = QRectF(e->rect());
     const QList<SessaoPresenca> &lista = m_modelo->sessoes();
     const qreal dpr = devicePixelRatioF();
+    const QList<QColor> fundos = Contraste::fundosSob(this, t);
     for (qsizetype i = 0; i < pos.size() && i < lista.size(); ++i) {
         if (pos.at(i).top() > area.bottom())
             break; // rows only go down
         if (pos.at(i).intersects(area))
-            ChipSessao::pintarDoCache(p, pos.at(i).topLeft(), t, lista.at(i), dpr);
+            ChipSessao::pintarDoCache(p, pos.at(i).topLeft(), t, lista.at(i), dpr, fundos);
     }
 }
 

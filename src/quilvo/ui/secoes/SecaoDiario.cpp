@@ -1,9 +1,12 @@
 #include "quilvo/ui/secoes/SecaoDiario.h"
+#include "ondrel/Contraste.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/supervisao/AppState.h"
@@ -19,23 +22,47 @@ public:
     explicit LinhasDoLog(QWidget *pai) : QWidget(pai)
     {
         TemaAtual::seguir(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
 
     void definir(const QStringList &linhas)
     {
+        // What each line draws, made once per line: the log's lines are
+        // shared strings, so a line already seen is found by its data.
+        QHash<const QChar *, QString> antes;
+        for (qsizetype i = 0; i < m_linhas.size(); ++i)
+            antes.insert(m_linhas.at(i).constData(), m_desenhaveis.at(i));
         m_linhas = linhas;
-        m_cortes.clear();
-        const int altura = int(std::ceil(alturaDaLinha() * m_linhas.size()));
-        setFixedHeight(altura);
+        m_desenhaveis.clear();
+        for (const QString &l : linhas) {
+            const auto it = antes.constFind(l.constData());
+            m_desenhaveis << (it != antes.cend() ? *it : TextoDeFora::desenhavel(l));
+        }
+        medir();
         update();
     }
     const QStringList &linhas() const { return m_linhas; }
+    qreal alturaDaVisual() const { return std::ceil(QFontMetricsF(SecaoDiario::fonte()).height()); }
+    static constexpr int entreLinhas = 3;
 
-    qreal alturaDaLinha() const { return std::ceil(QFontMetricsF(SecaoDiario::fonte()).height()) + 3; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override
+    {
+        const int n = SecaoDiario::colunas(QFontMetricsF(SecaoDiario::fonte()), largura);
+        int h = 0;
+        for (const QString &l : m_desenhaveis)
+            h += SecaoDiario::quantosPedacos(l, n) * int(alturaDaVisual()) + entreLinhas;
+        return h;
+    }
+    QSize sizeHint() const override { return {200, m_altura}; }
+    QSize minimumSizeHint() const override { return {0, m_altura}; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override { m_cortes.clear(); }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        if (e->oldSize().width() != width())
+            medir();
+    }
 
     void paintEvent(QPaintEvent *e) override
     {
@@ -44,28 +71,53 @@ protected:
         const QFont f = SecaoDiario::fonte();
         const QFontMetricsF fm(f);
         p.setFont(f);
-        p.setPen(TemaAtual::atual().texto);
-        const qreal h = alturaDaLinha();
-        const int primeira = std::max(0, int(e->rect().top() / h));
-        const int ultima = std::min(int(m_linhas.size()) - 1, int(e->rect().bottom() / h));
-        if (m_cortes.size() != m_linhas.size())
-            m_cortes = QList<QString>(m_linhas.size());
-        for (int i = primeira; i <= ultima; ++i) {
-            QString &corte = m_cortes[i];
-            if (corte.isNull())
-                corte = SecaoDiario::textoDaLinha(m_linhas.at(i), fm, width());
-            p.drawText(QPointF(0, i * h + fm.ascent() + 1.5), corte);
+        p.setPen(Contraste::paraTexto(this, TemaAtual::atual().texto, TemaAtual::atual()));
+        const int h = int(alturaDaVisual());
+        const int n = SecaoDiario::colunas(fm, width());
+        // Only the rows in view: the first whose end is past the top.
+        const auto primeira = std::upper_bound(m_inicios.begin(), m_inicios.end(), e->rect().top());
+        for (qsizetype i = std::max<qsizetype>(0, primeira - m_inicios.begin() - 1); i < m_inicios.size(); ++i) {
+            if (m_inicios[i] > e->rect().bottom())
+                break;
+            const QString &texto = m_desenhaveis.at(i);
+            for (qsizetype k = 0, y = m_inicios[i]; k < texto.size() || k == 0; k += n, y += h) {
+                if (y + h < e->rect().top())
+                    continue;
+                if (y > e->rect().bottom())
+                    break;
+                p.drawText(QPointF(0, y + fm.ascent() + entreLinhas / 2.0), texto.mid(k, n));
+            }
         }
     }
 
 private:
+    void medir()
+    {
+        const int n = SecaoDiario::colunas(QFontMetricsF(SecaoDiario::fonte()), width());
+        const int h = int(alturaDaVisual());
+        m_inicios.resize(m_linhas.size());
+        int y = 0;
+        for (qsizetype i = 0; i < m_linhas.size(); ++i) {
+            m_inicios[i] = y;
+            y += SecaoDiario::quantosPedacos(m_desenhaveis.at(i), n) * h + entreLinhas;
+        }
+        if (m_altura != y) {
+            m_altura = y;
+            setMinimumHeight(y);
+            updateGeometry();
+        }
+    }
+
     QStringList m_linhas;
-    // Each line cut to the width once, on first paint at that width.
-    mutable QList<QString> m_cortes;
+    QStringList m_desenhaveis; // each line as drawn (TextoDeFora::desenhavel)
+    QList<int> m_inicios; // top of each line's rows, at the current width
+    int m_altura = 0;
 };
 
-SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : QScrollArea(pai), m_estado(estado)
+SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : FocoDeTeclado<QScrollArea>(pai), m_estado(estado)
 {
+    setViewportMargins(3, 3, 3, 3);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -81,22 +133,54 @@ SecaoDiario::SecaoDiario(AppState *estado, QWidget *pai) : QScrollArea(pai), m_e
     setWidget(conteudo);
     conteudo->setAutoFillBackground(false); // setWidget turned it on
     setAccessibleName(QString::fromUtf8("Diário do servidor"));
+    // It opens at the newest line and follows new lines while the person
+    // reads the end; scrolled up, the view stays where it is.
     if (estado)
         ligar(estado->processo(), &ServerProcess::logChanged, this,
               [this] { m_linhas->definir(m_estado->processo()->log()); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximo) {
+        if (m_seguindoOFim)
+            verticalScrollBar()->setValue(maximo);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int v) { m_seguindoOFim = v >= verticalScrollBar()->maximum() - 2; });
+}
+
+bool SecaoDiario::event(QEvent *e)
+{
+    const bool r = FocoDeTeclado<QScrollArea>::event(e);
+    if (e->type() == QEvent::Paint && focoDeTeclado()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Tema &t = TemaAtual::atual();
+        p.setPen(QPen(Contraste::paraTexto(this, t.azul, t, Contraste::grande), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+    return r;
 }
 
 QStringList SecaoDiario::linhas() const { return m_linhas->linhas(); }
 
 QFont SecaoDiario::fonte() { return FontesQuilvo::mono(Tipografia::Tamanho::detalhe, QFont::Normal); }
 
-QString SecaoDiario::textoDaLinha(const QString &linha, const QFontMetricsF &fm, qreal largura)
+int SecaoDiario::colunas(const QFontMetricsF &fm, qreal largura)
 {
-    // No row can show more characters than fit the width; cutting the
-    // text first keeps a 10,000-character line as cheap to lay out as a
-    // short one.
-    const qreal menor = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('i')));
-    const int cabem = std::min(int(largura / menor) + 2, TextoDeFora::limite);
-    // Cut at a character's edge, marked with "…" when the line goes on.
-    return fm.elidedText(TextoDeFora::desenhavel(linha, cabem), Qt::ElideRight, largura);
+    return std::max(8, int(largura / std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('M')))));
+}
+
+int SecaoDiario::quantosPedacos(const QString &desenhavel, int colunas)
+{
+    return std::max(1, int((desenhavel.size() + colunas - 1) / colunas));
+}
+
+QStringList SecaoDiario::pedacosDaLinha(const QString &linha, const QFontMetricsF &fm, qreal largura)
+{
+    // A monospaced line wraps at a fixed count of characters, as a terminal
+    // does; a line past the drawing bound ends in "…".
+    const int n = colunas(fm, largura);
+    const QString texto = TextoDeFora::desenhavel(linha);
+    QStringList pedacos;
+    for (qsizetype i = 0; i < texto.size() || pedacos.isEmpty(); i += n)
+        pedacos << texto.mid(i, n);
+    return pedacos;
 }

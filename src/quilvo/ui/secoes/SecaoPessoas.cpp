@@ -3,6 +3,7 @@
 #include "core/supervisao/AppState.h"
 #include "ondrel/BotaoOndrel.h"
 #include "quilvo/ui/componentes/CaixaDeMarcar.h"
+#include "ondrel/Contraste.h"
 #include "quilvo/ui/componentes/CampoDeTexto.h"
 #include "core/admin/AcoesDasPessoas.h"
 #include "quilvo/ui/componentes/Estilos.h"
@@ -18,9 +19,11 @@
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,14 +45,21 @@ public:
         p->save();
         if (i.data(ModeloPessoas::TituloRole).toBool()) {
             p->setFont(Estilos::inter(Tipografia::Tamanho::corpo, QFont::DemiBold));
-            p->setPen(t.textoSec);
+            p->setPen(Contraste::paraTexto(o.widget, t.textoSec, t));
             p->drawText(r.adjusted(8, 8, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, i.data().toString());
         } else {
             const QRectF caixa(r.left() + 10, r.center().y() - CaixaDeMarcar::lado / 2, CaixaDeMarcar::lado,
                                CaixaDeMarcar::lado);
             CaixaDeMarcar::pintar(*p, caixa, i.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked, t);
+            // The row the keyboard is on, while the list has the focus.
+            if (o.state & QStyle::State_HasFocus) {
+                p->setRenderHint(QPainter::Antialiasing);
+                p->setPen(QPen(Contraste::paraTexto(o.widget, t.azul, t, Contraste::grande), 2));
+                p->setBrush(Qt::NoBrush);
+                p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 7, 7);
+            }
             p->setFont(Tipografia::corpoDeCartao());
-            p->setPen(t.texto);
+            p->setPen(Contraste::paraTexto(o.widget, t.texto, t));
             const QRectF texto = r.adjusted(caixa.right() - r.left() + 8, 0, -8, 0);
             p->drawText(texto, Qt::AlignVCenter | Qt::AlignLeft,
                         QFontMetricsF(Tipografia::corpoDeCartao())
@@ -60,10 +70,17 @@ public:
 
     bool editorEvent(QEvent *e, QAbstractItemModel *m, const QStyleOptionViewItem &, const QModelIndex &i) override
     {
-        if (e->type() != QEvent::MouseButtonRelease || !(m->flags(i) & Qt::ItemIsUserCheckable))
+        if (!(m->flags(i) & Qt::ItemIsUserCheckable))
             return false;
-        if (static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton)
+        if (e->type() == QEvent::KeyPress) {
+            // Space ticks the row the keyboard is on, as a click does.
+            const int tecla = static_cast<QKeyEvent *>(e)->key();
+            if (tecla != Qt::Key_Space && tecla != Qt::Key_Select)
+                return false;
+        } else if (e->type() != QEvent::MouseButtonRelease
+                   || static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton) {
             return false;
+        }
         const bool marcado = i.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         return m->setData(i, marcado ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
@@ -90,6 +107,9 @@ SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     m_lista->setObjectName(QStringLiteral("itensDoToken"));
     m_lista->setItemDelegate(new DelegadoItens(m_lista));
     m_lista->setModel(m_modelo);
+    m_lista->setFocusPolicy(Qt::StrongFocus);
+    m_lista->setAccessibleName(QStringLiteral("O que o token alcança"));
+    m_lista->installEventFilter(this);
     v->addWidget(m_lista, 1);
 
     auto *linha = new QHBoxLayout;
@@ -133,11 +153,34 @@ SecaoPessoas::SecaoPessoas(AppState *estado, QWidget *pai) : QWidget(pai), m_est
     ligar(TemaAtual::instancia(), &TemaAtual::temaMudou, this, [this] { estilizarResultado(); });
 }
 
+bool SecaoPessoas::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_lista && e->type() == QEvent::FocusIn && !m_lista->currentIndex().isValid()) {
+        // Entering by Tab lands on the first row that can be ticked.
+        for (int i = 0; i < m_modelo->rowCount(); ++i)
+            if (m_modelo->flags(m_modelo->index(i, 0)) & Qt::ItemIsUserCheckable) {
+                m_lista->setCurrentIndex(m_modelo->index(i, 0));
+                break;
+            }
+    }
+    if (o == m_lista && e->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(e)->key();
+        const QModelIndex i = m_lista->currentIndex();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && i.isValid()
+            && (m_modelo->flags(i) & Qt::ItemIsUserCheckable)) {
+            const bool marcado = i.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+            m_modelo->setData(i, marcado ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
 void SecaoPessoas::estilizarResultado()
 {
     QPalette pal = m_resultado->palette();
     const Tema &t = TemaAtual::atual();
-    pal.setColor(QPalette::WindowText, t.texto);
+    pal.setColor(QPalette::WindowText, Contraste::paraTexto(m_resultado, t.texto, t));
     pal.setColor(QPalette::Highlight, comOpacidade(t.azul, 0.35));
     pal.setColor(QPalette::HighlightedText, t.texto);
     m_resultado->setPalette(pal);

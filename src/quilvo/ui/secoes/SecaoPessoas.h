@@ -27,6 +27,11 @@ public:
     QLabel *resultado() const { return m_resultado; }
     CampoDeTexto *campoNome() const { return m_nome; }
 
+protected:
+    // The scope list by keyboard: Tab lands on its first tickable row,
+    // Return ticks as Space does.
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void estilizarResultado();
 

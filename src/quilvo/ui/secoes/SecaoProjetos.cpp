@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/SecaoProjetos.h"
+#include "ondrel/Contraste.h"
 
 #include "core/admin/AcoesDosProjetos.h"
 #include "core/supervisao/AppState.h"
@@ -117,7 +118,7 @@ public:
         case Tipo::tituloNucleos:
         case Tipo::tituloGrupo: {
             p->setFont(fonteTitulo());
-            p->setPen(l.tipo == Tipo::tituloNucleos ? t.textoSec : t.texto);
+            p->setPen(Contraste::paraTexto(o.widget, l.tipo == Tipo::tituloNucleos ? t.textoSec : t.texto, t));
             const QFontMetricsF fm(fonteTitulo());
             p->drawText(QRectF(x, cy - fm.height() / 2, limite - x, fm.height()), Qt::AlignVCenter,
                         fm.elidedText(TextoDeFora::nome(l.texto), Qt::ElideRight, limite - x));
@@ -125,20 +126,20 @@ public:
         }
         case Tipo::nucleo: {
             p->setFont(fonteNome());
-            p->setPen(t.texto);
+            p->setPen(Contraste::paraTexto(o.widget, t.texto, t));
             const QString nome =
                 fmNome.elidedText(TextoDeFora::nome(l.texto), Qt::ElideRight, std::max<qreal>(40, (limite - x) * 0.6));
             p->drawText(QPointF(x, cy + fmNome.ascent() / 2 - 1), nome);
             x += fmNome.horizontalAdvance(nome) + 10;
             p->setFont(fonteMiuda());
-            p->setPen(t.textoSec);
+            p->setPen(Contraste::paraTexto(o.widget, t.textoSec, t));
             const QFontMetricsF fm(fonteMiuda());
             p->drawText(QPointF(x, cy + fm.ascent() / 2 - 1), ModeloProjetos::textoContagem(l.contagem));
             break;
         }
         case Tipo::projeto: {
             p->setFont(fonteNome());
-            p->setPen(t.texto);
+            p->setPen(Contraste::paraTexto(o.widget, t.texto, t));
             const QString nome =
                 fmNome.elidedText(TextoDeFora::nome(l.texto), Qt::ElideRight, std::max<qreal>(60, (limite - x) * 0.5));
             p->drawText(QPointF(x, cy + fmNome.ascent() / 2 - 1), nome);
@@ -149,7 +150,7 @@ public:
                 x = pintarTag(*p, x, cy, l.tagNucleo, t.laranja) + 5;
             if (l.projeto && l.projeto->arquivado && x < limite) {
                 p->setFont(fonteMiuda());
-                p->setPen(t.textoSec);
+                p->setPen(Contraste::paraTexto(o.widget, t.textoSec, t));
                 p->drawText(QPointF(x + 2, cy + QFontMetricsF(fonteMiuda()).ascent() / 2 - 1),
                             QStringLiteral("arquivado"));
             }
@@ -163,7 +164,7 @@ public:
                                    CaixaDeMarcar::lado);
                 CaixaDeMarcar::pintar(*p, caixa, l.ativo, t);
                 p->setFont(CaixaDeMarcar::fonte());
-                p->setPen(t.texto);
+                p->setPen(Contraste::paraTexto(o.widget, t.texto, t));
                 p->drawText(zona.adjusted(CaixaDeMarcar::lado + CaixaDeMarcar::entreCaixaERotulo, 0, 0, 0),
                             Qt::AlignVCenter | Qt::AlignLeft, rotuloDe(c, l));
             } else if (c == SecaoProjetos::Controle::apagar) {

@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/desenvolvimento/CartaoDoTerminal.h"
+#include "ondrel/Contraste.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -81,7 +82,7 @@ public:
         if (o.state & QStyle::State_Selected)
             p->fillRect(o.rect, comOpacidade(t.azul, 0.18));
         p->setFont(Tipografia::hora());
-        p->setPen(t.textoSec);
+        p->setPen(Contraste::paraTexto(o.widget, t.textoSec, t));
         const QDateTime em = i.data(ModeloTerminal::EmRole).toDateTime().toLocalTime();
         p->drawText(QRect(o.rect.left(), o.rect.top(), colunaDaHora, QFontMetrics(Tipografia::hora()).height()),
                     Qt::AlignLeft | Qt::AlignTop, em.time().toString(QStringLiteral("HH:mm:ss")));

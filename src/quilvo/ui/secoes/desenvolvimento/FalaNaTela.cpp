@@ -1,4 +1,5 @@
 #include "quilvo/ui/secoes/desenvolvimento/FalaNaTela.h"
+#include "ondrel/Contraste.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -65,11 +66,11 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
         const QFont fa = Estilos::inter(Tipografia::Tamanho::legenda, QFont::DemiBold), fb = Tipografia::miudo();
         p.setFont(fa);
-        p.setPen(t.texto);
+        p.setPen(Contraste::paraTexto(this, t.texto, t));
         const int h1 = QFontMetrics(fa).height();
         p.drawText(QRect(10, 6, width() - 20, h1), Qt::AlignLeft | Qt::AlignVCenter, m_primeira);
         p.setFont(fb);
-        p.setPen(t.textoSec);
+        p.setPen(Contraste::paraTexto(this, t.textoSec, t));
         p.drawText(QRect(10, 6 + h1, width() - 20, QFontMetrics(fb).height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(fb).elidedText(m_segunda, Qt::ElideRight, width() - 20));
     }
