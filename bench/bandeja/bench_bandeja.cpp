@@ -2,10 +2,16 @@
 //  - one glow of the activity light: every icon picture it draws, at the
 //    sizes an XEmbed tray (22) and a StatusNotifierItem host (16 to 48) ask
 //    for, in total (target < 2 ms);
+//  - the icon updates one poll's glow hands the tray (each is a NewIcon
+//    signal and a picture fetched over the bus; at most what the glow's
+//    steps need: 2 × IconeDaBandeja::passosDoBrilho);
 //  - Bandeja::abrir to the panel's first painted frame (< 100 ms);
+//  - the main window's memory: RSS before it opens, open on every section,
+//    closed (hidden), and released after its wait with the heap trimmed
+//    (back within 5 MB of before);
 //  - with --ocioso S (needs an X display; starts trayer when installed): the
 //    real quilvo supervising the stand-in server for S seconds with the icon
-//    installed and the panel closed (RSS ≤ 40 MB, CPU ≤ 0.2 % of a core;
+//    installed and the panel closed (RSS ≤ 32 MB, CPU ≤ 0.1 % of a core;
 //    node's own figures apart), then S/2 seconds with the panel open
 //    (2-second polls; CPU ≤ 1 %).
 //
@@ -25,6 +31,10 @@
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "quilvo/ui/bandeja/IconeDaBandeja.h"
 #include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+#include "quilvo/ui/janela/GerenciadorJanelas.h"
+#include "quilvo/ui/janela/PainelPrincipal.h"
+#include "core/bandeja/LuzAtividade.h"
+#include "plataforma/Plataforma.h"
 #include "MemoriaDoProcesso.h"
 #include "ondrel/OndrelFontes.h"
 #include "core/supervisao/ServerProcess.h"
@@ -99,6 +109,65 @@ void brilho()
         std::printf("one glow, %d pictures, %s: %.3f ms in total\n", int(passos.size() * tamanhos.size()), nome,
                     melhor);
     }
+}
+
+// One poll's glow as the tray sees it: every change of the icon is a new
+// picture handed to the tray (QSystemTrayIcon::setIcon, a NewIcon signal).
+void atualizacoesPorBrilho(AppState *estado)
+{
+    IconeDaBandeja icone(estado);
+    for (int conexoes : {0, 8}) {
+        StatusResposta s;
+        s.conexoes = conexoes;
+        int vezes = 0;
+        QObject::connect(&icone, &IconeDaBandeja::mudou, &icone, [&] { ++vezes; });
+        icone.luz()->piscar(EstadoIcone::funcionando, s);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(&icone, &IconeDaBandeja::mudou, &icone, nullptr);
+        std::printf("icon updates for one poll's glow (%d connections): %d (the glow's steps: %d)\n", conexoes, vezes,
+                    2 * IconeDaBandeja::passosDoBrilho);
+    }
+}
+
+void esperar(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The main window's memory over its life: opened on every section, closed,
+// then released (the wait shortened to a second).
+void memoriaDaJanela(AppState *estado)
+{
+    GerenciadorJanelas *g = GerenciadorJanelas::instancia();
+    g->definirEsperaParaLiberar(1000);
+    esperar(500);
+    const double antes = statusKiB("VmRSS") / 1024.0;
+    std::printf("before: anonymous %.1f MB, file-backed %.1f MB\n", statusKiB("RssAnon") / 1024.0,
+                statusKiB("RssFile") / 1024.0);
+    g->abrirConfiguracoes(estado, SecaoPainel::geral);
+    for (SecaoPainel s : PainelPrincipal::todasAsSecoes()) {
+        estado->setSecaoPainel(s);
+        esperar(400);
+    }
+    const double aberta = statusKiB("VmRSS") / 1024.0;
+    g->janela()->close();
+    esperar(200);
+    const double fechada = statusKiB("VmRSS") / 1024.0;
+    esperar(1500);
+    const double liberada = statusKiB("VmRSS") / 1024.0;
+    esperar(20000);
+    Plataforma::devolverMemoriaLivre();
+    std::printf("20 s later, trimmed: %.1f MB (anonymous %.1f MB, file-backed %.1f MB)\n", statusKiB("VmRSS") / 1024.0,
+                statusKiB("RssAnon") / 1024.0, statusKiB("RssFile") / 1024.0);
+    std::printf("main window RSS: before %.1f MB, open on every section %.1f MB, closed %.1f MB, "
+                "released %.1f MB (%+.1f MB from before; target within 5 MB)\n",
+                antes, aberta, fechada, liberada, liberada - antes);
 }
 
 struct EsperaPintura : QObject {
@@ -210,9 +279,10 @@ int ocioso(int segundos)
             picoRss = std::max(picoRss, statusKiB("VmRSS", q));
         }
         const double q1 = cpuSegundos(q), n1 = cpuSegundos(*node);
-        std::printf("%s, %d s: quilvo CPU %.3f %% of a core, RSS now %.1f MB (highest %.1f MB); "
-                    "node CPU %.3f %%, RSS %.1f MB\n",
-                    oque, s, 100 * (q1 - q0) / s, statusKiB("VmRSS", q) / 1024.0, picoRss / 1024.0, 100 * (n1 - n0) / s,
+        std::printf("%s, %d s: quilvo CPU %.3f %% of a core, RSS now %.1f MB (anonymous %.1f, file-backed %.1f; "
+                    "highest %.1f MB); node CPU %.3f %%, RSS %.1f MB\n",
+                    oque, s, 100 * (q1 - q0) / s, statusKiB("VmRSS", q) / 1024.0, statusKiB("RssAnon", q) / 1024.0,
+                    statusKiB("RssFile", q) / 1024.0, picoRss / 1024.0, 100 * (n1 - n0) / s,
                     statusKiB("VmRSS", *node) / 1024.0);
     };
     medir("idle, icon installed, panel closed", segundos);
@@ -262,6 +332,8 @@ int main(int argc, char **argv)
 
     brilho();
     brilhoPeloIcone(estado);
+    atualizacoesPorBrilho(estado);
     abertura(estado);
+    memoriaDaJanela(estado);
     return 0;
 }

@@ -1,5 +1,8 @@
 #include "plataforma/Plataforma.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +78,13 @@ QString pastaRecursos()
             return QDir::cleanPath(instalada);
     }
     return QStringLiteral(QV_RECURSOS_DIR);
+}
+
+void devolverMemoriaLivre()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QString expandirTil(const QString &caminho)

@@ -29,6 +29,10 @@ QString pastaRecursos();
 std::optional<QByteArray> lerArquivoPequeno(const QString &caminho, qint64 limite);
 
 QString pastaHome();
+
+// Hands the heap's free pages back to the system (glibc's malloc_trim), so a
+// released window's memory leaves the process. Nothing elsewhere.
+void devolverMemoriaLivre();
 // "~" or "~/x" at the start becomes the home folder.
 QString expandirTil(const QString &caminho);
 

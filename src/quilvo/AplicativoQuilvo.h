@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppState;
+class NotificacoesDoSet;
 
 class DelegadoQuilvo : public QObject {
     Q_OBJECT
@@ -15,6 +16,7 @@ public:
 
     AppState *estado = nullptr;
     QPointer<QWidget> janelaDaBandeja;
+    NotificacoesDoSet *notificacoes = nullptr;
 
     // After the event loop started: status item, "--painel[=secao]", "--bolso".
     void lancamentoConcluido(const QStringList &argumentos);

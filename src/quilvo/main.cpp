@@ -6,6 +6,7 @@
 #include "core/atualizacao/AtualizadorApp.h"
 #include "core/atualizacao/PastaDoApp.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
+#include "quilvo/ui/bandeja/SemBandeja.h"
 #include "quilvo/ui/janela/GerenciadorJanelas.h"
 #include "quilvo/ui/janela/IconeDoApp.h"
 #include "plataforma/Idioma.h"
@@ -17,6 +18,11 @@
 #include "core/janela/Secoes.h"
 #include "plataforma/SinaisDeSaida.h"
 #include "ondrel/TemasCatalogo.h"
+#include "core/atualizacao/AtualizadorApp.h"
+#include "core/notificacoes/NotificacoesDoSet.h"
+#include "plataforma/Notificador.h"
+#include "plataforma/Plataforma.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,11 +54,32 @@ AplicativoQuilvo::AplicativoQuilvo()
     });
 }
 
+namespace {
+// What the set's notifications need from the views: the outside-text rule,
+// whether the person looks at a section, and opening it.
+NotificacoesDoSet *ligarNotificacoes(DelegadoQuilvo *delegado, AppState *estado)
+{
+    auto *notificador = new Notificador(QStringLiteral("Quilvo"), QStringLiteral("quilvo"), delegado);
+    auto *n = new NotificacoesDoSet(
+        estado, notificador, [](const QString &t, int limite) { return TextoDeFora::nome(t, limite); }, delegado);
+    n->definirOlhando([](SecaoPainel s) { return GerenciadorJanelas::instancia()->olhando(s); });
+    QObject::connect(n, &NotificacoesDoSet::abrirSecao, delegado,
+                     [estado](SecaoPainel s) { GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, s); });
+    n->conferirVersaoDoApp(estado->atualizadorApp()->versaoInstalada(), estado->atualizadorApp()->nomeInstalado());
+    return n;
+}
+} // namespace
+
 void DelegadoQuilvo::lancamentoConcluido(const QStringList &argumentos)
 {
     if (!estado)
         return;
+    notificacoes = ligarNotificacoes(this, estado);
+    SemBandeja::vigiar(estado);
     Bandeja::compartilhado()->instalar(estado);
+    // What start-up used and dropped (fonts, the first answers) goes back
+    // once it has settled.
+    QTimer::singleShot(20000, this, [] { Plataforma::devolverMemoriaLivre(); });
     // "--bolso": the panel opens by itself a moment later, and an ordinary
     // window shows the same content, to look at it without a click.
     if (argumentos.contains(QStringLiteral("--bolso"))) {

@@ -174,14 +174,16 @@ private slots:
         QVERIFY(ItemDeLogin::habilitado(QStringLiteral("quilvo")));
         QFile f(ItemDeLogin::caminho(QStringLiteral("quilvo")));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8()));
+        QVERIFY(f.readAll().contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + '"'));
         f.close();
         QVERIFY(AppState().abrirComSistema());
         e.setAbrirComSistema(false);
         QVERIFY(!QFile::exists(ItemDeLogin::caminho(QStringLiteral("quilvo"))));
 
         // an entry marked hidden counts as not enabled
-        QVERIFY(!ItemDeLogin::registrar(QStringLiteral("quilvo"), QStringLiteral("Quilvo"), QStringLiteral("/x")));
+        QVERIFY(!ItemDeLogin::registrar(QStringLiteral("quilvo"), {QStringLiteral("Quilvo"), {}, {},
+                                                                   QCoreApplication::applicationFilePath()}));
+        QVERIFY(AppState().abrirComSistema());
         QVERIFY(f.open(QIODevice::Append));
         f.write("Hidden=true\n");
         f.close();

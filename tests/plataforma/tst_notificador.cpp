@@ -2,6 +2,8 @@
 // registered on the test's private session bus the way a desktop's is.
 #include "plataforma/Notificador.h"
 
+#include "ServidorDeNotificacoes.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,61 +11,7 @@
 #include <QTest>
 
 namespace {
-const QString nomeDoServico = QStringLiteral("org.freedesktop.Notifications");
-const QString caminhoDoServico = QStringLiteral("/org/freedesktop/Notifications");
-
-struct Recebida {
-    uint substitui;
-    QString titulo;
-    QString corpo;
-    QStringList acoes;
-    QVariantMap dicas;
-    uint id;
-};
-
-// Speaks org.freedesktop.Notifications on a connection of its own, so its
-// signals travel over the bus like a real server's.
-class ServidorDeNotificacoes : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    explicit ServidorDeNotificacoes(QStringList capacidades)
-        : m_capacidades(std::move(capacidades)),
-          m_conexao(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("servidor")))
-    {
-        m_conexao.registerObject(caminhoDoServico, this, QDBusConnection::ExportAllSlots);
-        QVERIFY(m_conexao.registerService(nomeDoServico));
-    }
-    ~ServidorDeNotificacoes() override
-    {
-        m_conexao.unregisterService(nomeDoServico);
-        QDBusConnection::disconnectFromBus(QStringLiteral("servidor"));
-    }
-    void emitir(const QString &sinal, const QVariantList &argumentos)
-    {
-        QDBusMessage m = QDBusMessage::createSignal(caminhoDoServico, nomeDoServico, sinal);
-        m.setArguments(argumentos);
-        m_conexao.send(m);
-    }
-    QList<Recebida> recebidas;
-    QList<uint> fechadas;
-
-public slots:
-    QStringList GetCapabilities() { return m_capacidades; }
-    uint Notify(const QString &, uint substitui, const QString &, const QString &titulo, const QString &corpo,
-                const QStringList &acoes, const QVariantMap &dicas, int)
-    {
-        const uint id = substitui ? substitui : ++m_ultimo;
-        recebidas.append({substitui, titulo, corpo, acoes, dicas, id});
-        return id;
-    }
-    void CloseNotification(uint id) { fechadas.append(id); }
-
-private:
-    QStringList m_capacidades;
-    QDBusConnection m_conexao;
-    uint m_ultimo = 100;
-};
+using Recebida = ServidorDeNotificacoes::Recebida;
 } // namespace
 
 class TesteNotificador : public QObject {
@@ -82,6 +30,7 @@ private slots:
         QFETCH(QStringList, capacidades);
         QFETCH(QString, esperado);
         ServidorDeNotificacoes servidor(capacidades);
+        QVERIFY(servidor.registrado());
         Notificador n(QStringLiteral("Quilvo"), QStringLiteral("quilvo"));
         // Asked before the capabilities are known: it waits for them.
         n.mostrar({QStringLiteral("k"),
@@ -103,6 +52,7 @@ private slots:
     void umaPorChaveEAcoes()
     {
         ServidorDeNotificacoes servidor({QStringLiteral("actions"), QStringLiteral("body")});
+        QVERIFY(servidor.registrado());
         Notificador n(QStringLiteral("Quilvo"), {});
         QSignalSpy escolhas(&n, &Notificador::acaoEscolhida);
         QSignalSpy fechadas(&n, &Notificador::fechada);
@@ -145,6 +95,7 @@ private slots:
 
     void semServidor()
     {
+        const QString &nomeDoServico = ServidorDeNotificacoes::nomeDoServico;
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(nomeDoServico).value());
         Notificador n(QStringLiteral("Quilvo"), {});
         QSignalSpy conhecido(&n, &Notificador::servidorConhecido);

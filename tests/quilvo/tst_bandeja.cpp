@@ -2,6 +2,7 @@
 // per profile, how it opens, closes and follows its content, the 2 s / 10 s
 // polling switch, and the icon's image.
 #include "Ambiente.h"
+#include "core/atualizacao/AtualizadorApp.h"
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "ondrel/BotaoOndrel.h"
@@ -341,6 +342,44 @@ private slots:
         QTRY_VERIFY(!painel->isVisible());
     }
 
+    // The short update row speaks for a few stages; for the others (a failed
+    // check among them) neither it nor its place takes any room.
+    void linhaCurtaSemBuraco_data()
+    {
+        QTest::addColumn<Etapa::Caso>("caso");
+        QTest::addColumn<bool>("fala");
+        QTest::newRow("falhou") << Etapa::Caso::falhou << false;
+        QTest::newRow("verificando") << Etapa::Caso::verificando << false;
+        QTest::newRow("em dia") << Etapa::Caso::emDia << false;
+        QTest::newRow("baixando") << Etapa::Caso::baixando << true;
+        QTest::newRow("pronta") << Etapa::Caso::pronta << true;
+        QTest::newRow("sem permissão") << Etapa::Caso::semPermissao << true;
+    }
+    void linhaCurtaSemBuraco()
+    {
+        QFETCH(Etapa::Caso, caso);
+        QFETCH(bool, fala);
+        auto e = estadoPara(portaMorta(), ServidorLocal::tokenDemo());
+        e->setPerfil(Perfil::set);
+        ConteudoDaBandeja c(e.get(), false);
+        c.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&c));
+        PainelDaBandeja *p = c.painel();
+        QVERIFY(p);
+        // the floating window takes the content's size hint (see
+        // segueOTamanhoDoConteudo): the hint is what must not grow
+        const int compacto = p->sizeHint().height();
+        // through a running check, as in real life
+        e->atualizadorApp()->definirEtapa({Etapa::Caso::verificando, {}});
+        e->atualizadorApp()->definirEtapa({caso, QStringLiteral("2.0")});
+        QCOMPARE(achar<QWidget>(p, "linha-curta")->isVisible(), fala);
+        QCoreApplication::processEvents();
+        if (fala)
+            QVERIFY(p->sizeHint().height() > compacto);
+        else
+            QCOMPARE(p->sizeHint().height(), compacto);
+    }
+
     void iconeRedesenhaSoQuandoMuda()
     {
         auto e = estadoPara(portaMorta(), QString());
@@ -355,7 +394,10 @@ private slots:
         icone.luz()->piscar(EstadoIcone::funcionando, std::nullopt);
         QTRY_VERIFY(icone.aspecto().brilho > 0);
         QTRY_COMPARE_WITH_TIMEOUT(icone.aspecto().brilho, 0.0, 3000);
-        QVERIFY(mudou.count() >= 2 && mudou.count() <= 20);
+        // a handful of pictures per glow, up and down once: not one per
+        // animation frame, and no dip back to rest as the fade is set up
+        QVERIFY2(mudou.count() >= 2 && mudou.count() <= 2 * IconeDaBandeja::passosDoBrilho,
+                 qPrintable(QString::number(mudou.count())));
         mudou.clear();
         e->setMostrarLuzAtividade(false);
         QCOMPARE(mudou.count(), 1);

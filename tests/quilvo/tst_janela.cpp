@@ -285,6 +285,42 @@ private slots:
         j->close();
     }
 
+    // A closed window is released after its wait (not when shown again in
+    // time); the next open builds it anew on the section last shown.
+    void janelaFechadaEhLiberada()
+    {
+        GerenciadorJanelas *g = GerenciadorJanelas::instancia();
+        g->definirEsperaParaLiberar(300);
+        QTRY_VERIFY(!g->janela()); // an earlier test's window goes too
+        auto e = estadoPara(portaMorta(), QStringLiteral("tok-liberar"));
+        g->abrirConfiguracoes(e.get(), SecaoPainel::rede);
+        QPointer<PainelPrincipal> j = g->janela();
+        QVERIFY(QTest::qWaitForWindowExposed(j));
+        const int criadas = g->janelasCriadas();
+
+        j->close();
+        QTest::qWait(100);
+        g->abrirConfiguracoes(e.get());
+        QTest::qWait(600);
+        QCOMPARE(g->janela(), j.data());
+
+        j->showMinimized();
+        QTest::qWait(600);
+        QVERIFY(j);
+
+        j->close();
+        QTRY_VERIFY(!j);
+        QVERIFY(!g->janela());
+        g->abrirConfiguracoes(e.get());
+        QVERIFY(g->janela());
+        QVERIFY(QTest::qWaitForWindowExposed(g->janela()));
+        QCOMPARE(g->janelasCriadas(), criadas + 1);
+        QCOMPARE(g->janela()->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::rede));
+        g->janela()->close();
+        QTRY_VERIFY(!g->janela());
+        g->definirEsperaParaLiberar(GerenciadorJanelas::liberarAposMs);
+    }
+
     void entradaSemDeslizeComMovimentoReduzido()
     {
         auto e = estadoPara(portaMorta(), QStringLiteral("tok-movimento"));

@@ -1,5 +1,6 @@
 #include "core/supervisao/AjustesDaPessoa.h"
 
+#include "core/atualizacao/PastaDoApp.h"
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/KeychainStore.h"
 #include "core/supervisao/TokenStore.h"
@@ -8,6 +9,9 @@
 #include "plataforma/Plataforma.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -79,6 +83,7 @@ AjustesDaPessoa::AjustesDaPessoa(QObject *parent) : QObject(parent)
         b ? false : Ajustes::booleano(s, chave::iniciarServidorAutomaticamente).value_or(true);
     abrirComSistema_ = ItemDeLogin::habilitado(nomeItemDeLogin);
     mostrarLuzAtividade_ = Ajustes::booleano(s, chave::mostrarLuzAtividade).value_or(true);
+    mostrarNotificacoes_ = Ajustes::booleano(s, chave::mostrarNotificacoes).value_or(true);
     temaId_ = Ajustes::texto(s, chave::tema).value_or(temaPadrao);
     perfil_ = Secoes::perfilDeTexto(Ajustes::texto(s, chave::perfil).value_or(QString()));
     tokenProtegido_ = Ajustes::booleano(s, chave::tokenNoKeychain).value_or(false);
@@ -90,6 +95,20 @@ AjustesDaPessoa::AjustesDaPessoa(QObject *parent) : QObject(parent)
     // A bench run may pin the theme too, without storing it.
     if (b && qEnvironmentVariableIsSet("QUILVO_BANCADA_TEMA"))
         temaId_ = qEnvironmentVariable("QUILVO_BANCADA_TEMA");
+}
+
+QString AjustesDaPessoa::lancador()
+{
+    // An installed Quilvo (its app folder) keeps its path across its own
+    // updates, which swap the folder in place.
+    if (const QString pasta = PastaDoApp::doProcessoAtual(); !pasta.isEmpty())
+        return QDir(pasta).filePath(PastaDoApp::executavel(pasta));
+    // A development build: the installed launcher on PATH, when it leads to
+    // an app folder.
+    const QString noPath = QStandardPaths::findExecutable(QStringLiteral("quilvo"));
+    if (!noPath.isEmpty() && PastaDoApp::versao(QFileInfo(QFileInfo(noPath).canonicalFilePath()).absolutePath()))
+        return noPath;
+    return QCoreApplication::applicationFilePath();
 }
 
 QUrl AjustesDaPessoa::baseURL() const { return endereco(baseURLTexto_).value_or(QUrl(urlPadrao)); }
@@ -160,7 +179,8 @@ void AjustesDaPessoa::setAbrirComSistema(bool v)
     if (v == habilitado)
         return;
     const std::optional<QString> falha = v
-        ? ItemDeLogin::registrar(nomeItemDeLogin, QStringLiteral("Quilvo"), QCoreApplication::applicationFilePath())
+        ? ItemDeLogin::registrar(nomeItemDeLogin, {QStringLiteral("Quilvo"), QStringLiteral("Cuida do servidor local do set"),
+                                                   QStringLiteral("quilvo"), lancador()})
         : ItemDeLogin::desregistrar(nomeItemDeLogin);
     if (!falha)
         return;
@@ -179,6 +199,15 @@ void AjustesDaPessoa::setMostrarLuzAtividade(bool v)
     mostrarLuzAtividade_ = v;
     gravar(chave::mostrarLuzAtividade, v);
     emit mostrarLuzAtividadeChanged();
+}
+
+void AjustesDaPessoa::setMostrarNotificacoes(bool v)
+{
+    if (mostrarNotificacoes_ == v)
+        return;
+    mostrarNotificacoes_ = v;
+    gravar(chave::mostrarNotificacoes, v);
+    emit mostrarNotificacoesChanged();
 }
 
 void AjustesDaPessoa::setTemaId(const QString &v)

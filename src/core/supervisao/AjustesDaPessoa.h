@@ -35,6 +35,7 @@ public:
     bool abrirComSistema() const { return abrirComSistema_; }
     const std::optional<QString> &erroItemDeLogin() const { return erroItemDeLogin_; }
     bool mostrarLuzAtividade() const { return mostrarLuzAtividade_; }
+    bool mostrarNotificacoes() const { return mostrarNotificacoes_; }
     QString temaId() const { return temaId_; }
     SecaoPainel secaoPainel() const { return secaoPainel_; }
     Perfil perfil() const { return perfil_; }
@@ -55,12 +56,18 @@ public:
     // and keeps the reason in erroItemDeLogin.
     void setAbrirComSistema(bool v);
     void setMostrarLuzAtividade(bool v);
+    void setMostrarNotificacoes(bool v);
     void setTemaId(const QString &v);
     void setSecaoPainel(SecaoPainel v);
     void setPerfil(Perfil v);
     void setTokenProtegido(bool v);
     void desistirDoChaveiro();
     void setParadoPelaPessoa(bool v);
+
+    // The program the login item starts: the installed Quilvo (the running
+    // app folder's, else the launcher found on PATH), the running program
+    // only when nothing is installed.
+    static QString lancador();
 
     // Whether the app that ran before a self-update had the server running;
     // the mark is removed as it is read.
@@ -74,6 +81,7 @@ signals:
     void abrirComSistemaChanged();
     void erroItemDeLoginChanged();
     void mostrarLuzAtividadeChanged();
+    void mostrarNotificacoesChanged();
     void temaIdChanged();
     void secaoPainelChanged();
     void perfilChanged();
@@ -94,6 +102,7 @@ private:
     bool abrirComSistema_ = false;
     std::optional<QString> erroItemDeLogin_;
     bool mostrarLuzAtividade_ = true;
+    bool mostrarNotificacoes_ = true;
     QString temaId_;
     SecaoPainel secaoPainel_ = SecaoPainel::geral;
     Perfil perfil_ = Perfil::set;

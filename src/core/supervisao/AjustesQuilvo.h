@@ -31,6 +31,12 @@ inline const QString subirServidorAposAtualizar = QStringLiteral("subirServidorA
 inline const QString secaoPainel = QStringLiteral("secaoPainel");
 // The person stopped the server; it stays stopped across starts.
 inline const QString servidorParadoPelaPessoa = QStringLiteral("servidorParadoPelaPessoa");
+// Desktop notifications about the set (restarts, updates) on or off.
+inline const QString mostrarNotificacoes = QStringLiteral("mostrarNotificacoes");
+// The app build that ran last, to tell an installed update on the next start.
+inline const QString versaoDoAppVista = QStringLiteral("versaoDoAppVista");
+// The note on how to get a tray icon was shown (a desktop without a tray).
+inline const QString avisoSemBandejaDado = QStringLiteral("avisoSemBandejaDado");
 // The main window's geometry.
 inline const QString geometriaDaJanela = QStringLiteral("QuilvoPainel");
 } // namespace ChaveDeAjuste

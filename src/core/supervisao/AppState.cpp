@@ -68,6 +68,7 @@ AppState::AppState(QObject *parent) : QObject(parent)
     connect(ajustes_, &AjustesDaPessoa::abrirComSistemaChanged, this, &AppState::abrirComSistemaChanged);
     connect(ajustes_, &AjustesDaPessoa::erroItemDeLoginChanged, this, &AppState::erroItemDeLoginChanged);
     connect(ajustes_, &AjustesDaPessoa::mostrarLuzAtividadeChanged, this, &AppState::mostrarLuzAtividadeChanged);
+    connect(ajustes_, &AjustesDaPessoa::mostrarNotificacoesChanged, this, &AppState::mostrarNotificacoesChanged);
     connect(ajustes_, &AjustesDaPessoa::temaIdChanged, this, &AppState::temaIdChanged);
     connect(ajustes_, &AjustesDaPessoa::secaoPainelChanged, this, &AppState::secaoPainelChanged);
     connect(ajustes_, &AjustesDaPessoa::perfilChanged, this, &AppState::perfilChanged);

@@ -42,6 +42,8 @@ class AppState : public QObject {
     Q_PROPERTY(bool abrirComSistema READ abrirComSistema WRITE setAbrirComSistema NOTIFY abrirComSistemaChanged)
     Q_PROPERTY(bool mostrarLuzAtividade READ mostrarLuzAtividade WRITE setMostrarLuzAtividade NOTIFY
                    mostrarLuzAtividadeChanged)
+    Q_PROPERTY(bool mostrarNotificacoes READ mostrarNotificacoes WRITE setMostrarNotificacoes NOTIFY
+                   mostrarNotificacoesChanged)
     Q_PROPERTY(QString temaId READ temaId WRITE setTemaId NOTIFY temaIdChanged)
     Q_PROPERTY(SecaoPainel secaoPainel READ secaoPainel WRITE setSecaoPainel NOTIFY secaoPainelChanged)
     Q_PROPERTY(Perfil perfil READ perfil WRITE setPerfil NOTIFY perfilChanged)
@@ -83,6 +85,7 @@ public:
     bool iniciarServidorAutomaticamente() const { return ajustes_->iniciarServidorAutomaticamente(); }
     bool abrirComSistema() const { return ajustes_->abrirComSistema(); }
     bool mostrarLuzAtividade() const { return ajustes_->mostrarLuzAtividade(); }
+    bool mostrarNotificacoes() const { return ajustes_->mostrarNotificacoes(); }
     QString temaId() const { return ajustes_->temaId(); }
     SecaoPainel secaoPainel() const { return ajustes_->secaoPainel(); }
     Perfil perfil() const { return ajustes_->perfil(); }
@@ -124,6 +127,7 @@ public:
     void setIniciarServidorAutomaticamente(bool v) { ajustes_->setIniciarServidorAutomaticamente(v); }
     void setAbrirComSistema(bool v) { ajustes_->setAbrirComSistema(v); }
     void setMostrarLuzAtividade(bool v) { ajustes_->setMostrarLuzAtividade(v); }
+    void setMostrarNotificacoes(bool v) { ajustes_->setMostrarNotificacoes(v); }
     void setTemaId(const QString &v) { ajustes_->setTemaId(v); }
     void setSecaoPainel(SecaoPainel v) { ajustes_->setSecaoPainel(v); }
     void setPerfil(Perfil v) { ajustes_->setPerfil(v); }
@@ -188,6 +192,7 @@ signals:
     void iniciarServidorAutomaticamenteChanged();
     void abrirComSistemaChanged();
     void mostrarLuzAtividadeChanged();
+    void mostrarNotificacoesChanged();
     void temaIdChanged();
     void secaoPainelChanged();
     void perfilChanged();

@@ -70,6 +70,7 @@ void Supervisao::registrarFalhaDeSubida(const QString &motivo)
     ++falhasDeSubida_;
     subidaDeNovoEm_ = Relogio::agora().addMSecs(pausaAposFalhas(falhasDeSubida_));
     definirMotivoSemServidor(motivo);
+    emit naoSobe(motivo);
 }
 
 void Supervisao::servidorRespondeu()
@@ -233,8 +234,10 @@ QCoro::Task<> Supervisao::subirOuAdotar(std::optional<QString> aoSubir)
     motivoSemServidor_.reset();
     // A fresh child gets its full minute before it can count as hung.
     sinalDeVida();
-    if (aoSubir)
+    if (aoSubir) {
         emit aviso(*aoSubir);
+        emit religado();
+    }
 }
 
 void Supervisao::pararServidor(bool algumRespondeu)

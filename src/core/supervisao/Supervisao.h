@@ -80,6 +80,10 @@ signals:
     // What the person should read now about the server (a restart's reason,
     // why it does not start); AppState shows it as its error.
     void aviso(const QString &texto);
+    // The restart rule started the server again (our child runs).
+    void religado();
+    // A start could not happen; `motivo` is the sentence also shown as error.
+    void naoSobe(const QString &motivo);
 
 private:
     void setServidorAdotado(bool v);

@@ -21,6 +21,8 @@
 #include "quilvo/ui/secoes/SecaoRede.h"
 #include "quilvo/ui/componentes/SeletorSegmentado.h"
 #include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+#include "quilvo/ui/bandeja/SemBandeja.h"
+#include "quilvo/ui/componentes/TextoDeFora.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/ui/bandeja/JanelaFlutuanteDaBandeja.h"
 #include "quilvo/ui/componentes/Estilos.h"
@@ -94,6 +96,15 @@ QImage telaLogin(AppState *estado, bool podeVoltar, const std::optional<QString>
     QImage img = cartao(tela, 520);
     estado->setErro(antes);
     return img;
+}
+
+// The note a desktop without a tray gets once, as the desktop shows it.
+QImage semBandeja()
+{
+    QMessageBox nota(QMessageBox::Information, SemBandeja::titulo(), SemBandeja::texto(), QMessageBox::Ok);
+    TextoDeFora::simples(&nota);
+    nota.adjustSize();
+    return Galeria::renderizar(&nota);
 }
 
 struct Estagio {
@@ -442,6 +453,7 @@ QList<Cena> cenas()
         {QStringLiteral("bolso-tecnico"), [](AppState *e) { return bandeja(e, Perfil::tecnico); }},
         {QStringLiteral("bolso-login"), [](AppState *e) { return bandejaLogin(e); }},
         {QStringLiteral("icone-da-barra"), [](AppState *) { return iconeDaBarra(); }},
+        {QStringLiteral("sem-bandeja"), [](AppState *) { return semBandeja(); }},
         // The remote panel, whole (taller than the window).
         {QStringLiteral("desenvolvimento-inteira"),
          [](AppState *e) { return inteira(new SecaoDesenvolvimento(e), 900); }},

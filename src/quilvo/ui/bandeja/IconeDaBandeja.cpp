@@ -90,10 +90,14 @@ IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
     m_aspecto.tracoClaro = m_barra->traco() == QColor(Qt::white);
 
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        // Setting up the next fade re-evaluates the stopped one (its end
+        // value at its old time): not a step of the glow.
+        if (m_anim->state() != QAbstractAnimation::Running)
+            return;
         auto a = m_aspecto;
-        // Eight steps each way are smooth at tray size and spare the tray
-        // host a new picture per animation frame.
-        a.brilho = std::round(v.toReal() * 8) / 8;
+        // A few steps each way read as a glow at tray size; each step is a
+        // new picture the tray host fetches over the bus.
+        a.brilho = std::round(v.toReal() * passosDoBrilho) / passosDoBrilho;
         definir(a);
     });
     connect(m_luz, &LuzAtividade::brilhandoChanged, this, [this] { animarBrilho(m_luz->brilhando()); });

@@ -25,6 +25,9 @@ public:
     LuzAtividade *luz() const { return m_luz; }
     // An icon that draws the current look at the size asked of it.
     QIcon icone() const;
+    // Steps of the glow each way: a poll's glow hands the tray about twice
+    // this many pictures.
+    static constexpr int passosDoBrilho = 4;
     // How many pictures were drawn so far (benchmarks).
     static qint64 desenhos();
 

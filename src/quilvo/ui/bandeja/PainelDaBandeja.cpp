@@ -510,8 +510,12 @@ void PainelDaBandeja::atualizarLinhaCurta()
 {
     if (!m_estado)
         return;
-    const Etapa::Caso c = m_estado->atualizadorApp()->etapa().caso;
+    const AtualizadorApp *a = m_estado->atualizadorApp();
+    const Etapa::Caso c = a->etapa().caso;
+    // Its box goes with the row: a row with nothing to say (a failed check)
+    // leaves no gap between the blocks, so the panel stays compact.
+    const bool fala = LinhaAtualizacao::linhaDaEtapa(a->etapa(), a->porVir(), a->ultimaVerificacao(), false).has_value();
     const bool mostrar =
-        m_estado->perfil() != Perfil::tecnico && c != Etapa::Caso::emDia && c != Etapa::Caso::verificando;
+        fala && m_estado->perfil() != Perfil::tecnico && c != Etapa::Caso::emDia && c != Etapa::Caso::verificando;
     m_caixaCurta->setVisible(mostrar);
 }

@@ -3,16 +3,43 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
 
 #include "core/supervisao/AjustesQuilvo.h"
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/janela/PainelPrincipal.h"
+#include "plataforma/Plataforma.h"
 
 GerenciadorJanelas *GerenciadorJanelas::instancia()
 {
     static GerenciadorJanelas *unico = new GerenciadorJanelas; // lives until the process ends
     return unico;
+}
+
+GerenciadorJanelas::GerenciadorJanelas()
+{
+    m_liberar = new QTimer(this);
+    m_liberar->setSingleShot(true);
+    m_liberar->setInterval(liberarAposMs);
+    connect(m_liberar, &QTimer::timeout, this, &GerenciadorJanelas::liberar);
+    if (qApp)
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { guardarGeometria(); });
+}
+
+void GerenciadorJanelas::definirEsperaParaLiberar(int ms) { m_liberar->setInterval(ms); }
+
+void GerenciadorJanelas::liberar()
+{
+    if (!m_janela || m_janela->isVisible())
+        return;
+    guardarGeometria();
+    // Deleted at once: nothing of the window runs now (it is hidden and this
+    // is a timer's turn of the event loop); the heap's free pages go back.
+    delete m_janela.data();
+    // Pictures cached for the window's rows (session chips) go with it.
+    QPixmapCache::clear();
+    Plataforma::devolverMemoriaLivre();
 }
 
 void GerenciadorJanelas::abrirConfiguracoes(AppState *estado, std::optional<SecaoPainel> secao)
@@ -35,10 +62,10 @@ void GerenciadorJanelas::abrirConfiguracoes(AppState *estado, std::optional<Seca
             }
         }
         j->installEventFilter(this);
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { guardarGeometria(); });
         m_janela = j;
         ++m_criadas;
     }
+    m_liberar->stop();
     m_janela->show();
     m_janela->setWindowState(m_janela->windowState() & ~Qt::WindowMinimized);
     m_janela->raise();
@@ -52,11 +79,22 @@ void GerenciadorJanelas::guardarGeometria()
         AjustesQuilvo().setValue(ChaveDeAjuste::geometriaDaJanela, m_janela->saveGeometry());
 }
 
+bool GerenciadorJanelas::olhando(SecaoPainel secao) const
+{
+    return m_janela && m_janela->isVisible() && !m_janela->isMinimized() && m_janela->isActiveWindow()
+        && m_janela->secaoMostrada() == secao;
+}
+
 bool GerenciadorJanelas::eventFilter(QObject *o, QEvent *e)
 {
     // Closing only hides the window (it is kept for the next open); its
     // geometry is stored each time it goes away.
-    if (o == m_janela && (e->type() == QEvent::Close || e->type() == QEvent::Hide))
+    if (o == m_janela && (e->type() == QEvent::Close || e->type() == QEvent::Hide)) {
         guardarGeometria();
+        if (e->type() == QEvent::Hide)
+            m_liberar->start();
+    }
+    if (o == m_janela && e->type() == QEvent::Show)
+        m_liberar->stop();
     return QObject::eventFilter(o, e);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// Owner of the main window: created on the first open, hidden (not
-// destroyed) on close and shown again on later opens. Its size and place are
-// kept under the settings key "QuilvoPainel".
+// Owner of the main window: created on the first open, hidden on close and
+// shown again on a later open; a window left hidden for a minute is released
+// and its memory handed back to the system, and the next open builds it
+// anew (on the section last shown). Its size and place are kept under the
+// settings key "QuilvoPainel".
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 
 #include "core/janela/Secoes.h"
@@ -20,16 +23,29 @@ public:
     // and reloads the token's scope.
     void abrirConfiguracoes(AppState *estado, std::optional<SecaoPainel> secao = std::nullopt);
     PainelPrincipal *janela() const { return m_janela; }
-    // How many windows were ever created (one, after any number of opens).
+    // How many windows were ever created (one, after any number of opens
+    // while it was not released).
     int janelasCriadas() const { return m_criadas; }
 
+    // How long a closed window is kept before it is released.
+    static constexpr int liberarAposMs = 60000;
+    // Tests and benchmarks shorten the wait.
+    void definirEsperaParaLiberar(int ms);
+
     void guardarGeometria();
+
+    // Whether the person looks at `secao` now: the window shown, not
+    // minimised, active, on that section.
+    bool olhando(SecaoPainel secao) const;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    GerenciadorJanelas() = default;
+    GerenciadorJanelas();
+    void liberar();
+
     QPointer<PainelPrincipal> m_janela;
     int m_criadas = 0;
+    QTimer *m_liberar = nullptr;
 };

@@ -194,6 +194,12 @@ SecaoAjustes::SecaoAjustes(AppState *estado, QWidget *pai) : QWidget(pai), m_est
              &AppState::abrirComSistemaChanged);
     vincular(m_luz, estado, &AppState::mostrarLuzAtividade, &AppState::setMostrarLuzAtividade,
              &AppState::mostrarLuzAtividadeChanged);
+    // Restarts, a server that does not start, updates: told by the desktop.
+    auto *notificacoes = new Interruptor(QString::fromUtf8("Notificações quando o servidor cai ou o Quilvo se atualiza"));
+    notificacoes->setObjectName(QStringLiteral("mostrar-notificacoes"));
+    l->addWidget(notificacoes);
+    vincular(notificacoes, estado, &AppState::mostrarNotificacoes, &AppState::setMostrarNotificacoes,
+             &AppState::mostrarNotificacoesChanged);
     l->addWidget(new Divisoria);
     l->addWidget(campo(QString::fromUtf8("Endereço do servidor"), m_endereco));
     l->addWidget(campo(QStringLiteral("Pasta do servidor"), m_pasta));
