@@ -6,6 +6,7 @@
 #include "core/supervisao/AppState.h"
 #include "quilvo/ui/bandeja/Bandeja.h"
 #include "ondrel/BotaoOndrel.h"
+#include "ondrel/Contraste.h"
 #include "quilvo/ui/componentes/ContagemGrande.h"
 #include "EstadoDeTeste.h"
 #include "ondrel/EtiquetaDeEstado.h"
@@ -477,7 +478,7 @@ private slots:
                               Caso{QColor(239, 240, 241), Qt::black}, Caso{QColor(0xf6, 0xf5, 0xf4), Qt::black},
                               Caso{QColor(0x2a, 0x5d, 0xb0), Qt::white}, Caso{QColor(0xff, 0xd0, 0x40), Qt::black}}) {
             QCOMPARE(AparenciaDaBarra::tracoPara(c.fundo), c.traco);
-            QVERIFY(AparenciaDaBarra::contraste(c.fundo, c.traco) >= 4.5);
+            QVERIFY(Contraste::razao(c.fundo, c.traco) >= 4.5);
         }
         QCOMPARE(AparenciaDaBarra::fonteDoAmbiente("ubuntu:GNOME"), AparenciaDaBarra::Fonte::gnome);
         QCOMPARE(AparenciaDaBarra::fonteDoAmbiente("KDE"), AparenciaDaBarra::Fonte::plasma);

@@ -292,13 +292,18 @@ std::optional<QString> ServerProcess::inicioSemNpm(const QString &pastaServidor)
     const QDir pasta(pastaServidor);
     if (!QFileInfo(pasta.filePath(QStringLiteral("server.js"))).isFile())
         return std::nullopt;
-    QFile pacote(pasta.filePath(QStringLiteral("package.json")));
-    if (!pacote.exists())
+    const QString caminho = pasta.filePath(QStringLiteral("package.json"));
+    if (!QFileInfo::exists(caminho))
         return QStringLiteral("node server.js");
-    if (!pacote.open(QIODevice::ReadOnly) || pacote.size() > (1 << 20))
+    // Read without blocking: a FIFO or a huge file in its place is no package.
+    const std::optional<QByteArray> pacote = Plataforma::lerArquivoPequeno(caminho, 1 << 20);
+    if (!pacote)
         return std::nullopt;
-    const QJsonValue inicio = QJsonDocument::fromJson(pacote.readAll()).object().value(QLatin1String("scripts"))
-                                  .toObject().value(QLatin1String("start"));
+    const QJsonValue inicio = QJsonDocument::fromJson(*pacote)
+                                  .object()
+                                  .value(QLatin1String("scripts"))
+                                  .toObject()
+                                  .value(QLatin1String("start"));
     // Words of letters, digits and . _ / = : , + - only: nothing a shell
     // would read as anything but words.
     static const QRegularExpression simples(
@@ -346,7 +351,8 @@ ServerProcess::Programa ServerProcess::programaParaIniciar(const QString &pastaR
     // alone. The package's own start command then runs without npm.
     QString comando = QStringLiteral("npm start");
     if (const auto semNpm = inicioSemNpm(pastaServidor))
-        comando = QStringLiteral("if command -v npm >/dev/null 2>&1; then exec npm start; else exec %1; fi").arg(*semNpm);
+        comando =
+            QStringLiteral("if command -v npm >/dev/null 2>&1; then exec npm start; else exec %1; fi").arg(*semNpm);
     prog.argumentos = {QStringLiteral("-l"), QStringLiteral("-i"), QStringLiteral("-c"), comando};
     prog.shellInterativo = true;
     return prog;
@@ -364,8 +370,8 @@ std::optional<QString> ServerProcess::iniciar(const QString &pastaRepo)
     if (rodando_)
         return std::nullopt;
 
-    const Programa prog =
-        programaParaIniciar(Plataforma::pastaRecursos(), pastaRepo.isEmpty() ? QString() : Plataforma::expandirTil(pastaRepo));
+    const Programa prog = programaParaIniciar(Plataforma::pastaRecursos(),
+                                              pastaRepo.isEmpty() ? QString() : Plataforma::expandirTil(pastaRepo));
     // Nothing is started that could only fail: the cause is said instead.
     const QDir pasta(Plataforma::expandirTil(pastaRepo));
     if (pastaRepo.isEmpty() || !QFileInfo(pasta.path()).isDir()) {

@@ -1,5 +1,7 @@
 #include "quilvo/ui/bandeja/AparenciaDaBarra.h"
 
+#include "ondrel/Contraste.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,8 +13,6 @@
 #include <QPalette>
 #include <QStandardPaths>
 #include <QTextStream>
-
-#include <cmath>
 
 namespace {
 
@@ -45,12 +45,6 @@ QColor corKde(const QString &texto)
     if (p.size() < 3)
         return {};
     return QColor(p[0].trimmed().toInt(), p[1].trimmed().toInt(), p[2].trimmed().toInt());
-}
-
-qreal luminancia(const QColor &c)
-{
-    auto canal = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
 }
 
 QVariant xfconfLer(const QString &canal, const QString &propriedade)
@@ -117,32 +111,28 @@ AparenciaDaBarra::Fonte AparenciaDaBarra::fonteDoAmbiente(const QString &desktop
 QColor AparenciaDaBarra::tracoPara(const QColor &fundo)
 {
     const QColor branco(Qt::white), preto(Qt::black);
-    return contraste(branco, fundo) >= contraste(preto, fundo) ? branco : preto;
-}
-
-qreal AparenciaDaBarra::contraste(const QColor &a, const QColor &b)
-{
-    const qreal la = luminancia(a), lb = luminancia(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return Contraste::razao(branco, fundo) >= Contraste::razao(preto, fundo) ? branco : preto;
 }
 
 QColor AparenciaDaBarra::fundoDoPlasma(const QString &configuracao, const QStringList &dados)
 {
     // A Plasma theme with colours of its own (Breeze Dark, Breeze Light)
     // paints the panel with them; the default one follows the colour scheme.
-    QString tema = valorIni(configuracao + QStringLiteral("/plasmarc"), QStringLiteral("Theme"), QStringLiteral("name"));
+    QString tema =
+        valorIni(configuracao + QStringLiteral("/plasmarc"), QStringLiteral("Theme"), QStringLiteral("name"));
     if (tema.isEmpty())
         tema = QStringLiteral("default");
     for (const QString &d : dados) {
         const QString cores = d + QStringLiteral("/plasma/desktoptheme/") + tema + QStringLiteral("/colors");
         if (QFile::exists(cores)) {
-            const QColor c = corKde(valorIni(cores, QStringLiteral("Colors:Window"), QStringLiteral("BackgroundNormal")));
+            const QColor c =
+                corKde(valorIni(cores, QStringLiteral("Colors:Window"), QStringLiteral("BackgroundNormal")));
             if (c.isValid())
                 return c;
         }
     }
-    const QColor c = corKde(
-        valorIni(configuracao + QStringLiteral("/kdeglobals"), QStringLiteral("Colors:Window"), QStringLiteral("BackgroundNormal")));
+    const QColor c = corKde(valorIni(configuracao + QStringLiteral("/kdeglobals"), QStringLiteral("Colors:Window"),
+                                     QStringLiteral("BackgroundNormal")));
     // Without a scheme written yet, Plasma's default is Breeze (light).
     return c.isValid() ? c : QColor(239, 240, 241);
 }

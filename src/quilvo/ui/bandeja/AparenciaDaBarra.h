@@ -26,8 +26,6 @@ public:
 
     // White or black, whichever contrasts more with `fundo`.
     static QColor tracoPara(const QColor &fundo);
-    // The WCAG contrast ratio of two opaque colours (1 .. 21).
-    static qreal contraste(const QColor &a, const QColor &b);
 
     // Which desktop draws the bar, from XDG_CURRENT_DESKTOP.
     static Fonte fonteDoAmbiente(const QString &desktop);
