@@ -38,6 +38,10 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QScopeGuard>
 
 namespace {
 
@@ -66,6 +70,51 @@ QStringList rotulos(PainelDaBandeja *p)
 }
 
 } // namespace
+
+
+// A stand-in xfconf on a connection of its own to the session bus (Qt D-Bus
+// calls an object of the same connection directly): the panel's properties
+// and the GTK theme, each answer held until the test lets it go.
+class XfconfDeTeste : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.xfce.Xfconf")
+public:
+    QVariantMap paineis;
+    QString temaGtk = QStringLiteral("Adwaita");
+    QList<QDBusMessage> esperando;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("xfconf-de-teste"));
+
+    void responderTodos()
+    {
+        for (const QDBusMessage &m : std::exchange(esperando, {})) {
+            const QString canal = m.arguments().value(0).toString();
+            bus.send(
+                canal == QLatin1String("xfce4-panel") ? m.createReply(QVariant::fromValue(paineis))
+                                                      : m.createReply(QVariant::fromValue(QDBusVariant(temaGtk))));
+        }
+    }
+    void mudar(const QString &canal, const QString &propriedade, const QVariant &valor)
+    {
+        QDBusMessage s = QDBusMessage::createSignal(QStringLiteral("/org/xfce/Xfconf"), QStringLiteral("org.xfce.Xfconf"),
+                                                    QStringLiteral("PropertyChanged"));
+        s << canal << propriedade << QVariant::fromValue(QDBusVariant(valor));
+        bus.send(s);
+    }
+
+public slots:
+    QVariantMap GetAllProperties(const QString &, const QString &, const QDBusMessage &m)
+    {
+        m.setDelayedReply(true);
+        esperando << m;
+        return {};
+    }
+    QDBusVariant GetProperty(const QString &, const QString &, const QDBusMessage &m)
+    {
+        m.setDelayedReply(true);
+        esperando << m;
+        return {};
+    }
+};
 
 class TesteDaBandeja : public QObject {
     Q_OBJECT
@@ -508,6 +557,53 @@ private slots:
         QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {1.0, 1.0, 1.0, 1.0}, true, {}).lightnessF() < 0.3);
         QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {}, false, "Adwaita-dark").lightnessF() < 0.3);
         QVERIFY(AparenciaDaBarra::fundoDoXfce(0, {}, false, "Adwaita").lightnessF() > 0.7);
+    }
+
+    // XFCE's panel colour is asked of xfconf without waiting: until it
+    // answers the icon is drawn for the default dark panel, then it follows
+    // the panel's solid colour and its live changes.
+    void barraDoXfceSemEsperar()
+    {
+        XfconfDeTeste xfconf;
+        auto &bus = xfconf.bus;
+        if (!bus.isConnected() || !bus.registerService(QStringLiteral("org.xfce.Xfconf")))
+            QSKIP("no session bus of our own to stand in for xfconf");
+        QVERIFY(bus.registerObject(QStringLiteral("/org/xfce/Xfconf"), &xfconf, QDBusConnection::ExportAllSlots));
+        auto fim = qScopeGuard([&] {
+            bus.unregisterObject(QStringLiteral("/org/xfce/Xfconf"));
+            bus.unregisterService(QStringLiteral("org.xfce.Xfconf"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("xfconf-de-teste"));
+        });
+        const auto av = [](const QVariantList &l) { return QVariant::fromValue(l); };
+        xfconf.paineis = {{QStringLiteral("/panels"), av({2})},
+                          {QStringLiteral("/panels/dark-mode"), true},
+                          {QStringLiteral("/panels/panel-2/background-style"), 1},
+                          {QStringLiteral("/panels/panel-2/background-rgba"), av({1.0, 1.0, 1.0, 1.0})}};
+        qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+        auto desfazer = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
+
+        AparenciaDaBarra barra;
+        QSignalSpy mudou(&barra, &AparenciaDaBarra::mudou);
+        QCOMPARE(barra.fonte(), AparenciaDaBarra::Fonte::xfce);
+        QVERIFY(barra.fundo().lightnessF() < 0.3); // nothing answered yet
+        QVERIFY(QTest::qWaitFor([&] { return xfconf.esperando.size() == 2; }, 5000));
+        QCOMPARE(barra.traco(), QColor(Qt::white));
+        xfconf.responderTodos();
+        QVERIFY(QTest::qWaitFor([&] { return barra.fundo() == QColor(255, 255, 255); }, 5000));
+        QCOMPARE(barra.traco(), QColor(Qt::black));
+        QCOMPARE(mudou.count(), 1);
+
+        // A change elsewhere in xfconf asks nothing; the panel's does.
+        xfconf.mudar(QStringLiteral("xfwm4"), QStringLiteral("/general/theme"), QStringLiteral("Default"));
+        xfconf.paineis[QStringLiteral("/panels/panel-2/background-rgba")] = av({0.1, 0.1, 0.1, 1.0});
+        xfconf.mudar(QStringLiteral("xfce4-panel"), QStringLiteral("/panels/panel-2/background-rgba"),
+                     av({0.1, 0.1, 0.1, 1.0}));
+        QVERIFY(QTest::qWaitFor([&] { return xfconf.esperando.size() == 2; }, 5000));
+        QTest::qWait(100);
+        QCOMPARE(xfconf.esperando.size(), 2);
+        xfconf.responderTodos();
+        QVERIFY(QTest::qWaitFor([&] { return barra.traco() == QColor(Qt::white); }, 5000));
+        QCOMPARE(mudou.count(), 2);
     }
 
     // Window identity: the panel's own title, its rounded shape for a

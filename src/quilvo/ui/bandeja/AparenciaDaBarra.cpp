@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,9 @@
 #include <QPalette>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -47,15 +51,16 @@ QColor corKde(const QString &texto)
     return QColor(p[0].trimmed().toInt(), p[1].trimmed().toInt(), p[2].trimmed().toInt());
 }
 
-QVariant xfconfLer(const QString &canal, const QString &propriedade)
+// One xfconf call, answered later on the main thread; nothing waits for it.
+QDBusPendingCall xfconfPedir(const QString &metodo, const QString &canal, const QString &propriedade)
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(xfconf, QStringLiteral("/org/xfce/Xfconf"), xfconf,
-                                                    QStringLiteral("GetProperty"));
+    QDBusMessage m = QDBusMessage::createMethodCall(xfconf, QStringLiteral("/org/xfce/Xfconf"), xfconf, metodo);
     m << canal << propriedade;
-    const QDBusMessage r = QDBusConnection::sessionBus().call(m, QDBus::Block, 2000);
-    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
-        return {};
-    QVariant v = r.arguments().first();
+    return QDBusConnection::sessionBus().asyncCall(m, 2000);
+}
+
+QVariant semEnvelope(QVariant v)
+{
     if (v.canConvert<QDBusVariant>())
         v = v.value<QDBusVariant>().variant();
     return v;
@@ -88,6 +93,8 @@ AparenciaDaBarra::AparenciaDaBarra(QObject *parent)
       m_fonte(fonteDoAmbiente(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))),
       m_paletaInicial(QGuiApplication::palette().color(QPalette::Window))
 {
+    if (m_fonte == Fonte::xfce)
+        m_fundo = fundoDoXfce(0, {}, true, {});
     reler();
     if (m_fonte == Fonte::plasma)
         vigiarPlasma();
@@ -155,25 +162,70 @@ void AparenciaDaBarra::reler()
         novo = fundoDoPlasma(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                              QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
         break;
-    case Fonte::xfce: {
-        // The first panel's background (the one holding the tray, as a rule).
-        QString painel = QStringLiteral("panel-1");
-        const QList<double> ids = numeros(xfconfLer(QStringLiteral("xfce4-panel"), QStringLiteral("/panels")));
-        if (!ids.isEmpty())
-            painel = QStringLiteral("panel-%1").arg(int(ids.first()));
-        const QString base = QStringLiteral("/panels/") + painel;
-        novo = fundoDoXfce(xfconfLer(QStringLiteral("xfce4-panel"), base + QStringLiteral("/background-style")).toInt(),
-                           numeros(xfconfLer(QStringLiteral("xfce4-panel"), base + QStringLiteral("/background-rgba"))),
-                           xfconfLer(QStringLiteral("xfce4-panel"), QStringLiteral("/panels/dark-mode")).toBool(),
-                           xfconfLer(QStringLiteral("xsettings"), QStringLiteral("/Net/ThemeName")).toString());
-        break;
-    }
+    case Fonte::xfce:
+        lerXfce();
+        return;
     case Fonte::paleta: novo = m_paletaInicial; break;
     }
+    definirFundo(novo);
+}
+
+void AparenciaDaBarra::definirFundo(const QColor &novo)
+{
     if (novo == m_fundo)
         return;
     m_fundo = novo;
     emit mudou();
+}
+
+void AparenciaDaBarra::lerXfce()
+{
+    // Two questions at once: everything under "/panels" and the GTK theme.
+    // A later reading supersedes one still on its way.
+    const int leitura = ++m_leituraXfce;
+    auto paineis = std::make_shared<QVariantMap>();
+    auto temaGtk = std::make_shared<QString>();
+    auto faltam = std::make_shared<int>(2);
+    auto concluir = [this, leitura, paineis, temaGtk, faltam] {
+        if (--*faltam > 0 || leitura != m_leituraXfce)
+            return;
+        // The first panel's background (the one holding the tray, as a rule).
+        QString painel = QStringLiteral("panel-1");
+        const QList<double> ids = numeros(semEnvelope(paineis->value(QStringLiteral("/panels"))));
+        if (!ids.isEmpty())
+            painel = QStringLiteral("panel-%1").arg(int(ids.first()));
+        const QString base = QStringLiteral("/panels/") + painel;
+        const auto valor = [&](const QString &chave) { return semEnvelope(paineis->value(chave)); };
+        definirFundo(fundoDoXfce(valor(base + QStringLiteral("/background-style")).toInt(),
+                                 numeros(valor(base + QStringLiteral("/background-rgba"))),
+                                 valor(QStringLiteral("/panels/dark-mode")).toBool(), *temaGtk));
+    };
+    auto esperar = [this](const QDBusPendingCall &chamada, std::function<void(const QDBusMessage &)> fim) {
+        auto *vigia = new QDBusPendingCallWatcher(chamada, this);
+        connect(vigia, &QDBusPendingCallWatcher::finished, this, [vigia, fim = std::move(fim)] {
+            vigia->deleteLater();
+            fim(vigia->reply());
+        });
+    };
+    esperar(xfconfPedir(QStringLiteral("GetAllProperties"), QStringLiteral("xfce4-panel"), QStringLiteral("/panels")),
+            [paineis, concluir](const QDBusMessage &r) {
+                if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+                    *paineis = qdbus_cast<QVariantMap>(r.arguments().first());
+                concluir();
+            });
+    esperar(xfconfPedir(QStringLiteral("GetProperty"), QStringLiteral("xsettings"), QStringLiteral("/Net/ThemeName")),
+            [temaGtk, concluir](const QDBusMessage &r) {
+                if (r.type() == QDBusMessage::ReplyMessage && !r.arguments().isEmpty())
+                    *temaGtk = semEnvelope(r.arguments().first()).toString();
+                concluir();
+            });
+}
+
+void AparenciaDaBarra::mudouNoXfce(const QString &canal, const QString &propriedade)
+{
+    if ((canal == QLatin1String("xfce4-panel") && propriedade.startsWith(QLatin1String("/panels")))
+        || (canal == QLatin1String("xsettings") && propriedade == QLatin1String("/Net/ThemeName")))
+        lerXfce();
 }
 
 void AparenciaDaBarra::vigiarPlasma()
@@ -205,5 +257,6 @@ void AparenciaDaBarra::vigiarPlasma()
 void AparenciaDaBarra::vigiarXfce()
 {
     QDBusConnection::sessionBus().connect(xfconf, QStringLiteral("/org/xfce/Xfconf"), xfconf,
-                                          QStringLiteral("PropertyChanged"), this, SLOT(reler()));
+                                          QStringLiteral("PropertyChanged"), this,
+                                          SLOT(mudouNoXfce(QString,QString)));
 }

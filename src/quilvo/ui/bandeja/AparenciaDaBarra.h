@@ -4,7 +4,9 @@
 // GNOME Shell's top bar is dark in both of its schemes; Plasma's panel takes
 // the Plasma theme's colours, or the colour scheme's when the theme follows
 // it (plasmarc, kdeglobals); XFCE's panel its own background in xfconf (a
-// solid colour, or the GTK theme, dark when dark mode is on). Elsewhere the
+// solid colour, or the GTK theme, dark when dark mode is on; asked over the
+// bus without waiting, so until xfconf answers the bar counts as XFCE's
+// default dark panel). Elsewhere the
 // desktop's palette as it was when Quilvo started. The icon's drawing colour
 // is chosen against this colour.
 #include <QColor>
@@ -42,13 +44,17 @@ signals:
 
 private slots:
     void reler();
+    void mudouNoXfce(const QString &canal, const QString &propriedade);
 
 private:
     void vigiarPlasma();
     void vigiarXfce();
+    void lerXfce();
+    void definirFundo(const QColor &novo);
 
     Fonte m_fonte;
     QColor m_fundo;
     QColor m_paletaInicial;
     QFileSystemWatcher *m_arquivos = nullptr;
+    int m_leituraXfce = 0;
 };
