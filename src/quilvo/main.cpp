@@ -63,6 +63,12 @@ NotificacoesDoSet *ligarNotificacoes(DelegadoQuilvo *delegado, AppState *estado)
     auto *n = new NotificacoesDoSet(
         estado, notificador, [](const QString &t, int limite) { return TextoDeFora::nome(t, limite); }, delegado);
     n->definirOlhando([](SecaoPainel s) { return GerenciadorJanelas::instancia()->olhando(s); });
+    // What the person now reads in the window leaves the desktop: on the
+    // window coming forward, and once the view has followed a section change.
+    QObject::connect(GerenciadorJanelas::instancia(), &GerenciadorJanelas::ativada, n,
+                     &NotificacoesDoSet::conferirOlhando);
+    QObject::connect(estado, &AppState::secaoPainelChanged, n, &NotificacoesDoSet::conferirOlhando,
+                     Qt::QueuedConnection);
     QObject::connect(n, &NotificacoesDoSet::abrirSecao, delegado,
                      [estado](SecaoPainel s) { GerenciadorJanelas::instancia()->abrirConfiguracoes(estado, s); });
     n->conferirVersaoDoApp(estado->atualizadorApp()->versaoInstalada(), estado->atualizadorApp()->nomeInstalado());

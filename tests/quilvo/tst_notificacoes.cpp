@@ -149,6 +149,17 @@ private slots:
         m.servidor.emitir(QStringLiteral("ActionInvoked"), {m.servidor.recebidas[0].id, QStringLiteral("default")});
         QTRY_COMPARE(secoes.size(), 1);
         QCOMPARE(secoes[0][0].value<SecaoPainel>(), SecaoPainel::geral);
+
+        // the person now looks at the overview: the notification leaves the
+        // desktop; looking at another section closes nothing
+        bool olhandoGeral = false;
+        m.notificacoes.definirOlhando([&](SecaoPainel s) { return olhandoGeral && s == SecaoPainel::geral; });
+        m.notificacoes.conferirOlhando();
+        QTest::qWait(200);
+        QVERIFY(m.servidor.fechadas.isEmpty());
+        olhandoGeral = true;
+        m.notificacoes.conferirOlhando();
+        QTRY_COMPARE(m.servidor.fechadas, QList<uint>{m.servidor.recebidas[0].id});
     }
 
     // Updates: a ready Quilvo (its published name on one bounded line), an

@@ -64,6 +64,20 @@ int NotificacoesDoSet::religadasHoje() const
     return diaDasReligadas_ == Relogio::agora().date() ? religadas_ : 0;
 }
 
+void NotificacoesDoSet::conferirOlhando()
+{
+    if (!olhando_)
+        return;
+    for (Tipo t : {Tipo::religado, Tipo::naoSobe, Tipo::atualizacaoPronta, Tipo::atualizacaoInstalada,
+                   Tipo::servidorAtualizado}) {
+        auto it = mostradas_.find(chaveDe(t));
+        if (it == mostradas_.end() || !it->naTela || !olhando_(secaoDe(t)))
+            continue;
+        it->naTela = false;
+        notificador_->fechar(it.key());
+    }
+}
+
 void NotificacoesDoSet::notificar(Tipo tipo, const QString &titulo, const QString &corpo)
 {
     if (!estado_->mostrarNotificacoes())

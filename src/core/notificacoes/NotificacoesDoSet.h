@@ -45,6 +45,10 @@ public:
     // Whether the person is looking at `secao` right now (the main window
     // shown, active, on that section). Without it nobody ever looks.
     void definirOlhando(std::function<bool(SecaoPainel)> olhando) { olhando_ = std::move(olhando); }
+    // The person may have started looking (the window came forward, another
+    // section opened): what is on screen about the section in view has been
+    // read there, so it leaves the desktop.
+    void conferirOlhando();
 
     // Compares the build running now with the last one seen (kept in the
     // settings): a newer one is an update that was installed. The first run

@@ -96,5 +96,7 @@ bool GerenciadorJanelas::eventFilter(QObject *o, QEvent *e)
     }
     if (o == m_janela && e->type() == QEvent::Show)
         m_liberar->stop();
+    if (o == m_janela && e->type() == QEvent::WindowActivate)
+        emit ativada();
     return QObject::eventFilter(o, e);
 }

@@ -38,6 +38,11 @@ public:
     // minimised, active, on that section.
     bool olhando(SecaoPainel secao) const;
 
+signals:
+    // The window became the active one: what the person looks at may have
+    // changed.
+    void ativada();
+
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
