@@ -14,6 +14,7 @@
 #include "quilvo/ui/bandeja/AparenciaDaBarra.h"
 #include "quilvo/ui/bandeja/IconeDaBandeja.h"
 #include "quilvo/ui/bandeja/IndicadorDaBandeja.h"
+#include "quilvo/ui/bandeja/ItemDeStatus.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "ondrel/OndrelFontes.h"
 #include "quilvo/ui/bandeja/PainelDaBandeja.h"
@@ -42,6 +43,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QScopeGuard>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -514,6 +516,85 @@ private slots:
                 QVERIFY2(luz.width() >= c.lado * 0.35 && luz.width() <= c.lado * 0.55, qPrintable(caso));
             }
         }
+    }
+
+    // Where the host draws our symbolic logo (recoloured for its bar), our
+    // pictures split in two: the logo alone as its fallback, the light alone
+    // as the overlay over its corner. The SVG draws every shape filled in
+    // the class Plasma recolours (GTK recolours fills, never strokes).
+    void logoSimbolicoELuzSobreposta()
+    {
+        auto coloridos = [](const QImage &img) {
+            QRect r;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.alpha() > 128 && c.hslSaturation() > 60)
+                        r |= QRect(x, y, 1, 1);
+                }
+            return r;
+        };
+        auto e = estadoPara(portaMorta(), QString());
+        IconeDaBandeja icone(e.get());
+        const QList<QImage> logo = icone.imagensDoLogo(), luz = icone.imagensDaLuz();
+        QCOMPARE(logo.size(), std::size(IconeDaBandeja::ladosSni));
+        QCOMPARE(luz.size(), std::size(IconeDaBandeja::ladosDaLuz));
+        for (const QImage &i : logo)
+            QVERIFY(!coloridos(i).isValid());
+        IndicadorDaBandeja::Aspecto a;
+        a.luz = LuzAtividade::aparencia(EstadoIcone::funcionando);
+        for (int lado : IconeDaBandeja::ladosDaLuz) {
+            // the light fills its square, centred, with room to swell
+            const QRect r = coloridos(IndicadorDaBandeja::desenharSelo(lado, 1, a).toImage());
+            QVERIFY2(r.width() >= int(lado * IndicadorDaBandeja::fracaoDoSeloNoCanto) - 2 && r.width() <= lado,
+                     qPrintable(QStringLiteral("%1 of %2").arg(r.width()).arg(lado)));
+            QVERIFY(std::abs(r.center().x() - lado / 2) <= 1);
+        }
+        a.mostrarLuz = false;
+        QVERIFY(!coloridos(IndicadorDaBandeja::desenharSelo(16, 1, a).toImage()).isValid());
+        e->setMostrarLuzAtividade(false);
+        QVERIFY(icone.imagensDaLuz().isEmpty());
+
+        QFile svg(QStringLiteral(QV_FONTE_DIR "/recursos/icones/hicolor/scalable/status/%1.svg")
+                      .arg(QLatin1String(IconeDaBandeja::iconeSimbolico)));
+        QVERIFY2(svg.open(QIODevice::ReadOnly), qPrintable(svg.fileName()));
+        QXmlStreamReader x(&svg);
+        int formas = 0;
+        bool folha = false;
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto at = x.attributes();
+            if (x.name() == QLatin1String("style")) {
+                folha = at.value(QLatin1String("id")) == QLatin1String("current-color-scheme");
+                continue;
+            }
+            if (x.name() == QLatin1String("svg"))
+                continue;
+            ++formas;
+            QCOMPARE(at.value(QLatin1String("class")).toString(), QStringLiteral("ColorScheme-Text"));
+            QCOMPARE(at.value(QLatin1String("fill")).toString(), QStringLiteral("currentColor"));
+            QVERIFY(!at.hasAttribute(QLatin1String("stroke")));
+        }
+        QVERIFY(!x.hasError());
+        QVERIFY(folha);
+        QCOMPARE(formas, 4); // ring, V, capsule, dot
+
+        // The item names it and carries the light as its overlay, each
+        // change announced once.
+        ItemDeStatus item(QStringLiteral("Quilvo"));
+        QSignalSpy icones(&item, &ItemDeStatus::NewIcon), sobre(&item, &ItemDeStatus::NewOverlayIcon);
+        item.definirIconeDoTema(QLatin1String(IconeDaBandeja::iconeSimbolico), IconeDaBandeja::pastaDoTemaDeIcones());
+        item.definirIconeDoTema(QLatin1String(IconeDaBandeja::iconeSimbolico), IconeDaBandeja::pastaDoTemaDeIcones());
+        QCOMPARE(item.nomeDoIcone(), QStringLiteral("quilvo-symbolic"));
+        QCOMPARE(icones.count(), 1);
+        item.definirSobreposicao(luz);
+        item.definirSobreposicao(luz);
+        QCOMPARE(item.sobreposicao().size(), luz.size());
+        QCOMPARE(sobre.count(), 1);
+        item.definirSobreposicao({});
+        QVERIFY(item.sobreposicao().isEmpty());
+        QCOMPARE(sobre.count(), 2);
     }
 
     void corDoTracoPelaBarra()

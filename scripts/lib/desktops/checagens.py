@@ -3,17 +3,21 @@
 
 Run by scripts/lib/desktops/rodar with DISPLAY, the session bus, QUILVO (the
 executable), QUILVO_PID, SHELL_NOME, BORDA (top or bottom), BARRA_INICIAL
-(clara or escura) and FOTOS (where screenshots go) set; the shell's
-light/dark switch is `bash -c 'source <helper>; barra_clara'`. Each check is
-one function registered with @checagem, run in order; each prints one line
-"ok|FALHOU <shell> <name>: <figures>" and the run ends with the plain
+(clara or escura), SERVIDOR_URL (the stand-in local server), AVISOS and
+AVISOS_NOME (the shell's own notification server: a pattern of its command
+line and the name it gives) and FOTOS (where screenshots go) set; the
+shell's light/dark switch is `bash -c 'source <helper>; barra_clara'`. Each
+check is one function registered with @checagem, run in order; each prints
+one line "ok|FALHOU <shell> <name>: <figures>" and the run ends with the plain
 "N passed, N failed" line.
 """
+import json
 import os
 import re
 import subprocess
 import sys
 import time
+import urllib.request
 
 from PIL import Image
 
@@ -352,6 +356,127 @@ def clique_secundario_mostra_o_menu():
     if mudou < 1500:
         raise Falha(f"no menu by the icon ({mudou} pixels changed; {os.path.basename(caminho)})")
     return f"a menu by the icon ({mudou} pixels changed next to it)"
+
+
+# --- notifications -------------------------------------------------------------
+
+def barramento(metodo, *args, destino="org.freedesktop.DBus", caminho="/org/freedesktop/DBus",
+               interface="org.freedesktop.DBus", ok=(0,)):
+    return rodar("dbus-send", "--session", "--print-reply", f"--dest={destino}", caminho,
+                 f"{interface}.{metodo}", *args, ok=ok)
+
+
+def pid_da_conexao(nome):
+    saida = barramento("GetConnectionUnixProcessID", f"string:{nome}")
+    return int(re.search(r"uint32 (\d+)", saida).group(1))
+
+
+def linha_de_comando(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline") as f:
+            return " ".join(os.path.basename(p) for p in f.read().split("\0") if p)
+    except OSError:
+        return "?"
+
+
+def mensagens_do_monitor(texto):
+    """dbus-monitor's output as (header, body lines) per message."""
+    msgs = []
+    for linha in texto.splitlines():
+        if linha and not linha[0].isspace():
+            msgs.append((linha, []))
+        elif msgs:
+            msgs[-1][1].append(linha.strip())
+    return msgs
+
+
+def campo(cabecalho, nome):
+    m = re.search(r"\b%s=([^ ;]+)" % nome, cabecalho)
+    return m.group(1) if m else None
+
+
+@checagem
+def notificacao_chega_ao_servidor_do_shell():
+    """A real notification through the real path: the local server comes back
+    on a new build, the next status poll sees it and Quilvo says so. The
+    Notify call is watched on the session bus: it must come from Quilvo and
+    be answered (a return, not an error) by the shell's own server."""
+    dono = barramento("GetNameOwner", "string:org.freedesktop.Notifications", ok=(0, 1))
+    m = re.search(r'string "([^"]+)"', dono)
+    if not m:
+        raise Falha("nobody serves org.freedesktop.Notifications on the session bus")
+    dono = m.group(1)
+    quem = linha_de_comando(pid_da_conexao(dono))
+    info = barramento("GetServerInformation", destino="org.freedesktop.Notifications",
+                      caminho="/org/freedesktop/Notifications", interface="org.freedesktop.Notifications")
+    nome_do_servidor = (re.findall(r'string "([^"]*)"', info) or ["?"])[0]
+    if not re.search(os.environ["AVISOS"], quem) or nome_do_servidor != os.environ["AVISOS_NOME"]:
+        raise Falha(f"org.freedesktop.Notifications is served by {quem} (\"{nome_do_servidor}\"), not the "
+                    f"shell's own ({os.environ['AVISOS']}, \"{os.environ['AVISOS_NOME']}\")")
+
+    registro = os.path.join(FOTOS, "notificacoes-no-barramento.log")
+    with open(registro, "w") as saida:
+        monitor = subprocess.Popen(
+            ["dbus-monitor", "--session",
+             "type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
+             "type='method_return'", "type='error'"],
+            stdout=saida, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        _, antes = foto("antes-da-notificacao")
+        build = "varkelo-v9001"
+        pedido = urllib.request.Request(os.environ["SERVIDOR_URL"] + "/__controle/status",
+                                        data=json.dumps({"build": build}).encode(),
+                                        headers={"Content-Type": "application/json"})
+        urllib.request.urlopen(pedido, timeout=5).read()
+
+        def resposta():
+            with open(registro) as f:
+                msgs = mensagens_do_monitor(f.read())
+            for i, (cab, corpo) in enumerate(msgs):
+                if not cab.startswith("method call") or "member=Notify" not in cab:
+                    continue
+                if not any("Servidor local atualizado" in l for l in corpo):
+                    continue
+                remetente, serial = campo(cab, "sender"), campo(cab, "serial")
+                for cab2, corpo2 in msgs[i + 1:]:
+                    if campo(cab2, "reply_serial") == serial and campo(cab2, "destination") == remetente:
+                        return cab, corpo, cab2, corpo2
+            return None
+        achada = esperar(resposta, 25, 0.5)
+    finally:
+        monitor.terminate()
+        monitor.wait(5)
+    if not achada:
+        raise Falha(f"no Notify call from Quilvo answered within 25 s after the server's build changed "
+                    f"({os.path.basename(registro)})")
+    cab, corpo, cab2, corpo2 = achada
+    de = pid_da_conexao(campo(cab, "sender"))
+    if de != int(os.environ["QUILVO_PID"]):
+        raise Falha(f"the Notify came from pid {de} ({linha_de_comando(de)}), not Quilvo")
+    if cab2.startswith("error"):
+        raise Falha(f"the server answered with an error: {campo(cab2, 'error_name')} {' '.join(corpo2)}")
+    if campo(cab2, "sender") != dono:
+        raise Falha(f"answered by {campo(cab2, 'sender')}, not by {dono} ({quem})")
+    ident = re.search(r"uint32 (\d+)", " ".join(corpo2))
+    if "Agora na geração 9001." not in " ".join(corpo):
+        raise Falha(f"unexpected body: {corpo}")
+    time.sleep(1.5)
+    caminho, depois = foto("notificacao")
+    # Where the notification shows (off the bar, whose light turns blue):
+    # the box of the pixels that changed.
+    y0, y1 = faixa_da_barra()
+    pa, pb = antes.load(), depois.load()
+    mudados = [(x, y) for y in range(0, depois.height, 2) if not (y0 <= y <= y1)
+               for x in range(0, depois.width, 2) if pa[x, y] != pb[x, y]]
+    onde = "nothing changed on screen off the bar"
+    if mudados:
+        xs, ys = [p[0] for p in mudados], [p[1] for p in mudados]
+        onde = f"screen changed in {min(xs)},{min(ys)}-{max(xs)},{max(ys)}"
+    # The light goes back to green after the update's blue.
+    time.sleep(4)
+    return (f"Notify from Quilvo answered by {quem} (\"{nome_do_servidor}\") with id "
+            f"{ident.group(1) if ident else '?'}; {onde} ({os.path.basename(caminho)})")
 
 
 @checagem

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QApplication>
@@ -87,7 +89,19 @@ void Bandeja::tentarInstalarIcone()
     }
     if (sni) {
         m_sni = new ItemDeStatus(QStringLiteral("Quilvo"), this);
-        m_sni->definirImagens(m_icone->imagens());
+        const auto desktop = AparenciaDaBarra::fonteDoAmbiente(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+        // Plasma recolours an SVG drawn in its ColorScheme-Text class for
+        // its panel, light or dark, live, and draws our light over it as the
+        // overlay. GNOME's AppIndicator extension recolours a -symbolic icon
+        // too but drops the overlay (the light): there, as elsewhere, the
+        // pixmaps drawn against the bar's colour.
+        const QString tema = IconeDaBandeja::pastaDoTemaDeIcones();
+        m_simbolico = desktop == AparenciaDaBarra::Fonte::plasma
+            && QFileInfo::exists(QDir(tema).filePath(QStringLiteral("hicolor/scalable/status/%1.svg")
+                                                           .arg(QLatin1String(IconeDaBandeja::iconeSimbolico))));
+        if (m_simbolico)
+            m_sni->definirIconeDoTema(QLatin1String(IconeDaBandeja::iconeSimbolico), tema);
+        aplicarIcone();
         connect(m_sni, &ItemDeStatus::ativado, this, [this](const QPoint &onde) {
             if (!onde.isNull())
                 m_pontoDoHost = onde;
@@ -101,7 +115,6 @@ void Bandeja::tentarInstalarIcone()
         // Plasma asks for our menu with ContextMenu(x, y); GNOME's
         // AppIndicator extension shows an item only with an exported menu,
         // and XFCE's tray shows only that one on a secondary click.
-        const auto desktop = AparenciaDaBarra::fonteDoAmbiente(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
         if (desktop != AparenciaDaBarra::Fonte::plasma) {
             auto *exportado = new MenuExportado(m_menu, m_sni);
             if (exportado->exportar()) {
@@ -204,8 +217,14 @@ void Bandeja::aplicarIcone()
 {
     if (m_item)
         m_item->setIcon(m_icone->icone());
-    if (m_sni)
+    if (!m_sni)
+        return;
+    if (!m_simbolico) {
         m_sni->definirImagens(m_icone->imagens());
+        return;
+    }
+    m_sni->definirImagens(m_icone->imagensDoLogo());
+    m_sni->definirSobreposicao(m_icone->imagensDaLuz());
 }
 
 void Bandeja::mostrarMenu(const QPoint &onde)

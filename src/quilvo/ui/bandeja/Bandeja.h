@@ -107,6 +107,9 @@ private:
     CliquesFora *m_cliques = nullptr;
     QPoint m_pontoDoHost;
     bool m_ouvirSempre = false;
+    // The host draws our symbolic logo itself (recoloured for its bar) with
+    // the light as an overlay.
+    bool m_simbolico = false;
     int m_ultimoBotao = 0;
     QElapsedTimer m_ultimoBotaoEm;
     IconeDaBandeja *m_icone = nullptr;

@@ -2,8 +2,10 @@
 
 #include "core/supervisao/AppState.h"
 #include "core/bandeja/LuzAtividade.h"
+#include "plataforma/Plataforma.h"
 #include "quilvo/ui/bandeja/AparenciaDaBarra.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -129,6 +131,33 @@ QList<QImage> IconeDaBandeja::imagens() const
     for (int lado : ladosSni)
         r << i.pixmap(QSize(lado, lado), 1.0).toImage();
     return r;
+}
+
+QList<QImage> IconeDaBandeja::imagensDoLogo() const
+{
+    auto a = m_aspecto;
+    a.mostrarLuz = false;
+    a.brilho = 0;
+    QList<QImage> r;
+    const QIcon i(new MotorDoIcone(a));
+    for (int lado : ladosSni)
+        r << i.pixmap(QSize(lado, lado), 1.0).toImage();
+    return r;
+}
+
+QList<QImage> IconeDaBandeja::imagensDaLuz() const
+{
+    QList<QImage> r;
+    if (!m_aspecto.mostrarLuz)
+        return r;
+    for (int lado : ladosDaLuz)
+        r << IndicadorDaBandeja::desenharSelo(lado, 1.0, m_aspecto).toImage();
+    return r;
+}
+
+QString IconeDaBandeja::pastaDoTemaDeIcones()
+{
+    return QDir(Plataforma::pastaRecursos()).filePath(QStringLiteral("icones"));
 }
 
 QIcon IconeDaBandeja::icone() const { return QIcon(new MotorDoIcone(m_aspecto)); }

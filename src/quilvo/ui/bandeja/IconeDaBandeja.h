@@ -34,6 +34,16 @@ public:
     // The pictures a StatusNotifierItem host gets, at the sizes hosts use.
     QList<QImage> imagens() const;
     static constexpr int ladosSni[] = {16, 22, 32, 48};
+    // For a host that draws the logo itself (a symbolic icon it recolours):
+    // the logo alone as its fallback, and the light as the overlay it draws
+    // over the logo's corner (none while the light is switched off).
+    QList<QImage> imagensDoLogo() const;
+    QList<QImage> imagensDaLuz() const;
+    static constexpr int ladosDaLuz[] = {8, 11, 16, 24};
+    // The symbolic logo in the icon theme, and the folder holding that theme
+    // (hicolor/scalable/status) when Quilvo is not installed.
+    static constexpr const char *iconeSimbolico = "quilvo-symbolic";
+    static QString pastaDoTemaDeIcones();
 
     // The bar the icon sits on: white on a dark one, black on a light one.
     AparenciaDaBarra *barra() const { return m_barra; }

@@ -64,3 +64,26 @@ QPixmap IndicadorDaBandeja::desenhar(int lado, qreal dpr, const Aspecto &a)
     pintar(p, QRectF(0, 0, lado, lado), a);
     return px;
 }
+
+QPixmap IndicadorDaBandeja::desenharSelo(int lado, qreal dpr, const Aspecto &a)
+{
+    QPixmap px(QSize(lado, lado) * dpr);
+    px.setDevicePixelRatio(dpr);
+    px.fill(Qt::transparent);
+    if (!a.mostrarLuz)
+        return px;
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    // At rest the light fills the square as the badge fills its share of
+    // the logo; it swells while it glows, up to the square's inscribed
+    // circle, where the halo ends.
+    const qreal escala = lado * fracaoDoSeloNoCanto / IndicadorLuz::lado;
+    const QPointF centro(lado / 2.0, lado / 2.0);
+    QPainterPath dentro;
+    dentro.addEllipse(centro, lado / 2.0, lado / 2.0);
+    p.setClipPath(dentro);
+    p.translate(centro);
+    p.scale(escala, escala);
+    IndicadorLuz::pintar(p, QPointF(0, 0), a.luz, a.brilho);
+    return px;
+}

@@ -23,6 +23,10 @@ struct IndicadorDaBandeja {
     // The badge's width as a share of the slot, and the gap cut around it.
     static constexpr qreal fracaoDoSelo = 0.46;
     static constexpr qreal fracaoDoRecorte = 0.07;
+    // The light's width as a share of an overlay's square: hosts draw the
+    // overlay over a quarter of the icon, so the badge keeps about the
+    // share of the logo it has in our own drawing.
+    static constexpr qreal fracaoDoSeloNoCanto = 0.92;
     // How much of the glow's halo (in the light's own points) stays inside
     // the slot: the badge moves inwards by that while it glows.
     static constexpr qreal haloDentro = 1.0;
@@ -35,4 +39,8 @@ struct IndicadorDaBandeja {
     static void pintar(QPainter &p, const QRectF &area, const Aspecto &a);
     // The icon for a tray slot of `lado` device-independent pixels.
     static QPixmap desenhar(int lado, qreal dpr, const Aspecto &a);
+    // The light alone, centred in a square of `lado` pixels with room for
+    // its glow: the overlay a tray host draws over its own corner of the
+    // logo. Transparent when the light is switched off.
+    static QPixmap desenharSelo(int lado, qreal dpr, const Aspecto &a);
 };

@@ -133,20 +133,48 @@ void ItemDeStatus::registrarNoVigia()
         emit registradoChanged();
 }
 
-void ItemDeStatus::definirImagens(const QList<QImage> &imagens)
+namespace {
+// Replaces `atuais` with `imagens`; false when they were the same already.
+bool trocar(QList<PixmapSni> &atuais, const QList<QImage> &imagens)
 {
     QList<PixmapSni> novas;
     novas.reserve(imagens.size());
     for (const QImage &i : imagens)
         novas << paraSni(i);
-    bool iguais = novas.size() == m_pixmaps.size();
+    bool iguais = novas.size() == atuais.size();
     for (qsizetype i = 0; iguais && i < novas.size(); ++i)
-        iguais = novas[i].argb == m_pixmaps[i].argb;
+        iguais = novas[i].argb == atuais[i].argb;
     if (iguais)
+        return false;
+    atuais = novas;
+    return true;
+}
+} // namespace
+
+void ItemDeStatus::definirImagens(const QList<QImage> &imagens)
+{
+    if (!trocar(m_pixmaps, imagens))
         return;
-    m_pixmaps = novas;
     ++m_novosIcones;
     emit NewIcon();
+}
+
+void ItemDeStatus::definirIconeDoTema(const QString &nome, const QString &pasta)
+{
+    if (nome == m_nomeDoIcone && pasta == m_pastaDoTema)
+        return;
+    m_nomeDoIcone = nome;
+    m_pastaDoTema = pasta;
+    ++m_novosIcones;
+    emit NewIcon();
+}
+
+void ItemDeStatus::definirSobreposicao(const QList<QImage> &imagens)
+{
+    if (!trocar(m_sobreposicao, imagens))
+        return;
+    ++m_novosIcones;
+    emit NewOverlayIcon();
 }
 
 void ItemDeStatus::Activate(int x, int y) { emit ativado(ponto(x, y)); }

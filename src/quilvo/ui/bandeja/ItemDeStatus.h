@@ -5,7 +5,11 @@
 // Activate on a primary click and ContextMenu(x, y) on a secondary one, which
 // the owner answers with its own menu at that point; a host that shows items
 // only with a menu (GNOME's AppIndicator extension) gets one (`definirMenu`).
-// The picture is a pixmap the owner draws for the bar's appearance.
+// The picture is a pixmap the owner draws for the bar's appearance; where the
+// host recolours symbolic icons for its bar (Plasma, GNOME) the owner may name
+// one from an icon theme instead (`definirIconeDoTema`), the pixmaps staying
+// as the fallback, and give what goes over it (the activity light) as the
+// overlay.
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QImage>
@@ -41,11 +45,11 @@ class ItemDeStatus : public QObject {
     Q_PROPERTY(QString Title READ titulo)
     Q_PROPERTY(QString Status READ situacao)
     Q_PROPERTY(int WindowId READ idDaJanela)
-    Q_PROPERTY(QString IconThemePath READ vazio)
-    Q_PROPERTY(QString IconName READ vazio)
+    Q_PROPERTY(QString IconThemePath READ pastaDoTema)
+    Q_PROPERTY(QString IconName READ nomeDoIcone)
     Q_PROPERTY(QList<PixmapSni> IconPixmap READ pixmaps)
     Q_PROPERTY(QString OverlayIconName READ vazio)
-    Q_PROPERTY(QList<PixmapSni> OverlayIconPixmap READ nenhum)
+    Q_PROPERTY(QList<PixmapSni> OverlayIconPixmap READ sobreposicao)
     Q_PROPERTY(QString AttentionIconName READ vazio)
     Q_PROPERTY(QList<PixmapSni> AttentionIconPixmap READ nenhum)
     Q_PROPERTY(QString AttentionMovieName READ vazio)
@@ -69,6 +73,12 @@ public:
 
     // The pictures at the sizes the hosts ask for (22 and 44 pixels, say).
     void definirImagens(const QList<QImage> &imagens);
+    // An icon of the icon theme the host draws (and recolours) instead of
+    // the pixmaps, found under `pasta` when it is not installed; empty
+    // names none.
+    void definirIconeDoTema(const QString &nome, const QString &pasta);
+    // What the host draws over the icon's lower right corner; none is empty.
+    void definirSobreposicao(const QList<QImage> &imagens);
     // How many NewIcon signals were sent (benchmarks).
     qint64 novosIcones() const { return m_novosIcones; }
 
@@ -79,6 +89,9 @@ public:
     int idDaJanela() const { return 0; }
     QString vazio() const { return {}; }
     QList<PixmapSni> pixmaps() const { return m_pixmaps; }
+    QString nomeDoIcone() const { return m_nomeDoIcone; }
+    QString pastaDoTema() const { return m_pastaDoTema; }
+    QList<PixmapSni> sobreposicao() const { return m_sobreposicao; }
     QList<PixmapSni> nenhum() const { return {}; }
     DicaSni dica() const { return {QString(), {}, m_titulo, QString()}; }
     bool ehMenu() const { return false; }
@@ -102,6 +115,7 @@ signals:
 
     // D-Bus signals of the item.
     Q_SCRIPTABLE void NewIcon();
+    Q_SCRIPTABLE void NewOverlayIcon();
     Q_SCRIPTABLE void NewTitle();
     Q_SCRIPTABLE void NewToolTip();
     Q_SCRIPTABLE void NewStatus(const QString &status);
@@ -113,6 +127,9 @@ private:
     QString m_servico;
     QString m_menu = QStringLiteral("/NO_DBUSMENU");
     QList<PixmapSni> m_pixmaps;
+    QList<PixmapSni> m_sobreposicao;
+    QString m_nomeDoIcone;
+    QString m_pastaDoTema;
     bool m_exportado = false;
     bool m_registrado = false;
     qint64 m_novosIcones = 0;
