@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QWebEngineView>
 
 namespace {
@@ -319,8 +320,9 @@ private Q_SLOTS:
     }
 
     // The page switches theme: the window crossfades along its 0.5 s spring,
-    // showing colours between the two themes on the way, and lands on the
-    // new theme's background.
+    // showing colours between the two themes on the way (also when the
+    // failure screen comes up again meanwhile), and lands on the new theme's
+    // background.
     void temaMudaComAnimacao()
     {
         const QByteArray reduzir = qgetenv("ONDREL_REDUZIR_MOVIMENTO");
@@ -328,13 +330,16 @@ private Q_SLOTS:
         const auto restaurar = qScopeGuard([&] { qputenv("ONDREL_REDUZIR_MOVIMENTO", reduzir); });
         const QString escuro = QStringLiteral("theme-apple-dark"), claro = QStringLiteral("theme-apple-light");
         ajustes().setValue(QStringLiteral("tema"), escuro);
-        EstadoVarkelo e(semServidor(), std::nullopt);
+        // Nothing answers anywhere: the page fails at once, every time.
+        EstadoVarkelo::Enderecos enderecos = semServidor();
+        enderecos.nuvem = enderecos.local;
+        EstadoVarkelo e(enderecos, std::nullopt);
         JanelaVarkelo j(&e);
         j.resize(900, 600);
         j.show();
         QVERIFY(QTest::qWaitForWindowExposed(&j));
-        j.abrindo()->fixarLuz(0);
-        // A point of the background away from the mark and the status line.
+        QTRY_VERIFY_WITH_TIMEOUT(j.falha()->isVisible(), espera);
+        // A point of the background away from the texts and buttons.
         const QPoint ponto(40, j.height() - 40);
         const auto naTela = [&] { return j.grab(QRect(ponto, QSize(1, 1))).toImage().pixelColor(0, 0); };
         const auto fundo = [&](const QString &id) {
@@ -346,7 +351,7 @@ private Q_SLOTS:
         };
         const QColor de = fundo(escuro), para = fundo(claro);
         QVERIFY(distancia(de, para) > 100);
-        QVERIFY2(distancia(naTela(), de) <= 4, qPrintable(naTela().name()));
+        QTRY_VERIFY2(distancia(naTela(), de) <= 4, qPrintable(naTela().name()));
 
         QElapsedTimer relogio;
         relogio.start();
@@ -357,24 +362,30 @@ private Q_SLOTS:
         QVERIFY(foto());
         // Right after the change the window still looks as before.
         QVERIFY2(distancia(naTela(), de) <= 12, qPrintable(naTela().name()));
+        // Reloading fails again and brings the failure screen to the front.
+        QSignalSpy falhas(j.pagina()->coordenador(), &Coordenador::principalFalhou);
+        j.acaoRecarregar()->trigger();
         QList<QColor> caminho;
         while (foto() && relogio.elapsed() < 5000) {
             caminho << naTela();
             QTest::qWait(20);
         }
         const qint64 duracao = relogio.elapsed();
+        QCOMPARE(falhas.size(), 1);
         QVERIFY(!foto());
         QVERIFY2(distancia(naTela(), para) <= 4, qPrintable(naTela().name()));
         // On the way: colours strictly between the two, getting lighter.
         int entre = 0;
+        QStringList luzes;
         for (int i = 0; i < caminho.size(); ++i) {
             const int l = caminho[i].lightness();
+            luzes << QString::number(l);
             if (l > de.lightness() + 8 && l < para.lightness() - 8)
                 ++entre;
             if (i > 0)
-                QVERIFY2(l + 2 >= caminho[i - 1].lightness(), qPrintable(caminho[i].name()));
+                QVERIFY2(l + 2 >= caminho[i - 1].lightness(), qPrintable(luzes.join(QLatin1Char(' '))));
         }
-        QVERIFY2(entre >= 3, qPrintable(QStringLiteral("%1 de %2").arg(entre).arg(caminho.size())));
+        QVERIFY2(entre >= 3, qPrintable(luzes.join(QLatin1Char(' '))));
         // A spring of 0.5 s response: longer than a blink, done within 2 s.
         QVERIFY2(duracao >= 400 && duracao < 2500, qPrintable(QString::number(duracao)));
     }
@@ -386,9 +397,7 @@ private Q_SLOTS:
         for (const QString &id : {QStringLiteral("theme-apple-dark"), QStringLiteral("theme-apple-light")}) {
             ajustes().setValue(QStringLiteral("tema"), id);
             // No server at all: the screen stays on "Procurando o Quilvo…".
-            EstadoVarkelo::Enderecos fechados;
-            fechados.local = fechados.dev = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre()));
-            EstadoVarkelo e(fechados, std::nullopt);
+            EstadoVarkelo e(semServidor(), std::nullopt);
             JanelaVarkelo j(&e);
             j.resize(900, 600);
             j.show();

@@ -283,6 +283,7 @@ void JanelaVarkelo::demorou()
     falha_->setGeometry(rect());
     falha_->mostrar(TelaDeFalha::tituloDaDemora(), TelaDeFalha::detalheDaDemora(onde, segundosDeEspera));
     brilho_->raise();
+    manterEsmaecerPorCima(this);
 }
 
 void JanelaVarkelo::paginaFalhou(const QUrl &url, int dominio, int codigo)
@@ -292,6 +293,7 @@ void JanelaVarkelo::paginaFalhou(const QUrl &url, int dominio, int codigo)
     falha_->setGeometry(rect());
     falha_->mostrar(TelaDeFalha::tituloDaFalha(), TelaDeFalha::detalheDaFalha(url, dominio, codigo));
     brilho_->raise();
+    manterEsmaecerPorCima(this);
 }
 
 void JanelaVarkelo::tentarDeNovo()
@@ -325,6 +327,8 @@ void JanelaVarkelo::carregandoMudou()
         abrindo_->setVisible(true);
         abrindo_->raise();
         brilho_->raise();
+        // A theme change under way stays in front until it is done.
+        manterEsmaecerPorCima(this);
     }
     if (!isVisible()) {
         fadeAbrindo_->stop();
