@@ -1,12 +1,18 @@
 // Varkelo's command line with the real executable on an X server of its own:
-// "--help" documents the options, and "--inspetor" lets F12 open the engine's
-// inspector on the page (without it, F12 opens nothing).
+// "--help" documents the options and the shortcuts as the window's menu
+// shows them, and "--inspetor" lets F12 open the engine's inspector on the
+// page (without it, F12 opens nothing).
 #include "Ambiente.h"
 #include "ServidorDeTeste.h"
+#include "plataforma/Idioma.h"
+#include "varkelo/EstadoVarkelo.h"
+#include "varkelo/ui/JanelaVarkelo.h"
 
+#include <QMenu>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyleOptionMenuItem>
 
 namespace {
 constexpr int espera = 60000;
@@ -23,6 +29,29 @@ QStringList janelas(const QString &padrao)
 }
 
 int xdotool(const QStringList &args) { return QProcess::execute(QStringLiteral("xdotool"), args); }
+
+// What a menu paints for an action: its name, a tab, its shortcut.
+class MenuQueMostra : public QMenu {
+public:
+    QString linha(QAction *a)
+    {
+        QStyleOptionMenuItem o;
+        initStyleOption(&o, a);
+        return o.text;
+    }
+};
+
+// Every action of `menu` and its submenus.
+QList<QAction *> acoes(QMenu *menu)
+{
+    QList<QAction *> todas;
+    for (QAction *a : menu->actions()) {
+        todas << a;
+        if (a->menu())
+            todas << acoes(a->menu());
+    }
+    return todas;
+}
 
 struct Varkelo {
     QProcess p;
@@ -76,6 +105,35 @@ private Q_SLOTS:
         const QString texto = ajuda();
         QVERIFY2(texto.contains(QStringLiteral("--inspetor")), qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("F12")));
+    }
+
+    // The menu writes the logo key as a Linux desktop does (Super), and
+    // every shortcut it shows is written the same way in "--help".
+    void atalhosDoMenuComoNaAjuda()
+    {
+        Idioma::portugues();
+        const QString texto = ajuda();
+        QVERIFY(!texto.isEmpty());
+        EstadoVarkelo e(EstadoVarkelo::Enderecos{}, std::nullopt);
+        JanelaVarkelo j(&e);
+        MenuQueMostra menu;
+        QCOMPARE(menu.linha(j.acaoTelaCheia()), QStringLiteral("Tela cheia\tCtrl+Super+F"));
+        int comAtalho = 0;
+        for (QAction *a : acoes(j.menu())) {
+            if (a->shortcut().isEmpty())
+                continue;
+            ++comAtalho;
+            const QString atalho = menu.linha(a).section(QLatin1Char('\t'), 1);
+            QVERIFY2(!atalho.isEmpty() && !atalho.contains(QStringLiteral("Meta")), qPrintable(menu.linha(a)));
+            QVERIFY2(texto.contains(atalho), qPrintable(atalho));
+        }
+        QCOMPARE(comAtalho, 10);
+        if (const QString saida = qEnvironmentVariable("VARKELO_PNG_DIR"); !saida.isEmpty()) {
+            j.menu()->popup(QPoint(20, 20));
+            QVERIFY(QTest::qWaitForWindowExposed(j.menu()));
+            j.menu()->grab().save(saida + QStringLiteral("/menu-da-janela.png"));
+            j.menu()->close();
+        }
     }
 
     void inspetorSoComAOpcao_data()

@@ -8,6 +8,7 @@
 #include "ondrel/Movimento.h"
 #include "varkelo/ui/PaginaVarkelo.h"
 #include "varkelo/ui/TelaDeFalha.h"
+#include "varkelo/ui/TextoDoAtalho.h"
 #include "plataforma/EsteComputador.h"
 #include "ondrel/TemaAtual.h"
 #include "varkelo/ui/VistaSemCromo.h"
@@ -181,6 +182,8 @@ void JanelaVarkelo::montarComandos()
     }
     menu_->addSeparator();
     menu_->addAction(fechar);
+    // Shortcuts in the words of "--help" (Super, never Meta).
+    TextoDoAtalho::noMenu(menu_);
 
     // The menu itself: F10, or Control+Super with a right click.
     auto *abrirMenu = new QAction(this);
