@@ -55,3 +55,12 @@ QWidget *esmaecerDe(QWidget *alvo, Mola mola, bool tambemSemMovimento)
     anim->start();
     return foto;
 }
+
+void manterEsmaecerPorCima(QWidget *alvo)
+{
+    if (!alvo)
+        return;
+    for (QObject *filho : alvo->children())
+        if (filho->objectName() == QLatin1String("fotoQueSome") && static_cast<QWidget *>(filho)->isVisible())
+            static_cast<QWidget *>(filho)->raise();
+}

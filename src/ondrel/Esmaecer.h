@@ -12,3 +12,7 @@ class QWidget;
 // nothing). Returns the picture (it deletes itself when the fade ends), or
 // nullptr.
 QWidget *esmaecerDe(QWidget *alvo, Mola mola, bool tambemSemMovimento = false);
+
+// Puts a running fade's picture back above `alvo`'s other children: call it
+// after raising one of them, or the fade is cut short there.
+void manterEsmaecerPorCima(QWidget *alvo);

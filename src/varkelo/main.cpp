@@ -37,9 +37,9 @@ int respostaDeLinhaDeComando(int argc, char **argv)
                         "  --version         mostra a versão e o build\n"
                         "  --help            mostra esta ajuda\n"
                         "  --inspetor        F12 abre o inspetor da página (para quem desenvolve)\n"
-                        "Atalhos: Ctrl+R recarrega, Shift+Ctrl+B abre no navegador, Ctrl+Super+F tela cheia,\n"
+                        "Atalhos: Ctrl+R recarrega, Ctrl+Shift+B abre no navegador, Ctrl+Super+F tela cheia,\n"
                         "Ctrl+W fecha, F10 abre o menu (com a origem: Automática, Nuvem ou Desenvolvimento),\n"
-                        "Ctrl+F procura na página, Ctrl+= / Ctrl+- / Ctrl+0 mudam o zoom,\n"
+                        "Ctrl+F procura na página, Ctrl++ (ou Ctrl+=) / Ctrl+- / Ctrl+0 mudam o zoom,\n"
                         "Alt+Esquerda / Alt+Direita voltam e avançam.\n");
             return 0;
         }

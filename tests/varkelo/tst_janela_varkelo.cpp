@@ -12,12 +12,17 @@
 #include "ServidorDeTeste.h"
 #include "ondrel/TemaAtual.h"
 #include "ondrel/BotaoOndrel.h"
+#include "ondrel/FundoDoTema.h"
 #include "varkelo/ui/TelaDeFalha.h"
 #include "varkelo/ui/VistaSemCromo.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QWebEngineView>
 
 namespace {
@@ -25,6 +30,20 @@ const bool contextosCompartilhados = (QCoreApplication::setAttribute(Qt::AA_Shar
 constexpr int espera = 30000;
 
 QSettings ajustes() { return QSettings(QStringLiteral("Varkelo"), QStringLiteral("Varkelo")); }
+
+// A state whose origins nobody answers: the window stays on its opening
+// screen and never builds the engine.
+EstadoVarkelo::Enderecos semServidor()
+{
+    EstadoVarkelo::Enderecos e;
+    e.local = e.dev = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre()));
+    return e;
+}
+
+int distancia(const QColor &a, const QColor &b)
+{
+    return qMax(qMax(qAbs(a.red() - b.red()), qAbs(a.green() - b.green())), qAbs(a.blue() - b.blue()));
+}
 
 } // namespace
 
@@ -300,6 +319,77 @@ private Q_SLOTS:
         QCOMPARE(VistaSemCromo::quadroInicial(disponivel, QSize(900, 600)), esperado);
     }
 
+    // The page switches theme: the window crossfades along its 0.5 s spring,
+    // showing colours between the two themes on the way (also when the
+    // failure screen comes up again meanwhile), and lands on the new theme's
+    // background.
+    void temaMudaComAnimacao()
+    {
+        const QByteArray reduzir = qgetenv("ONDREL_REDUZIR_MOVIMENTO");
+        qputenv("ONDREL_REDUZIR_MOVIMENTO", "0");
+        const auto restaurar = qScopeGuard([&] { qputenv("ONDREL_REDUZIR_MOVIMENTO", reduzir); });
+        const QString escuro = QStringLiteral("theme-apple-dark"), claro = QStringLiteral("theme-apple-light");
+        ajustes().setValue(QStringLiteral("tema"), escuro);
+        // Nothing answers anywhere: the page fails at once, every time.
+        EstadoVarkelo::Enderecos enderecos = semServidor();
+        enderecos.nuvem = enderecos.local;
+        EstadoVarkelo e(enderecos, std::nullopt);
+        JanelaVarkelo j(&e);
+        j.resize(900, 600);
+        j.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&j));
+        QTRY_VERIFY_WITH_TIMEOUT(j.falha()->isVisible(), espera);
+        // A point of the background away from the texts and buttons.
+        const QPoint ponto(40, j.height() - 40);
+        const auto naTela = [&] { return j.grab(QRect(ponto, QSize(1, 1))).toImage().pixelColor(0, 0); };
+        const auto fundo = [&](const QString &id) {
+            QImage img(j.size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&img);
+            FundoDoTema::pintar(p, QRectF(img.rect()), Tema::porId(id));
+            p.end();
+            return img.pixelColor(ponto);
+        };
+        const QColor de = fundo(escuro), para = fundo(claro);
+        QVERIFY(distancia(de, para) > 100);
+        QTRY_VERIFY2(distancia(naTela(), de) <= 4, qPrintable(naTela().name()));
+
+        QElapsedTimer relogio;
+        relogio.start();
+        e.receber({{QStringLiteral("tema"), claro}});
+        QCOMPARE(e.temaId(), claro);
+        QCOMPARE(TemaAtual::instancia()->temaId(), claro);
+        const auto foto = [&] { return j.findChild<QWidget *>(QStringLiteral("fotoQueSome")); };
+        QVERIFY(foto());
+        // Right after the change the window still looks as before.
+        QVERIFY2(distancia(naTela(), de) <= 12, qPrintable(naTela().name()));
+        // Reloading fails again and brings the failure screen to the front.
+        QSignalSpy falhas(j.pagina()->coordenador(), &Coordenador::principalFalhou);
+        j.acaoRecarregar()->trigger();
+        QList<QColor> caminho;
+        while (foto() && relogio.elapsed() < 5000) {
+            caminho << naTela();
+            QTest::qWait(20);
+        }
+        const qint64 duracao = relogio.elapsed();
+        QCOMPARE(falhas.size(), 1);
+        QVERIFY(!foto());
+        QVERIFY2(distancia(naTela(), para) <= 4, qPrintable(naTela().name()));
+        // On the way: colours strictly between the two, getting lighter.
+        int entre = 0;
+        QStringList luzes;
+        for (int i = 0; i < caminho.size(); ++i) {
+            const int l = caminho[i].lightness();
+            luzes << QString::number(l);
+            if (l > de.lightness() + 8 && l < para.lightness() - 8)
+                ++entre;
+            if (i > 0)
+                QVERIFY2(l + 2 >= caminho[i - 1].lightness(), qPrintable(luzes.join(QLatin1Char(' '))));
+        }
+        QVERIFY2(entre >= 3, qPrintable(luzes.join(QLatin1Char(' '))));
+        // A spring of 0.5 s response: longer than a blink, done within 2 s.
+        QVERIFY2(duracao >= 400 && duracao < 2500, qPrintable(QString::number(duracao)));
+    }
+
     // The opening screen in a dark and a light theme, for a look.
     void imagens()
     {
@@ -307,9 +397,7 @@ private Q_SLOTS:
         for (const QString &id : {QStringLiteral("theme-apple-dark"), QStringLiteral("theme-apple-light")}) {
             ajustes().setValue(QStringLiteral("tema"), id);
             // No server at all: the screen stays on "Procurando o Quilvo…".
-            EstadoVarkelo::Enderecos fechados;
-            fechados.local = fechados.dev = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(Ambiente::portaLivre()));
-            EstadoVarkelo e(fechados, std::nullopt);
+            EstadoVarkelo e(semServidor(), std::nullopt);
             JanelaVarkelo j(&e);
             j.resize(900, 600);
             j.show();

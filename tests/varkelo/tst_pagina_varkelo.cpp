@@ -21,6 +21,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QLineEdit>
@@ -192,6 +194,120 @@ private Q_SLOTS:
                                                          ".join(',')"))
                                            .toString();
         QCOMPARE(temporizadores, QStringLiteral(","));
+    }
+
+    // Printing and copying asked by a frame of the app's own origin are done
+    // for that frame: the print holds what the frame shows, the copy lands
+    // where the top document's would and the frame gets the answer. A foreign
+    // frame beside it is refused both.
+    void quadroDaCasaImprimeECopia()
+    {
+        const QByteArray respostas =
+            "<script>window.respostas = [];"
+            "addEventListener('varkelo-arquivo', function (e) { respostas.push(JSON.stringify(e.detail)); });"
+            "function copiar(nome, dados) {"
+            "  window.webkit.messageHandlers.varkeloArquivo.postMessage({ acao: 'copiar', nome: nome, dados: dados });"
+            "}</script>";
+        casa.definir("/quadro-da-casa", 200,
+                     pagina("<p id=texto>conteudo do quadro</p>" + respostas
+                            + "<script>document.getElementById('texto').textContent += ' mudado';</script>"),
+                     "text/html");
+        fora.definir("/quadro-estranho", 200, pagina(respostas + R"(<script>
+            addEventListener('message', function (e) {
+              if (e.data !== 'vai') return;
+              window.print();
+              copiar('estranho.txt', btoa('de fora'));
+              window.webkit.messageHandlers.varkelo.postMessage('estranho passou');
+            });
+          </script>)"),
+                     "text/html");
+        casa.definir("/dois-quadros", 200,
+                     pagina("<p>topo da pagina</p>" + respostas + "<iframe id=c src='/quadro-da-casa'></iframe>"
+                            + "<iframe id=f src='" + fora.base().toLatin1() + "quadro-estranho'></iframe>"),
+                     "text/html");
+        const QString pasta = PonteDeArquivo::pastaDaCopia();
+        QDir(pasta).removeRecursively();
+        QGuiApplication::clipboard()->setText(QStringLiteral("antes"));
+        QVERIFY(abrir("/dois-quadros"));
+        const auto noQuadro = [&](const QString &codigo) {
+            return js(page(), QStringLiteral("document.getElementById('c').contentWindow.") + codigo);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noQuadro(QStringLiteral("document.readyState")).toString()
+                                     == QLatin1String("complete"),
+                                 espera);
+        QSignalSpy impressoes(host->coordenador(), &Coordenador::impressaoPedida);
+        const auto textoDe = [](QWebEngineView *v) {
+            QString html;
+            bool pronto = false;
+            v->page()->toHtml([&](const QString &h) {
+                html = h;
+                pronto = true;
+            });
+            QTest::qWaitFor([&] { return pronto; }, espera);
+            return html;
+        };
+        const auto dialogo = [&]() -> QPrintDialog * {
+            for (QPrintDialog *d : janela->findChildren<QPrintDialog *>())
+                if (d->isVisible())
+                    return d;
+            return nullptr;
+        };
+
+        // The frame's print: a page of its own with the frame's document as
+        // it is now (its script had run), not the top document.
+        noQuadro(QStringLiteral("print()"));
+        QTRY_COMPARE_WITH_TIMEOUT(impressoes.size(), 1, espera);
+        QPointer<QWebEngineView> copia = impressoes.first().first().value<QWebEngineView *>();
+        QVERIFY(copia && copia != host->web());
+        QVERIFY(!copia->isVisible());
+        const QString impresso = textoDe(copia);
+        QVERIFY2(impresso.contains(QStringLiteral("conteudo do quadro mudado")), qPrintable(impresso));
+        QVERIFY(!impresso.contains(QStringLiteral("topo da pagina")));
+        QCOMPARE(copia->page()->url(), QUrl(casa.base() + QStringLiteral("quadro-da-casa")));
+        // Printed to a file, the copy goes with its job.
+        // (with no printer on this machine the dialog prints to a PDF file)
+        QTRY_VERIFY_WITH_TIMEOUT(dialogo(), espera);
+        QPrinter *impressora = dialogo()->printer();
+        dialogo()->accept();
+        const QString pdf = impressora->outputFileName();
+        QVERIFY(!pdf.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, espera);
+        QTRY_VERIFY_WITH_TIMEOUT(!copia, espera);
+        // The top document's print is the page itself.
+        js(page(), QStringLiteral("print()"));
+        QTRY_COMPARE_WITH_TIMEOUT(impressoes.size(), 2, espera);
+        QCOMPARE(impressoes.last().first().value<QWebEngineView *>(), host->web());
+        QTRY_VERIFY_WITH_TIMEOUT(dialogo(), espera);
+        dialogo()->reject();
+
+        // The frame's copy: the same folder and clipboard as the top
+        // document's, and the answer in the frame that asked.
+        noQuadro(QStringLiteral("copiar('do-quadro.txt', btoa('copiado no quadro'))"));
+        const QString arquivo = QDir(pasta).filePath(QStringLiteral("do-quadro.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arquivo), espera);
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("copiado no quadro"));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->urls().value(0), QUrl::fromLocalFile(arquivo));
+        QTRY_COMPARE_WITH_TIMEOUT(noQuadro(QStringLiteral("respostas.join()")).toString(),
+                                  QStringLiteral(R"({"acao":"copiar","ok":true})"), espera);
+        noQuadro(QStringLiteral("copiar('x.txt', '***')"));
+        QTRY_COMPARE_WITH_TIMEOUT(noQuadro(QStringLiteral("respostas.length")).toInt(), 2, espera);
+        QCOMPARE(noQuadro(QStringLiteral("respostas[1]")).toString(), QStringLiteral(R"({"acao":"copiar","ok":false})"));
+        QCOMPARE(js(page(), QStringLiteral("respostas.length")).toInt(), 0);
+
+        // The foreign frame asks for both: refused, no print, no file, no answer.
+        const QString recusa = QStringLiteral("RECUSADA mensagem de página de fora: ") + casa.base().chopped(1)
+            + QStringLiteral(" (documento de ") + fora.base().chopped(1) + QLatin1Char(')');
+        js(page(), QStringLiteral("document.getElementById('f').contentWindow.postMessage('vai', '*')"));
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(recusa), espera);
+        // A later message of the home frame shows the foreign ones went first.
+        js(page(), QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage('depois')"));
+        QTRY_VERIFY_WITH_TIMEOUT(estado->diario().contains(QStringLiteral("depois")), espera);
+        QCOMPARE(impressoes.size(), 2);
+        QVERIFY(!QFile::exists(QDir(pasta).filePath(QStringLiteral("estranho.txt"))));
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->urls().value(0), QUrl::fromLocalFile(arquivo));
+        QVERIFY(!estado->diario().contains(QStringLiteral("estranho passou")));
     }
 
     // A message past 64 KiB leaves one diary line saying so.
@@ -565,7 +681,7 @@ private Q_SLOTS:
         json += QStringLiteral("\"}");
         zerarPico();
         const qint64 comTexto = statusKiB("VmRSS");
-        mensageiro->postar(QStringLiteral("varkeloArquivo"), json, casa.base().chopped(1));
+        mensageiro->postar(QStringLiteral("varkeloArquivo"), json, casa.base().chopped(1), 0);
         const qint64 picoDireto = statusKiB("VmHWM") - comTexto;
         QCOMPARE(respostas.size(), 1);
         QCOMPARE(respostas.first().first().toBool(), false);

@@ -65,7 +65,7 @@ MensageiroFraco::MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina)
       pagina_(pagina)
 {}
 
-void MensageiroFraco::postar(const QString &nomeRecebido, const QString &json, const QString &origem)
+void MensageiroFraco::postar(const QString &nomeRecebido, const QString &json, const QString &origem, int quadro)
 {
     if (!alvo_ || !pagina_)
         return; // the coordinator is gone: the message is dropped
@@ -82,7 +82,7 @@ void MensageiroFraco::postar(const QString &nomeRecebido, const QString &json, c
         return;
     }
     if (json.size() > Coordenador::maxJson(nome)) {
-        alvo_->grandeDemais(nome, json, pagina_);
+        alvo_->grandeDemais(nome, json, pagina_, quadro);
         return;
     }
     if (grande) {
@@ -104,7 +104,7 @@ void MensageiroFraco::postar(const QString &nomeRecebido, const QString &json, c
             return;
         corpo = objeto ? QJsonValue(doc.object()) : doc.array().first();
     }
-    alvo_->mensagem(nome, corpo, pagina_);
+    alvo_->mensagem(nome, corpo, pagina_, quadro);
 }
 
 // --- coordinator -----------------------------------------------------------
@@ -224,15 +224,15 @@ void Coordenador::definirWeb(QWebEngineView *web)
     acompanharAcessibilidade();
 }
 
-void Coordenador::mensagem(const QString &nome, const QJsonValue &corpo, QWebEnginePage *pagina)
+void Coordenador::mensagem(const QString &nome, const QJsonValue &corpo, QWebEnginePage *pagina, int quadro)
 {
     if (nome == QLatin1String("varkelo") || nome == QLatin1String("varkeloDiario")) {
         receber(corpo);
     } else if (nome == QLatin1String("varkeloImprimir")) {
-        imprimir(pagina);
+        imprimir(pagina, quadro);
     } else if (nome == QLatin1String("varkeloArquivo")) {
         if (corpo.isObject())
-            arquivo(corpo.toObject(), pagina);
+            arquivo(corpo.toObject(), pagina, quadro);
         else
             receber(corpo);
     }
@@ -287,14 +287,14 @@ void Coordenador::recusar(QWebEnginePage *pagina, const QString &origem)
     Q_EMIT mensagemRecusada();
 }
 
-void Coordenador::grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina)
+void Coordenador::grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina, int quadro)
 {
     if (nome == QLatin1String("varkeloArquivo")) {
         // Only the start is looked at: the page's own request reads
         // {"acao":"copiar",... as JSON.stringify writes it.
         const bool copia = json.startsWith(QLatin1String(R"({"acao":"copiar")"));
         anotarGrandeDemais(nome, json.size());
-        responderArquivo(copia ? QStringLiteral("copiar") : QString(), false, pagina);
+        responderArquivo(copia ? QStringLiteral("copiar") : QString(), false, pagina, quadro);
         return;
     }
     anotarGrandeDemais(nome, json.size());
@@ -480,27 +480,79 @@ void Coordenador::permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEngi
 
 // --- printing --------------------------------------------------------------
 
-void Coordenador::imprimir(QWebEnginePage *pagina)
+void Coordenador::imprimir(QWebEnginePage *pagina, int quadro)
 {
     auto *vista = pagina ? qobject_cast<QWebEngineView *>(QWebEngineView::forPage(pagina)) : nullptr;
     if (!vista || !vista->window() || !vista->window()->isVisible())
         return;
+    if (quadro <= 0) {
+        imprimirVista(vista, vista->window(), false);
+        return;
+    }
+    // A frame: what it shows, as the top document's side reads it.
+    QPointer<Coordenador> eu(this);
+    QPointer<QWebEngineView> v(vista);
+    pagina->runJavaScript(
+        QStringLiteral("window.__varkeloVerQuadro ? window.__varkeloVerQuadro(%1) : null").arg(quadro),
+        QWebEngineScript::ApplicationWorld, [eu, v](const QVariant &r) {
+            if (!eu || !v || !v->window() || !v->window()->isVisible())
+                return;
+            const QVariantMap m = r.toMap();
+            const QUrl endereco(m.value(QStringLiteral("endereco")).toString());
+            const QVariant html = m.value(QStringLiteral("html"));
+            const bool temHtml = html.typeId() == QMetaType::QString
+                && html.toString().toUtf8().size() <= maxHtmlDoQuadro;
+            // Only an address of the app's own may load (it came from the
+            // frame, whose origin passed the trust rule).
+            if (!temHtml && (endereco.isEmpty() || !eu->daCasa(endereco) || endereco.host().isEmpty()))
+                return;
+            // A page of its own on the same profile, so the frame's styles and
+            // images load as they did; it is never shown.
+            auto *copia = new QWebEngineView;
+            copia->setAttribute(Qt::WA_DontShowOnScreen);
+            auto *pagina = new QWebEnginePage(v->page()->profile(), copia);
+            copia->setPage(pagina);
+            connect(v, &QObject::destroyed, copia, &QObject::deleteLater);
+            connect(pagina, &QWebEnginePage::loadFinished, copia, [eu, v, copia](bool) {
+                if (eu && v && v->window())
+                    eu->imprimirVista(copia, v->window(), true);
+                else
+                    copia->deleteLater();
+            }, Qt::SingleShotConnection);
+            if (temHtml) {
+                // The document as it is now, without running its scripts again.
+                pagina->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+                pagina->setHtml(html.toString(), endereco);
+            } else {
+                pagina->load(endereco);
+            }
+        });
+}
+
+void Coordenador::imprimirVista(QWebEngineView *vista, QWidget *janela, bool sua)
+{
     static QPrinter *impressora = nullptr; // shared settings for later jobs
     if (!impressora)
         impressora = new QPrinter(QPrinter::HighResolution);
-    auto *dialogo = new QPrintDialog(impressora, vista->window());
+    Q_EMIT impressaoPedida(vista);
+    auto *dialogo = new QPrintDialog(impressora, janela);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QWebEngineView> v(vista);
     connect(dialogo, &QDialog::accepted, vista, [v] {
         if (v)
             v->print(impressora);
     });
+    if (sua) {
+        // The frame's copy ends with its print job, or with the dialog.
+        connect(vista, &QWebEngineView::printFinished, vista, &QObject::deleteLater);
+        connect(dialogo, &QDialog::rejected, vista, &QObject::deleteLater);
+    }
     dialogo->open();
 }
 
 // --- file bridge -----------------------------------------------------------
 
-void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
+void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina, int quadro)
 {
     const QString acao =
         pedido.value(QStringLiteral("acao")).isString() ? pedido.value(QStringLiteral("acao")).toString() : QString();
@@ -508,12 +560,19 @@ void Coordenador::arquivo(const QJsonObject &pedido, QWebEnginePage *pagina)
     if (pedido.contains(QStringLiteral("grandeDemais")) && !pedido.contains(QStringLiteral("dados")))
         anotarGrandeDemais(QStringLiteral("varkeloArquivo"),
                            qint64(pedido.value(QStringLiteral("grandeDemais")).toDouble()));
-    responderArquivo(acao, PonteDeArquivo::atender(pedido), pagina);
+    responderArquivo(acao, PonteDeArquivo::atender(pedido), pagina, quadro);
 }
 
-void Coordenador::responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina)
+void Coordenador::responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina, int quadro)
 {
-    if (pagina) {
+    if (pagina && quadro > 0) {
+        // The frame that asked gets the answer, through the top document's side.
+        pagina->runJavaScript(QStringLiteral("window.__varkeloResponder && window.__varkeloResponder(%1, '%2', %3)")
+                                  .arg(quadro)
+                                  .arg(acao == QLatin1String("copiar") ? QStringLiteral("copiar") : QStringLiteral("?"),
+                                       ok ? QStringLiteral("true") : QStringLiteral("false")),
+                              QWebEngineScript::ApplicationWorld);
+    } else if (pagina) {
         pagina->runJavaScript(
             QStringLiteral("window.dispatchEvent(new CustomEvent('varkelo-arquivo', { detail: { acao: '")
             + (acao == QLatin1String("copiar") ? QStringLiteral("copiar") : QStringLiteral("?"))

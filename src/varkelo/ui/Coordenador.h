@@ -31,8 +31,10 @@ class MensageiroFraco : public QObject {
 public:
     MensageiroFraco(Coordenador *alvo, QWebEnginePage *pagina);
     // `origem` is the sending document's origin as the channel's side of
-    // the page reads it, in a world the page's scripts cannot reach.
-    Q_INVOKABLE void postar(const QString &nome, const QString &json, const QString &origem);
+    // the page reads it, in a world the page's scripts cannot reach;
+    // `quadro` the number that side gave the sending frame (0: the top
+    // document).
+    Q_INVOKABLE void postar(const QString &nome, const QString &json, const QString &origem, int quadro);
 
 private:
     QPointer<Coordenador> alvo_;
@@ -58,15 +60,15 @@ public:
     Casa casa() const { return Casa(origem_); }
     // Whether the page's current document may use the bridges: `Casa`'s rule
     // for the page's address as the engine knows it and the document's
-    // `origem`. Sub-frames never reach the bridges: the engine takes channel
-    // messages from a page's main frame only.
+    // `origem`. A frame's messages reach the app through the top document's
+    // side, with the frame's own origin.
     bool podeUsarAsPontes(QWebEnginePage *pagina, const QString &origem) const;
     // Drops a message of a page that may not use the bridges, noting it in
     // the diary once per load.
     void recusar(QWebEnginePage *pagina, const QString &origem);
     // A message whose JSON text is longer than its bound, refused before it
     // is decoded; the file bridge still answers, with ok false.
-    void grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina);
+    void grandeDemais(const QString &nome, const QString &json, QWebEnginePage *pagina, int quadro = 0);
     // The diary line for a message (or a copy's Base64 text) of `tamanho`
     // characters that passed its bound.
     void anotarGrandeDemais(const QString &nome, qint64 tamanho);
@@ -79,11 +81,19 @@ public:
     // A diary line of the page: at most 1200 characters after its tag.
     static QString linhaDoDiario(const QString &texto);
 
-    // One message of the page, already decoded from JSON.
-    void mensagem(const QString &nome, const QJsonValue &corpo, QWebEnginePage *pagina);
+    // One message of the page, already decoded from JSON; `quadro` is the
+    // sending frame's number (0: the page's top document).
+    void mensagem(const QString &nome, const QJsonValue &corpo, QWebEnginePage *pagina, int quadro = 0);
     void receber(const QJsonValue &corpo);
-    void imprimir(QWebEnginePage *pagina);
-    void arquivo(const QJsonObject &pedido, QWebEnginePage *pagina);
+    // Prints the top document, or what frame `quadro` shows (a copy of its
+    // document as it is now, in a page of its own that runs no script; its
+    // address when the top document may not read it).
+    void imprimir(QWebEnginePage *pagina, int quadro = 0);
+    // The file bridge; the answer goes to the frame that asked.
+    void arquivo(const QJsonObject &pedido, QWebEnginePage *pagina, int quadro = 0);
+    // A frame's document past this size is printed from its address: the
+    // engine takes a page's text up to 2 MB.
+    static constexpr qsizetype maxHtmlDoQuadro = 1536 * 1024;
 
     bool daCasa(const QUrl &url) const { return casa().contem(url); }
     static bool daCasa(const QUrl &url, const QUrl &origem) { return Casa(origem).contem(url); }
@@ -106,12 +116,16 @@ Q_SIGNALS:
     void principalCarregou();
     void principalFalhou(const QUrl &url, int dominio, int codigo);
     void respostaDeArquivo(bool ok);
+    // The view about to be printed, before the print dialog opens.
+    void impressaoPedida(QWebEngineView *vista);
     void mensagemRecusada();
 
 private:
     void aoTerminar(QWebEnginePage *pagina, bool ok);
     void novaJanela(QWebEngineNewWindowRequest &pedido);
-    void responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina);
+    void responderArquivo(const QString &acao, bool ok, QWebEnginePage *pagina, int quadro);
+    // The print dialog over `janela`; `vista` prints when it is accepted.
+    void imprimirVista(QWebEngineView *vista, QWidget *janela, bool sua);
     void permissao(QWebEnginePage *pagina, const QUrl &origem, QWebEnginePage::Feature recurso);
     void seguimentosDaBancada();
     // Runs `js` (one of the scripts that serve only the app's own pages)

@@ -8,6 +8,7 @@
 #include "ondrel/Movimento.h"
 #include "varkelo/ui/PaginaVarkelo.h"
 #include "varkelo/ui/TelaDeFalha.h"
+#include "varkelo/ui/TextoDoAtalho.h"
 #include "plataforma/EsteComputador.h"
 #include "ondrel/TemaAtual.h"
 #include "varkelo/ui/VistaSemCromo.h"
@@ -181,6 +182,8 @@ void JanelaVarkelo::montarComandos()
     }
     menu_->addSeparator();
     menu_->addAction(fechar);
+    // Shortcuts in the words of "--help" (Super, never Meta).
+    TextoDoAtalho::noMenu(menu_);
 
     // The menu itself: F10, or Control+Super with a right click.
     auto *abrirMenu = new QAction(this);
@@ -283,6 +286,7 @@ void JanelaVarkelo::demorou()
     falha_->setGeometry(rect());
     falha_->mostrar(TelaDeFalha::tituloDaDemora(), TelaDeFalha::detalheDaDemora(onde, segundosDeEspera));
     brilho_->raise();
+    manterEsmaecerPorCima(this);
 }
 
 void JanelaVarkelo::paginaFalhou(const QUrl &url, int dominio, int codigo)
@@ -292,6 +296,7 @@ void JanelaVarkelo::paginaFalhou(const QUrl &url, int dominio, int codigo)
     falha_->setGeometry(rect());
     falha_->mostrar(TelaDeFalha::tituloDaFalha(), TelaDeFalha::detalheDaFalha(url, dominio, codigo));
     brilho_->raise();
+    manterEsmaecerPorCima(this);
 }
 
 void JanelaVarkelo::tentarDeNovo()
@@ -325,6 +330,8 @@ void JanelaVarkelo::carregandoMudou()
         abrindo_->setVisible(true);
         abrindo_->raise();
         brilho_->raise();
+        // A theme change under way stays in front until it is done.
+        manterEsmaecerPorCima(this);
     }
     if (!isVisible()) {
         fadeAbrindo_->stop();

@@ -6,6 +6,14 @@
 
 namespace Roteiros {
 
+namespace {
+// A text as a script expression (a one-element JSON array, indexed).
+QString textoJs(const QString &v)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+}
+} // namespace
+
 QStringList manipuladores()
 {
     return {QStringLiteral("varkelo"), QStringLiteral("varkeloDiario"), QStringLiteral("varkeloImprimir"),
@@ -43,6 +51,22 @@ QString ponte(qint64 maxBase64)
   try { Object.defineProperty(webkit, 'messageHandlers', { value: Object.freeze(manipuladores) }); } catch (e) {}
   try { Object.defineProperty(window, 'webkit', { value: webkit }); } catch (e) {}
   Object.defineProperty(window, '__varkeloPonte', { value: true });
+  // In a frame, the app's answers come from the top document's side as
+  // window messages; the page's own listeners never see them.
+  var topo = (function () { try { return window.top === window; } catch (e) { return false; } })();
+  if (!topo) {
+    window.addEventListener('message', function (ev) {
+      var d = ev.data;
+      if (ev.source !== window.top || d === null || typeof d !== 'object' ||
+          !Object.prototype.hasOwnProperty.call(d, %3)) return;
+      ev.stopImmediatePropagation();
+      var r = d[%3] || {};
+      try {
+        disparar.call(window, new Evento('varkelo-arquivo',
+          { detail: { acao: r.acao === 'copiar' ? 'copiar' : '?', ok: r.ok === true } }));
+      } catch (e) {}
+    }, true);
+  }
   // The last link the person activated, so the app can tell a followed link
   // from a scripted navigation.
   document.addEventListener('click', function (ev) {
@@ -50,9 +74,7 @@ QString ponte(qint64 maxBase64)
     if (a) window.__varkeloClique = { href: a.href, quando: Date.now() };
   }, true);
 })();)JS")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact))
-                     + QStringLiteral("[0]"),
-                 nomes);
+            .arg(textoJs(eventoDaPonte()), nomes, textoJs(chaveDaResposta()));
     }();
     QString texto = modelo;
     return texto.replace(QStringLiteral("@MAX_BASE64@"), QString::number(maxBase64));
@@ -68,24 +90,23 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
         QString nomes;
         for (const QString &n : manipuladores())
             nomes += QStringLiteral("'%1',").arg(n);
-        const QString evento =
-            QString::fromUtf8(QJsonDocument(QJsonArray{eventoDaPonte()}).toJson(QJsonDocument::Compact))
-            + QStringLiteral("[0]");
+        const QString evento = textoJs(eventoDaPonte());
         return QStringLiteral(R"JS((function () {
   if (window.__varkeloCanal) return;
   window.__varkeloCanal = true;
   var MAX_JSON_ARQUIVO = @MAX_JSON_ARQUIVO@, MAX_JSON = @MAX_JSON@;
-  var nomes = [%2], CHAVE = %5;
+  var nomes = [%2], CHAVE = %5, RESPOSTA = %6;
   var topo = (function () { try { return window.top === window; } catch (e) { return false; } })();
   function valido(nome, json) { return nomes.indexOf(nome) >= 0 && typeof json === 'string'; }
   if (!topo) {
     // A frame has no channel of its own: its messages go to the top
     // document's side, which learns the frame's origin from the browser
-    // (the event's origin), never from the frame.
+    // (the event's origin), never from the frame. The frame's address goes
+    // along, for printing it.
     document.addEventListener(%3, function (ev) {
       var d = ev.detail;
       if (!Array.isArray(d) || !valido(d[0], d[1])) return;
-      var m = {}; m[CHAVE] = [d[0], d[1]];
+      var m = {}; m[CHAVE] = [d[0], d[1], String(location.href)];
       try { window.top.postMessage(m, '*'); } catch (e) {}
     });
     return;
@@ -96,8 +117,50 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
   // The document's origin as this world sees it; the page's scripts cannot
   // change what this world reads.
   function origem() { try { return String(self.origin); } catch (e) { return 'null'; } }
-  function enviar(nome, json, o) { try { ponte.postar(nome, json, o); } catch (e) {} }
-  function aceitar(nome, json, o) {
+  function enviar(nome, json, o, q) { try { ponte.postar(nome, json, o, q); } catch (e) {} }
+  // The frames that spoke, by number (0 is the top document), each with the
+  // origin it had then: the app's answers and prints go to that frame only,
+  // and never once it shows another origin.
+  var quadros = [null];
+  var Fraca = typeof WeakRef === 'function' ? WeakRef : function (v) { this.deref = function () { return v; }; };
+  function quadro(w, o, endereco) {
+    try { if (new URL(endereco).origin !== o) endereco = ''; } catch (e) { endereco = ''; }
+    for (var i = 1; i < quadros.length; i++) {
+      if (quadros[i].janela.deref() === w && quadros[i].origem === o) {
+        quadros[i].endereco = endereco;
+        return i;
+      }
+    }
+    quadros.push({ janela: new Fraca(w), origem: o, endereco: endereco });
+    return quadros.length - 1;
+  }
+  function janelaDoQuadro(n) {
+    var q = quadros[n];
+    return q ? q.janela.deref() || null : null;
+  }
+  // What a frame shows, for printing it: its address and, when this
+  // document may read it (same origin), its document as it is now.
+  Object.defineProperty(window, '__varkeloVerQuadro', { value: function (n) {
+    var w = janelaDoQuadro(n);
+    if (!w) return null;
+    var q = quadros[n], r = { endereco: q.endereco, html: null };
+    try {
+      if (w.origin === q.origem) {
+        var d = w.document;
+        r.endereco = String(w.location.href);
+        r.html = (d.doctype ? new XMLSerializer().serializeToString(d.doctype) : '') + d.documentElement.outerHTML;
+      }
+    } catch (e) {}
+    return r.endereco || r.html !== null ? r : null;
+  } });
+  // The app's answer to a frame's file request, as the top document gets it.
+  Object.defineProperty(window, '__varkeloResponder', { value: function (n, acao, ok) {
+    var w = janelaDoQuadro(n);
+    if (!w) return;
+    var m = {}; m[RESPOSTA] = { acao: acao, ok: ok };
+    try { w.postMessage(m, quadros[n].origem); } catch (e) {}
+  } });
+  function aceitar(nome, json, o, q) {
     if (json.length > (nome === 'varkeloArquivo' ? MAX_JSON_ARQUIVO : MAX_JSON)) {
       // Too large for the app: a file request goes on without its data, as
       // JSON.stringify starts the page's own one; any other goes on as its
@@ -106,12 +169,12 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
       else json = JSON.stringify({ acao: json.lastIndexOf('{"acao":"copiar"', 0) === 0 ? 'copiar' : null,
                                    grandeDemais: json.length });
     }
-    if (ponte) enviar(nome, json, o); else fila.push([nome, json, o]);
+    if (ponte) enviar(nome, json, o, q); else fila.push([nome, json, o, q]);
   }
   document.addEventListener(%3, function (ev) {
     var d = ev.detail;
     if (!Array.isArray(d) || !valido(d[0], d[1])) return;
-    aceitar(d[0], d[1], origem());
+    aceitar(d[0], d[1], origem(), 0);
   });
   // Messages of the page's frames; the page's own listeners never see them.
   window.addEventListener('message', function (ev) {
@@ -119,8 +182,9 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
     if (d === null || typeof d !== 'object' || !Object.prototype.hasOwnProperty.call(d, CHAVE)) return;
     ev.stopImmediatePropagation();
     var m = d[CHAVE];
-    if (ev.source === window || !Array.isArray(m) || !valido(m[0], m[1])) return;
-    aceitar(m[0], m[1], String(ev.origin));
+    if (ev.source === window || !ev.source || !Array.isArray(m) || !valido(m[0], m[1])) return;
+    var o = String(ev.origin);
+    aceitar(m[0], m[1], o, quadro(ev.source, o, typeof m[2] === 'string' ? m[2] : ''));
   }, true);
   // The transport is there when the document starts; should it come later,
   // the document's own milestones try again. Nothing polls.
@@ -131,7 +195,7 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
     new QWebChannel(qt.webChannelTransport, function (c) {
       ponte = c.objects.%4;
       var pendentes = fila; fila = [];
-      pendentes.forEach(function (m) { enviar(m[0], m[1], m[2]); });
+      pendentes.forEach(function (m) { enviar(m[0], m[1], m[2], m[3]); });
     });
   }
   ligar();
@@ -140,9 +204,7 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
     window.addEventListener('load', ligar, { once: true });
   }
 })();)JS")
-            .arg(biblioteca, nomes, evento, nomeDaPonte(),
-                 QString::fromUtf8(QJsonDocument(QJsonArray{chaveDosQuadros()}).toJson(QJsonDocument::Compact))
-                     + QStringLiteral("[0]"));
+            .arg(biblioteca, nomes, evento, nomeDaPonte(), textoJs(chaveDosQuadros()), textoJs(chaveDaResposta()));
     }();
     QString texto = modelo;
     return texto.replace(QStringLiteral("@MAX_JSON_ARQUIVO@"), QString::number(maxJsonArquivo))
@@ -151,11 +213,6 @@ QString canal(qint64 maxJsonArquivo, qint64 maxJson)
 }
 
 namespace {
-QString json(const QString &v)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
-}
-
 // The host rule as a script function of a lower-case host name.
 QString regraDoHost(const QUrl &origem, const QString &dominio)
 {
@@ -168,7 +225,7 @@ QString regraDoHost(const QUrl &origem, const QString &dominio)
       (dominio !== '' && (h === dominio || h.slice(-dominio.length - 1) === '.' + dominio)) ||
       h.slice(-6) === '.local';
   })JS")
-        .arg(json(casa), json(d));
+        .arg(textoJs(casa), textoJs(d));
 }
 } // namespace
 

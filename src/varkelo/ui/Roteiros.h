@@ -26,15 +26,21 @@ QString ponte(qint64 maxBase64);
 // The channel's side, in a world of its own that the page's scripts cannot
 // reach (so they never see the channel's transport): takes the handlers'
 // messages, queues them until QWebChannel connects, then hands them over in
-// order, each with the sending document's origin. A frame's side hands its
-// messages to the top document's by a window message under
-// `chaveDosQuadros`; the top takes the frame's origin from the browser.
+// order, each with the sending document's origin and its frame's number (0
+// for the top document). A frame's side hands its messages to the top
+// document's by a window message under `chaveDosQuadros`; the top takes the
+// frame's origin from the browser and numbers the frames that speak. In the
+// top document's world, `window.__varkeloVerQuadro(n)` gives what frame n shows
+// ({endereco, html}; html only when the top may read it) and
+// `window.__varkeloResponder(n, acao, ok)` hands it the file bridge's answer,
+// which the frame's page side turns into its "varkelo-arquivo" event.
 // Nothing polls. A message whose JSON passes `maxJsonArquivo` (file
 // requests) or `maxJson` (others) never leaves the page: a file request goes
 // on as one without data, any other as {"grandeDemais": size} under its
 // handler's name prefixed with `prefixoGrandeDemais`.
 QString canal(qint64 maxJsonArquivo, qint64 maxJson);
 inline QString chaveDosQuadros() { return QStringLiteral("__varkeloQuadro"); }
+inline QString chaveDaResposta() { return QStringLiteral("__varkeloResposta"); }
 inline QString prefixoGrandeDemais() { return QStringLiteral("grande:"); }
 // Wraps `corpo` so it runs only in a document of the app's own hosts, by the
 // same rule as the app's: no host, the host of `origem`, "localhost", the
