@@ -75,14 +75,49 @@ void Notificador::pedirCapacidades()
     connect(espera, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> resposta = *w;
-        m_capacidadesConhecidas = true;
         m_presente = !resposta.isError();
         m_capacidades = m_presente ? resposta.value() : QStringList();
-        emit servidorConhecido(m_presente);
-        const QList<Notificacao> esperando = std::exchange(m_esperando, {});
-        for (const Notificacao &n : esperando)
-            enviar(n);
+        if (!m_presente) {
+            conhecerServidor();
+            return;
+        }
+        // Then its name; a server without an answer to that is nameless.
+        auto *nome = new QDBusPendingCallWatcher(
+            QDBusConnection::sessionBus().asyncCall(chamada(QStringLiteral("GetServerInformation"))), this);
+        connect(nome, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<QString, QString, QString, QString> info = *w;
+            if (!info.isError())
+                m_servidor = info.argumentAt<0>();
+            conhecerServidor();
+        });
     });
+}
+
+void Notificador::conhecerServidor()
+{
+    m_capacidadesConhecidas = true;
+    emit servidorConhecido(m_presente);
+    const QList<Notificacao> esperando = std::exchange(m_esperando, {});
+    for (const Notificacao &n : esperando)
+        enviar(n);
+}
+
+QStringList Notificador::acoesPara(const QList<Acao> &acoes, const QString &servidor)
+{
+    const bool padraoEhBotao = servidor == QLatin1String("Xfce Notify Daemon");
+    QString rotuloPadrao;
+    for (const Acao &a : acoes)
+        if (a.id == QLatin1String("default"))
+            rotuloPadrao = umaLinha(a.rotulo);
+    QStringList r;
+    for (const Acao &a : acoes) {
+        const QString rotulo = umaLinha(a.rotulo);
+        if (padraoEhBotao && a.id != QLatin1String("default") && !rotuloPadrao.isEmpty() && rotulo == rotuloPadrao)
+            continue;
+        r << a.id << rotulo;
+    }
+    return r;
 }
 
 void Notificador::mostrar(const Notificacao &n)
@@ -111,10 +146,8 @@ void Notificador::enviar(const Notificacao &n)
         emit falhou(n.chave, QStringLiteral("Não há servidor de notificações nesta sessão."));
         return;
     }
-    QStringList acoes;
-    if (m_capacidades.contains(QStringLiteral("actions")))
-        for (const Acao &a : n.acoes)
-            acoes << a.id << umaLinha(a.rotulo);
+    const QStringList acoes =
+        m_capacidades.contains(QStringLiteral("actions")) ? acoesPara(n.acoes, m_servidor) : QStringList();
     QVariantMap dicas;
     if (!m_entradaDesktop.isEmpty())
         dicas.insert(QStringLiteral("desktop-entry"), m_entradaDesktop);

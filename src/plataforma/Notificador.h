@@ -3,7 +3,7 @@
 // the session bus, shared by both apps. Nothing here waits: the server's
 // capabilities and every notification's id arrive as answers, and a
 // notification asked for before the capabilities are known goes out with
-// them. Bodies are plain text: where the server reads markup the text is
+// them (and with the server's name). Bodies are plain text: where the server reads markup the text is
 // escaped, so a name from elsewhere is never read as a tag or a link.
 // A notification has a key: showing one with a key already on screen
 // replaces it (the desktop's `replaces_id`) instead of piling up another.
@@ -54,6 +54,11 @@ public:
     // The escaping `mostrar` applies to a body for a server that reads
     // markup: the text as shown, never a tag, an entity or a link.
     static QString corpoSemMarcas(const QString &texto);
+    // The actions as sent to the server named `servidor` (its
+    // GetServerInformation name): id and label pairs. A server that draws
+    // the "default" action as a button too (XFCE's) would show two of the
+    // same: another action with the default's label is left out there.
+    static QStringList acoesPara(const QList<Acao> &acoes, const QString &servidor);
 
 signals:
     // The person chose `acao` (or "default", the click on the notification).
@@ -71,6 +76,7 @@ private slots:
 
 private:
     void pedirCapacidades();
+    void conhecerServidor();
     void enviar(const Notificacao &n);
     std::optional<QString> chaveDe(uint id) const;
 
@@ -79,6 +85,7 @@ private:
     bool m_capacidadesConhecidas = false;
     bool m_presente = false;
     QStringList m_capacidades;
+    QString m_servidor;
     QList<Notificacao> m_esperando;
     QHash<QString, uint> m_idPorChave;
     // A key's notification sent and not answered yet: a second one for the

@@ -34,12 +34,21 @@ public:
 
     QList<Recebida> recebidas;
     QList<uint> fechadas;
+    // The name GetServerInformation gives.
+    QString nome = QStringLiteral("Servidor de teste");
 
 public slots:
     QStringList GetCapabilities() { return m_capacidades; }
     uint Notify(const QString &, uint substitui, const QString &, const QString &titulo, const QString &corpo,
                 const QStringList &acoes, const QVariantMap &dicas, int);
     void CloseNotification(uint id) { fechadas.append(id); }
+    QString GetServerInformation(QString &fabricante, QString &versao, QString &versaoDaEspecificacao)
+    {
+        fabricante = QStringLiteral("Quilvo");
+        versao = QStringLiteral("1");
+        versaoDaEspecificacao = QStringLiteral("1.2");
+        return nome;
+    }
 
 private:
     QStringList m_capacidades;

@@ -93,6 +93,32 @@ private slots:
         QCOMPARE(servidor.recebidas[3].substitui, 0u);
     }
 
+    // XFCE's server draws "default" as a button: an action with the same
+    // label is left out there, so one button opens; elsewhere both go.
+    void acoesPorServidor()
+    {
+        const QList<Notificador::Acao> acoes{{QStringLiteral("default"), QStringLiteral("Abrir o Quilvo")},
+                                             {QStringLiteral("abrir"), QStringLiteral("Abrir o Quilvo")},
+                                             {QStringLiteral("outra"), QStringLiteral("Ver\ndepois")}};
+        const QStringList todas{QStringLiteral("default"), QStringLiteral("Abrir o Quilvo"), QStringLiteral("abrir"),
+                                QStringLiteral("Abrir o Quilvo"), QStringLiteral("outra"), QStringLiteral("Ver depois")};
+        QCOMPARE(Notificador::acoesPara(acoes, QStringLiteral("gnome-shell")), todas);
+        QCOMPARE(Notificador::acoesPara(acoes, QString()), todas);
+        QCOMPARE(Notificador::acoesPara(acoes, QStringLiteral("Xfce Notify Daemon")),
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Abrir o Quilvo"), QStringLiteral("outra"),
+                              QStringLiteral("Ver depois")}));
+
+        // the server's name is asked before the first notification goes out
+        ServidorDeNotificacoes servidor({QStringLiteral("actions"), QStringLiteral("body")});
+        servidor.nome = QStringLiteral("Xfce Notify Daemon");
+        QVERIFY(servidor.registrado());
+        Notificador n(QStringLiteral("Quilvo"), {});
+        n.mostrar({QStringLiteral("k"), QStringLiteral("t"), {}, acoes.mid(0, 2), {}, -1});
+        QTRY_COMPARE(servidor.recebidas.size(), 1);
+        QCOMPARE(servidor.recebidas[0].acoes,
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Abrir o Quilvo")}));
+    }
+
     void semServidor()
     {
         const QString &nomeDoServico = ServidorDeNotificacoes::nomeDoServico;
