@@ -69,6 +69,32 @@ private Q_SLOTS:
         QVERIFY2(azul > 0.95 && azul > branco, qPrintable(QStringLiteral("azul %1, branco %2").arg(azul).arg(branco)));
     }
 
+    // A frame of the pulse repaints only the glow's square from cached
+    // parts; it shows what a whole repaint shows there.
+    void quadroDoPulsoIgualAoTodo()
+    {
+        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-estrela"));
+        Abrindo a(nullptr);
+        a.resize(900, 600);
+        for (const qreal luz : {0.0, 0.4, 1.0}) {
+            a.fixarLuz(luz);
+            const QImage todo = a.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Around the mark, below it and across the status line.
+            const QRect area(a.width() / 2 - 90, a.height() / 2 - 100, 180, 170);
+            const QImage quadro = a.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage esperado = todo.copy(area);
+            QCOMPARE(quadro.size(), esperado.size());
+            int diferentes = 0;
+            for (int y = 0; y < quadro.height(); ++y)
+                for (int x = 0; x < quadro.width(); ++x) {
+                    const QRgb q = quadro.pixel(x, y), e = esperado.pixel(x, y);
+                    if (qAbs(qRed(q) - qRed(e)) > 2 || qAbs(qGreen(q) - qGreen(e)) > 2 || qAbs(qBlue(q) - qBlue(e)) > 2)
+                        ++diferentes;
+                }
+            QVERIFY2(diferentes == 0, qPrintable(QStringLiteral("luz %1: %2 pixels differ").arg(luz).arg(diferentes)));
+        }
+    }
+
     void anelVazioSemImagem()
     {
         QVERIFY(VistaBrilho::desenharAnel(QSizeF(0, 100), 2).isNull());
