@@ -191,6 +191,26 @@ private Q_SLOTS:
         QCOMPARE(v.tamanhoDoAnel(), QSize(303, 201));
     }
 
+    // A resize of a point keeps the drawn ring; its right and bottom edges
+    // still glow at the window's new edges.
+    void resizePequenoSegueAsBordas()
+    {
+        VistaBrilho v;
+        v.resize(300, 200);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.animando(), 2000);
+        const int desenhos = v.desenhosDoAnel();
+        v.resize(301, 201);
+        QCOMPARE(v.desenhosDoAnel(), desenhos);
+        const QImage q = v.quadroAtual();
+        const qreal e = q.devicePixelRatio();
+        QCOMPARE(q.size(), QSize(int(301 * e), int(201 * e)));
+        for (const QPoint &borda : {QPoint(q.width() / 2, q.height() - 1), QPoint(q.width() - 1, q.height() / 2)})
+            QVERIFY2(qAlpha(q.pixel(borda)) > 100, qPrintable(QStringLiteral("%1,%2").arg(borda.x()).arg(borda.y())));
+    }
+
     void cliquePassaParaBaixo()
     {
         QWidget janela;

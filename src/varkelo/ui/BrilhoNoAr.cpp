@@ -126,6 +126,8 @@ void VistaBrilho::prepararFaixas(const QImage &anel)
     for (const QRect &onde : faixas()) {
         Faixa f;
         f.onde = onde;
+        f.direita = onde.x() > 0;
+        f.embaixo = onde.x() == 0 && onde.y() > 0 && onde.width() == width();
         // The band in the mask's pixels.
         const int x0 = qBound(0, int(std::floor(onde.x() * escala_)), w);
         const int y0 = qBound(0, int(std::floor(onde.y() * escala_)), h);
@@ -252,6 +254,12 @@ void VistaBrilho::tique()
     if (!girando_ && !fadeAndando && !coresAndando) {
         tabelaAntes_.clear();
         quadro_.stop();
+        // Switched off: the band frames are made again when it lights up.
+        if (!aceso_) {
+            for (Faixa &f : faixas_)
+                f.quadro = QImage();
+            sujo_ = true;
+        }
     }
 }
 
@@ -317,11 +325,18 @@ QImage VistaBrilho::quadroAtual()
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const Faixa &f : std::as_const(faixas_))
         if (!f.quadro.isNull())
-            p.drawImage(QPoint(int(std::floor(f.onde.x() * escala_)), int(std::floor(f.onde.y() * escala_))),
-                        f.quadro);
+            p.drawImage(QPointF(posicao(f)) * escala_, f.quadro);
     p.end();
     todo.setDevicePixelRatio(escala_);
     return todo;
+}
+
+QPoint VistaBrilho::posicao(const Faixa &f) const
+{
+    // A resize of a point or less keeps the bands: the right and bottom ones
+    // follow their edges.
+    return f.onde.topLeft()
+        + QPoint(f.direita ? width() - tamanhoDoAnel_.width() : 0, f.embaixo ? height() - tamanhoDoAnel_.height() : 0);
 }
 
 void VistaBrilho::atualizarFaixas(bool agora)
@@ -358,7 +373,8 @@ void VistaBrilho::paintEvent(QPaintEvent *)
         const int altura = f.quadro.height(), largura = f.quadro.width();
         for (int y = 0; y < altura; y += 64) {
             const int h = qMin(64, altura - y);
-            p.drawImage(QRectF(f.onde.x(), f.onde.y() + y / escala_, largura / escala_, h / escala_), f.quadro,
+            const QPoint em = posicao(f);
+            p.drawImage(QRectF(em.x(), em.y() + y / escala_, largura / escala_, h / escala_), f.quadro,
                         QRectF(0, y, largura, h));
         }
     }

@@ -73,7 +73,10 @@ private:
         QVector<quint8> alfas;
         QVector<quint16> angulos;
         QImage quadro;
+        // Whether it follows the right or the bottom edge.
+        bool direita = false, embaixo = false;
     };
+    QPoint posicao(const Faixa &f) const;
     // Repaints the bands now (a frame), or schedules it.
     void atualizarFaixas(bool agora);
     void layout();
