@@ -3,7 +3,9 @@
 // process tree uses for 10 s while the ring glows and while idle, and what
 // the file bridge costs: time and peak memory of the app for a 30 MiB copy
 // and for a 500 MiB request it refuses. `bench_varkelo ponte` runs only the
-// last part.
+// last part; `bench_varkelo anel` the CPU figures on screens of their own
+// (the ring in the default window and in full screen at 3840 x 2160, the
+// opening pulse, idle with ten iframes), each the median of three 20 s runs.
 #include "MemoriaDoProcesso.h"
 
 #include <QCoreApplication>
@@ -11,16 +13,30 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+
+// The web app with ten iframes: five of its own origin, five of another
+// (the same server by another name).
+QByteArray dezQuadros(quint16 porta)
+{
+    QByteArray html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Dez quadros</title>"
+                      "<link rel=\"stylesheet\" href=\"/app.css\"></head><body><main><h1>Dez quadros</h1>";
+    for (int i = 0; i < 10; ++i)
+        html += (i % 2 ? "<iframe src=\"http://localhost:" + QByteArray::number(porta) + "/popup.html\"" : "<iframe src=\"/popup.html\"")
+            + QByteArray(" width=\"200\" height=\"120\"></iframe>");
+    return html + "</main></body></html>";
+}
 
 // Static files of the web app on 127.0.0.1.
 class Servidor : public QTcpServer {
@@ -29,11 +45,18 @@ public:
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s] {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     const QByteArray req = s->readAll();
                     QByteArray caminho = req.split(' ').value(1).split('?').first();
                     if (caminho == "/")
                         caminho = "/index.html";
+                    if (caminho == "/dez-quadros.html") {
+                        const QByteArray corpo = dezQuadros(serverPort());
+                        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                 + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+                        s->disconnectFromHost();
+                        return;
+                    }
                     QFile f(QStringLiteral(QV_WEB_DIR) + QString::fromUtf8(caminho));
                     QByteArray corpo, tipo = "text/plain";
                     int status = 404;
@@ -57,9 +80,14 @@ public:
     }
 };
 
+// The X display the app runs on (empty: this process's own).
+QString telaDoApp;
+
 QProcessEnvironment ambiente(const QString &raiz, quint16 porta, const QString &js = {})
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    if (!telaDoApp.isEmpty())
+        e.insert("DISPLAY", telaDoApp);
     for (const char *sub : {"home", "config", "state", "data", "cache", "runtime"})
         QDir(raiz).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(raiz + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -183,18 +211,21 @@ double mediana(QList<double> v)
     return v.isEmpty() ? -1 : v[v.size() / 2];
 }
 
-double cpu(quint16 porta, const QString &js)
+double cpu(quint16 porta, const QString &js, int decimos = 100, const QString &caminho = {})
 {
     QTemporaryDir d;
     QProcess p;
-    p.setProcessEnvironment(ambiente(d.path(), porta, js));
+    QProcessEnvironment e = ambiente(d.path(), porta, js);
+    if (!caminho.isEmpty())
+        e.insert("VARKELO_BANCADA_URL", QStringLiteral("http://127.0.0.1:%1/%2").arg(porta).arg(caminho));
+    p.setProcessEnvironment(e);
     p.start(QStringLiteral(QV_VARKELO_EXE));
     medir(p, "pagina-carregada", 30000);
     for (int i = 0; i < 125; ++i) { // the follow-up script runs; the glow lights up
         QCoreApplication::processEvents();
         QThread::msleep(20);
     }
-    return cpuAteOFim(p, 100);
+    return cpuAteOFim(p, decimos);
 }
 
 // The page copies a 30 MiB file through the file bridge, then (3 s after the
@@ -346,7 +377,7 @@ void ladoALado()
 
 // The share of one core while the opening screen pulses: a page address
 // that accepts and never answers keeps it up.
-double cpuDoPulso()
+double cpuDoPulso(int decimos = 50)
 {
     QTcpServer mudo;
     mudo.listen(QHostAddress::LocalHost, 0);
@@ -357,7 +388,109 @@ double cpuDoPulso()
     p.start(QStringLiteral(QV_VARKELO_EXE));
     medir(p, "abrindo-pintado", 30000);
     QThread::msleep(2500);
-    return cpuAteOFim(p, 50);
+    return cpuAteOFim(p, decimos);
+}
+
+// An X server of its own (Xvfb) at `tamanho`, with a window manager when
+// asked (full screen needs one); ends with the object.
+class Tela {
+public:
+    Tela(QSize tamanho, bool gerente)
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        int n = 140;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            ++n;
+        const QString nome = QStringLiteral(":%1").arg(n);
+        x_.start(xvfb, {nome, QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(tamanho.width()).arg(tamanho.height()), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        for (int i = 0; i < 100 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
+            QThread::msleep(50);
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            return;
+        nome_ = nome;
+        if (gerente) {
+            const QString xfwm = QStandardPaths::findExecutable(QStringLiteral("xfwm4"));
+            if (xfwm.isEmpty()) {
+                nome_.clear();
+                return;
+            }
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert("DISPLAY", nome);
+            wm_.setProcessEnvironment(e);
+            wm_.start(xfwm, {QStringLiteral("--compositor=off")});
+            QThread::msleep(1500);
+        }
+    }
+    ~Tela()
+    {
+        for (QProcess *p : {&wm_, &x_}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->terminate();
+            if (!p->waitForFinished(3000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    }
+    QString nome() const { return nome_; }
+
+private:
+    QProcess x_, wm_;
+    QString nome_;
+};
+
+// `medida` three times: "median (lowest–highest)".
+QString tresVezes(const std::function<double()> &medida)
+{
+    QList<double> v;
+    for (int i = 0; i < 3; ++i)
+        v << medida();
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("%1% de um nucleo (%2-%3, 3 x 20 s)")
+        .arg(v[1], 0, 'f', 2)
+        .arg(v.first(), 0, 'f', 2)
+        .arg(v.last(), 0, 'f', 2);
+}
+
+void anel(Servidor &s)
+{
+    const QString aceso = QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({rec:true}); 1");
+    const auto linha = [](const char *o, const QString &figura) {
+        std::printf("varkelo: %s: %s\n", o, qPrintable(figura));
+        std::fflush(stdout);
+    };
+    const auto emTela = [](QSize tamanho, bool gerente, const std::function<void()> &medir) {
+        Tela t(tamanho, gerente);
+        if (t.nome().isEmpty()) {
+            std::printf("varkelo: sem Xvfb%s para a tela de %dx%d\n", gerente ? " ou xfwm4" : "", tamanho.width(),
+                        tamanho.height());
+            return;
+        }
+        telaDoApp = t.nome();
+        medir();
+        telaDoApp.clear();
+    };
+    const quint16 porta = s.serverPort();
+    emTela(QSize(1920, 1080), false, [&] {
+        linha("anel aceso, janela padrao 1280x820", tresVezes([&] { return cpu(porta, aceso, 200); }));
+        linha("pulso da abertura", tresVezes([] { return cpuDoPulso(200); }));
+        linha("parado com dez iframes", tresVezes([&] { return cpu(porta, {}, 200, QStringLiteral("dez-quadros.html")); }));
+        linha("parado", tresVezes([&] { return cpu(porta, {}, 200); }));
+    });
+    emTela(QSize(3840, 2160), true, [&] {
+        linha("anel aceso, tela cheia 3840x2160",
+              tresVezes([&] {
+                  return cpu(porta,
+                             QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({janela:'telaCheia'}); ")
+                                 + aceso,
+                             200);
+              }));
+    });
 }
 
 int main(int argc, char **argv)
@@ -368,19 +501,10 @@ int main(int argc, char **argv)
         ponte(s.serverPort());
         return 0;
     }
-    // `bench_varkelo anel`: the ring on air in the default window and in
-    // full screen (run it on a screen of the size to measure), the opening
-    // pulse, and idle.
+    // `bench_varkelo anel`: the CPU figures, each on an X server of its own
+    // of the size it needs (a window manager for full screen).
     if (argc > 1 && QByteArray(argv[1]) == "anel") {
-        const QString aceso = QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({rec:true}); 1");
-        std::printf("varkelo: CPU com o anel aceso, janela padrao, 10 s: %.1f%% de um nucleo\n",
-                    cpu(s.serverPort(), aceso));
-        std::printf("varkelo: CPU com o anel aceso, tela cheia, 10 s: %.1f%% de um nucleo\n",
-                    cpu(s.serverPort(),
-                        QStringLiteral("window.webkit.messageHandlers.varkelo.postMessage({janela:'telaCheia'}); ")
-                            + aceso));
-        std::printf("varkelo: CPU do pulso da abertura 5 s: %.1f%% de um nucleo\n", cpuDoPulso());
-        std::printf("varkelo: CPU parado 10 s: %.1f%% de um nucleo\n", cpu(s.serverPort(), {}));
+        anel(s);
         return 0;
     }
     if (argc > 1 && QByteArray(argv[1]) == "lado") {

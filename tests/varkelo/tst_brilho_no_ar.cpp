@@ -69,6 +69,32 @@ private Q_SLOTS:
         QVERIFY2(azul > 0.95 && azul > branco, qPrintable(QStringLiteral("azul %1, branco %2").arg(azul).arg(branco)));
     }
 
+    // A frame of the pulse repaints only the glow's square from cached
+    // parts; it shows what a whole repaint shows there.
+    void quadroDoPulsoIgualAoTodo()
+    {
+        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-estrela"));
+        Abrindo a(nullptr);
+        a.resize(900, 600);
+        for (const qreal luz : {0.0, 0.4, 1.0}) {
+            a.fixarLuz(luz);
+            const QImage todo = a.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Around the mark, below it and across the status line.
+            const QRect area(a.width() / 2 - 90, a.height() / 2 - 100, 180, 170);
+            const QImage quadro = a.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage esperado = todo.copy(area);
+            QCOMPARE(quadro.size(), esperado.size());
+            int diferentes = 0;
+            for (int y = 0; y < quadro.height(); ++y)
+                for (int x = 0; x < quadro.width(); ++x) {
+                    const QRgb q = quadro.pixel(x, y), e = esperado.pixel(x, y);
+                    if (qAbs(qRed(q) - qRed(e)) > 2 || qAbs(qGreen(q) - qGreen(e)) > 2 || qAbs(qBlue(q) - qBlue(e)) > 2)
+                        ++diferentes;
+                }
+            QVERIFY2(diferentes == 0, qPrintable(QStringLiteral("luz %1: %2 pixels differ").arg(luz).arg(diferentes)));
+        }
+    }
+
     void anelVazioSemImagem()
     {
         QVERIFY(VistaBrilho::desenharAnel(QSizeF(0, 100), 2).isNull());
@@ -163,6 +189,26 @@ private Q_SLOTS:
         v.resize(303, 201);
         QCOMPARE(v.desenhosDoAnel(), antes + 1);
         QCOMPARE(v.tamanhoDoAnel(), QSize(303, 201));
+    }
+
+    // A resize of a point keeps the drawn ring; its right and bottom edges
+    // still glow at the window's new edges.
+    void resizePequenoSegueAsBordas()
+    {
+        VistaBrilho v;
+        v.resize(300, 200);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!v.animando(), 2000);
+        const int desenhos = v.desenhosDoAnel();
+        v.resize(301, 201);
+        QCOMPARE(v.desenhosDoAnel(), desenhos);
+        const QImage q = v.quadroAtual();
+        const qreal e = q.devicePixelRatio();
+        QCOMPARE(q.size(), QSize(int(301 * e), int(201 * e)));
+        for (const QPoint &borda : {QPoint(q.width() / 2, q.height() - 1), QPoint(q.width() - 1, q.height() / 2)})
+            QVERIFY2(qAlpha(q.pixel(borda)) > 100, qPrintable(QStringLiteral("%1,%2").arg(borda.x()).arg(borda.y())));
     }
 
     void cliquePassaParaBaixo()

@@ -10,6 +10,7 @@
 #include "ondrel/Tipografia.h"
 
 #include <QEasingCurve>
+#include <QPaintEvent>
 #include <QPainter>
 
 // The word mark across the opening screen.
@@ -46,7 +47,8 @@ Abrindo::Abrindo(EstadoVarkelo *estado, QWidget *parent) : QWidget(parent), esta
         const qint64 t = desdeOPulso_.elapsed() % (2 * pulsoMs);
         const qreal ida = t <= pulsoMs ? qreal(t) / pulsoMs : qreal(2 * pulsoMs - t) / pulsoMs;
         luz_ = curva.valueForProgress(ida);
-        update(rect().center().x() - 90, rect().center().y() - 150, 180, 180);
+        // Only the glow's square changes.
+        update(areaDaLuz());
     });
 }
 
@@ -79,7 +81,84 @@ void Abrindo::showEvent(QShowEvent *)
     }
 }
 
-void Abrindo::hideEvent(QHideEvent *) { pulso_.stop(); }
+void Abrindo::hideEvent(QHideEvent *)
+{
+    pulso_.stop();
+    fundoDaLuz_ = frenteDaLuz_ = QPixmap();
+    chaveDaLuz_.clear();
+}
+
+QRectF Abrindo::marca() const
+{
+    const qreal alturaTexto = QFontMetricsF(Tipografia::corpoDeCartao()).height();
+    const qreal total = lado + espaco + alturaTexto;
+    return QRectF((width() - lado) / 2, (height() - total) / 2, lado, lado);
+}
+
+QRect Abrindo::areaDaLuz() const
+{
+    const qreal m = Desfoque::alcance(28);
+    return marca().adjusted(-m, -m, m, m).toAlignedRect().intersected(rect());
+}
+
+void Abrindo::prepararLuz(const QRect &area, qreal dpr)
+{
+    const Tema &t = TemaAtual::atual();
+    const QString chave = QStringLiteral("%1|%2|%3|%4").arg(t.id, texto()).arg(dpr).arg(
+        QStringLiteral("%1,%2,%3,%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()));
+    if (chave == chaveDaLuz_)
+        return;
+    chaveDaLuz_ = chave;
+    // What stays still inside the glow's square: the background below it,
+    // the mark and the status line above it.
+    const QSize px = (QSizeF(area.size()) * dpr).toSize();
+    QImage fundo(px, QImage::Format_ARGB32_Premultiplied);
+    fundo.setDevicePixelRatio(dpr);
+    QImage frente(px, QImage::Format_ARGB32_Premultiplied);
+    frente.setDevicePixelRatio(dpr);
+    frente.fill(Qt::transparent);
+    {
+        QPainter p(&fundo);
+        p.translate(-area.topLeft());
+        FundoDoTema::pintar(p, rect(), t);
+    }
+    {
+        QPainter p(&frente);
+        p.translate(-area.topLeft());
+        pintarFrente(p, t);
+    }
+    fundoDaLuz_ = QPixmap::fromImage(fundo);
+    frenteDaLuz_ = QPixmap::fromImage(frente);
+}
+
+void Abrindo::pintarFrente(QPainter &p, const Tema &t)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF m = marca();
+    desenharMarca(p, m, t.texto);
+    const QFont fonte = Tipografia::corpoDeCartao();
+    const qreal alturaTexto = QFontMetricsF(fonte).height();
+    p.setFont(fonte);
+    p.setPen(t.textoSec);
+    p.drawText(QRectF(0, m.bottom() + espaco, width(), alturaTexto), Qt::AlignHCenter | Qt::AlignTop, texto());
+}
+
+void Abrindo::pintarLuz(QPainter &p, qreal dpr)
+{
+    // The glow pulses between its two states.
+    const QRectF m = marca();
+    for (int acesa = 0; acesa < 2; ++acesa) {
+        const qreal peso = acesa ? luz_ : 1 - luz_;
+        if (peso <= 0.001)
+            continue;
+        const QPixmap s = sombra(acesa, dpr);
+        const qreal margem = Desfoque::alcance(acesa ? 28 : 6);
+        p.setOpacity(peso);
+        p.drawPixmap(QPointF(m.x() - margem, m.y() - margem), s);
+    }
+    p.setOpacity(1);
+}
 
 QPixmap Abrindo::sombra(bool acesa, qreal dpr)
 {
@@ -112,37 +191,26 @@ QPixmap Abrindo::sombra(bool acesa, qreal dpr)
     return cache;
 }
 
-void Abrindo::paintEvent(QPaintEvent *)
+void Abrindo::paintEvent(QPaintEvent *e)
 {
     const Tema &t = TemaAtual::atual();
-    QPainter p(this);
-    FundoDoTema::pintar(p, rect(), t);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-
-    const QFont fonte = Tipografia::corpoDeCartao();
-    const qreal alturaTexto = QFontMetricsF(fonte).height();
-    const qreal total = lado + espaco + alturaTexto;
-    const QRectF marca((width() - lado) / 2, (height() - total) / 2, lado, lado);
-
-    // The glow pulses between its two states.
     const qreal dpr = devicePixelRatioF();
-    for (int acesa = 0; acesa < 2; ++acesa) {
-        const qreal peso = acesa ? luz_ : 1 - luz_;
-        if (peso <= 0.001)
-            continue;
-        const QPixmap s = sombra(acesa, dpr);
-        const qreal margem = Desfoque::alcance(acesa ? 28 : 6);
-        p.setOpacity(peso);
-        p.drawPixmap(QPointF(marca.x() - margem, marca.y() - margem), s);
+    const QRect area = areaDaLuz();
+    QPainter p(this);
+    if (area.contains(e->rect())) {
+        // A frame of the pulse: the still parts come from their images, so
+        // only the two glows are blended anew.
+        prepararLuz(area, dpr);
+        p.drawPixmap(area.topLeft(), fundoDaLuz_);
+        pintarLuz(p, dpr);
+        p.drawPixmap(area.topLeft(), frenteDaLuz_);
+        return;
     }
-    p.setOpacity(1);
-    desenharMarca(p, marca, t.texto);
-
-    p.setFont(fonte);
-    p.setPen(t.textoSec);
-    p.drawText(QRectF(0, marca.bottom() + espaco, width(), alturaTexto), Qt::AlignHCenter | Qt::AlignTop, texto());
+    FundoDoTema::pintar(p, rect(), t);
+    pintarLuz(p, dpr);
+    pintarFrente(p, t);
     // The menu (origin, reload, browser) is one key away.
+    p.setPen(t.textoSec);
     const QFont dica = Tipografia::legenda();
     const qreal alturaDica = QFontMetricsF(dica).height();
     p.setFont(dica);

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+struct Tema;
+
 class Abrindo : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +38,12 @@ protected:
 
 private:
     QPixmap sombra(bool acesa, qreal dpr);
+    // The mark's frame, and the square its lit glow covers.
+    QRectF marca() const;
+    QRect areaDaLuz() const;
+    void pintarLuz(QPainter &p, qreal dpr);
+    void pintarFrente(QPainter &p, const Tema &t);
+    void prepararLuz(const QRect &area, qreal dpr);
 
     QPointer<EstadoVarkelo> estado_;
     // The pulse: 1.4 s each way, eased, drawn 10 times a second (a slow glow
@@ -45,4 +54,8 @@ private:
     bool fixa_ = false;
     QPixmap sombras_[2];
     QString temaDasSombras_;
+    // The glow's square without the glows (below) and its mark and status
+    // line (above), for the pulse's frames.
+    QPixmap fundoDaLuz_, frenteDaLuz_;
+    QString chaveDaLuz_;
 };

@@ -85,49 +85,80 @@ void VistaBrilho::layout()
 {
     escala_ = (window() && window()->windowHandle()) ? window()->devicePixelRatioF() : 2.0;
     const QSize s = size();
-    if (!anel_.isNull() && qAbs(s.width() - tamanhoDoAnel_.width()) <= 1
+    if (desenhosDoAnel_ > 0 && qAbs(s.width() - tamanhoDoAnel_.width()) <= 1
         && qAbs(s.height() - tamanhoDoAnel_.height()) <= 1)
         return;
     tamanhoDoAnel_ = s;
-    anel_ = desenharAnel(QSizeF(s), escala_);
-    anel_.setDevicePixelRatio(escala_);
     ++desenhosDoAnel_;
-    prepararPixels();
+    // The mask itself is only kept as the bands' tables, softened once
+    // through half the resolution: the strokes it is drawn with blend into
+    // one glow instead of showing as fine lines.
+    QImage anel = desenharAnel(QSizeF(s), escala_);
+    if (!anel.isNull())
+        anel = anel.scaled(qMax(1, anel.width() / 2), qMax(1, anel.height() / 2), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation)
+                   .scaled(anel.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    prepararFaixas(anel);
 }
 
-void VistaBrilho::prepararPixels()
+QList<QRect> VistaBrilho::faixas() const
 {
-    offsets_.clear();
-    alfas_.clear();
-    angulos_.clear();
-    if (anel_.isNull()) {
-        quadro_img_ = QImage();
-        return;
-    }
-    // The mask at the frame's resolution.
-    const QImage mascara = anel_.scaled(qMax(1, int(anel_.width() * reducao)), qMax(1, int(anel_.height() * reducao)),
-                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const int w = mascara.width(), h = mascara.height();
-    quadro_img_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    quadro_img_.setDevicePixelRatio(escala_ * reducao);
-    quadro_img_.fill(Qt::transparent);
-    const qreal cx = w / 2.0, cy = h / 2.0;
-    for (int y = 0; y < h; ++y) {
-        const QRgb *linha = reinterpret_cast<const QRgb *>(mascara.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = qAlpha(linha[x]);
-            if (a == 0)
-                continue;
-            // 0 at the top, growing clockwise.
-            qreal t = std::atan2(x + 0.5 - cx, cy - (y + 0.5)) / (2 * M_PI);
-            if (t < 0)
-                t += 1;
-            offsets_.append(quint32(y) * quint32(w) + quint32(x));
-            alfas_.append(quint8(a));
-            angulos_.append(quint16(int(t * passosDoAngulo) % passosDoAngulo));
-        }
-    }
+    // The light reaches about 92 points in; the four bands never overlap.
+    const int w = width(), h = height();
+    const int cima = qMin(profundidade, h / 2), baixo = qMax(cima, h - profundidade);
+    const int esquerda = qMin(profundidade, w / 2), direita = qMax(esquerda, w - profundidade);
+    QList<QRect> partes;
+    for (const QRect &r : {QRect(0, 0, w, cima), QRect(0, baixo, w, h - baixo),
+                           QRect(0, cima, esquerda, baixo - cima), QRect(direita, cima, w - direita, baixo - cima)})
+        if (!r.isEmpty())
+            partes << r;
+    return partes;
+}
+
+void VistaBrilho::prepararFaixas(const QImage &anel)
+{
+    faixas_.clear();
     sujo_ = true;
+    if (anel.isNull())
+        return;
+    const int w = anel.width(), h = anel.height();
+    const qreal cx = w / 2.0, cy = h / 2.0;
+    for (const QRect &onde : faixas()) {
+        Faixa f;
+        f.onde = onde;
+        f.direita = onde.x() > 0;
+        f.embaixo = onde.x() == 0 && onde.y() > 0 && onde.width() == width();
+        // The band in the mask's pixels.
+        const int x0 = qBound(0, int(std::floor(onde.x() * escala_)), w);
+        const int y0 = qBound(0, int(std::floor(onde.y() * escala_)), h);
+        const int x1 = qBound(x0, int(std::ceil((onde.x() + onde.width()) * escala_)), w);
+        const int y1 = qBound(y0, int(std::ceil((onde.y() + onde.height()) * escala_)), h);
+        f.pixels = QSize(x1 - x0, y1 - y0);
+        if (f.pixels.isEmpty())
+            continue;
+        const qsizetype n = qsizetype(f.pixels.width()) * f.pixels.height();
+        f.alfas.resize(n);
+        f.angulos.resize(n);
+        quint8 *alf = f.alfas.data();
+        quint16 *ang = f.angulos.data();
+        for (int y = y0; y < y1; ++y) {
+            const QRgb *linha = reinterpret_cast<const QRgb *>(anel.constScanLine(y));
+            for (int x = x0; x < x1; ++x, ++alf, ++ang) {
+                const int a = qAlpha(linha[x]);
+                *alf = quint8(a);
+                if (a == 0) {
+                    *ang = 0;
+                    continue;
+                }
+                // 0 at the top, growing clockwise.
+                qreal t = std::atan2(x + 0.5 - cx, cy - (y + 0.5)) / (2 * M_PI);
+                if (t < 0)
+                    t += 1;
+                *ang = quint16(int(t * passosDoAngulo) & (passosDoAngulo - 1));
+            }
+        }
+        faixas_ << f;
+    }
 }
 
 void VistaBrilho::montarTabela(const QList<QColor> &cores, QVector<quint32> &tabela) const
@@ -204,13 +235,13 @@ void VistaBrilho::configurar(const QList<QColor> &cores, bool aceso, bool mover)
             if (eu && !(mover && eu->aceso_)) {
                 eu->girando_ = false;
                 eu->sujo_ = true;
-                eu->atualizarFaixa();
+                eu->atualizarFaixas(false);
             }
         });
     }
     if (!quadro_.isActive())
         quadro_.start();
-    atualizarFaixa();
+    atualizarFaixas(false);
 }
 
 void VistaBrilho::tique()
@@ -219,16 +250,22 @@ void VistaBrilho::tique()
     const bool fadeAndando = agora - inicioFade_ < fadeMs;
     const bool coresAndando = agora - inicioCores_ < coresMs;
     sujo_ = true;
-    atualizarFaixa();
+    atualizarFaixas(true);
     if (!girando_ && !fadeAndando && !coresAndando) {
         tabelaAntes_.clear();
         quadro_.stop();
+        // Switched off: the band frames are made again when it lights up.
+        if (!aceso_) {
+            for (Faixa &f : faixas_)
+                f.quadro = QImage();
+            sujo_ = true;
+        }
     }
 }
 
 void VistaBrilho::compor()
 {
-    if (quadro_img_.isNull() || tabela_.isEmpty())
+    if (faixas_.isEmpty() || tabela_.isEmpty())
         return;
     const qreal agora = agoraMs();
     // Rotation (clockwise, 7 s a turn) and breathing (1 → 0.72, 1.9 s each way).
@@ -255,20 +292,26 @@ void VistaBrilho::compor()
         tabela = &mistura;
     }
 
-    quint32 *px = reinterpret_cast<quint32 *>(quadro_img_.bits());
     const quint32 *tab = tabela->constData();
-    const quint32 *off = offsets_.constData();
-    const quint8 *alf = alfas_.constData();
-    const quint16 *ang = angulos_.constData();
     // Mask coverage times the frame's opacity, once per coverage value.
     quint32 fator[256];
     for (quint32 a = 0; a < 256; ++a) {
         const quint32 f = (a * k + 128) >> 8;
         fator[a] = f + (f >> 7);
     }
-    const int n = int(offsets_.size());
-    for (int i = 0; i < n; ++i)
-        px[off[i]] = multiplicar(tab[(ang[i] + passosDoAngulo - giro) & (passosDoAngulo - 1)], fator[alf[i]]);
+    const quint32 volta = passosDoAngulo - giro;
+    for (Faixa &f : faixas_) {
+        if (f.quadro.size() != f.pixels) {
+            f.quadro = QImage(f.pixels, QImage::Format_ARGB32_Premultiplied);
+            f.quadro.setDevicePixelRatio(escala_);
+        }
+        quint32 *px = reinterpret_cast<quint32 *>(f.quadro.bits());
+        const quint8 *alf = f.alfas.constData();
+        const quint16 *ang = f.angulos.constData();
+        const qsizetype n = f.alfas.size();
+        for (qsizetype i = 0; i < n; ++i)
+            px[i] = multiplicar(tab[(ang[i] + volta) & (passosDoAngulo - 1)], fator[alf[i]]);
+    }
     sujo_ = false;
 }
 
@@ -276,30 +319,40 @@ QImage VistaBrilho::quadroAtual()
 {
     if (sujo_)
         compor();
-    return quadro_img_;
+    QImage todo(QSize(int(width() * escala_), int(height() * escala_)), QImage::Format_ARGB32_Premultiplied);
+    todo.fill(Qt::transparent);
+    QPainter p(&todo);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const Faixa &f : std::as_const(faixas_))
+        if (!f.quadro.isNull())
+            p.drawImage(QPointF(posicao(f)) * escala_, f.quadro);
+    p.end();
+    todo.setDevicePixelRatio(escala_);
+    return todo;
 }
 
-QList<QRect> VistaBrilho::faixas() const
+QPoint VistaBrilho::posicao(const Faixa &f) const
 {
-    // Only the band along the edges holds light (about 92 points deep).
-    const int w = width(), h = height();
-    const int faixa = qMin(94, qMin(w, h) / 2 + 1);
-    QList<QRect> partes;
-    for (const QRect &r : {QRect(0, 0, w, faixa), QRect(0, h - faixa, w, faixa), QRect(0, faixa, faixa, h - 2 * faixa),
-                           QRect(w - faixa, faixa, faixa, h - 2 * faixa)})
-        if (!r.isEmpty())
-            partes << r;
-    return partes;
+    // A resize of a point or less keeps the bands: the right and bottom ones
+    // follow their edges.
+    return f.onde.topLeft()
+        + QPoint(f.direita ? width() - tamanhoDoAnel_.width() : 0, f.embaixo ? height() - tamanhoDoAnel_.height() : 0);
 }
 
-void VistaBrilho::atualizarFaixa()
+void VistaBrilho::atualizarFaixas(bool agora)
 {
-    // Repainting only the band keeps the page under the middle of the
-    // window out of every frame.
-    QRegion r;
-    for (const QRect &q : faixas())
-        r += q;
-    update(r);
+    // Band by band: a rectangular repaint keeps every widget below on the
+    // painter's plain blits (a region of four rectangles would send them all
+    // through the slow clipped path), and the middle of the window, where
+    // the page lives, out of every frame.
+    if (!isVisible())
+        return;
+    for (const QRect &r : faixas()) {
+        if (agora)
+            repaint(r);
+        else
+            update(r);
+    }
 }
 
 void VistaBrilho::paintEvent(QPaintEvent *)
@@ -308,17 +361,22 @@ void VistaBrilho::paintEvent(QPaintEvent *)
         return;
     if (sujo_)
         compor();
-    if (quadro_img_.isNull())
-        return;
     QPainter p(this);
     // The glow adds light to what is below it.
     p.setCompositionMode(QPainter::CompositionMode_Plus);
-    // Scaled up smoothly: the soft glow shows no pixels.
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal e = escala_ * reducao;
-    for (const QRect &r : faixas()) {
-        const QRectF fonte(r.x() * e, r.y() * e, r.width() * e, r.height() * e);
-        p.drawImage(QRectF(r), quadro_img_, fonte);
+    for (const Faixa &f : std::as_const(faixas_)) {
+        if (f.quadro.isNull())
+            continue;
+        // At the screen's resolution: a plain blit, no scaling, in slices
+        // of 64 lines (taller ones the painter hands to its thread pool,
+        // which costs more in waking threads than it saves).
+        const int altura = f.quadro.height(), largura = f.quadro.width();
+        for (int y = 0; y < altura; y += 64) {
+            const int h = qMin(64, altura - y);
+            const QPoint em = posicao(f);
+            p.drawImage(QRectF(em.x(), em.y() + y / escala_, largura / escala_, h / escala_), f.quadro,
+                        QRectF(0, y, largura, h));
+        }
     }
 }
 

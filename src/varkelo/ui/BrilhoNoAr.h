@@ -3,11 +3,15 @@
 // edge of the window, fading towards the centre, turning its colours around
 // (7 s a turn) and breathing (1.9 s). It never takes a click.
 //
-// The ring mask is drawn once per size change. Each frame only recolours the
-// pixels where the mask is not empty, from a precomputed angle per pixel and
-// a colour table of the conic gradient, so nothing else is redrawn. The
-// frame is composed at half the window's resolution (the glow is soft) and
-// drawn scaled, ten times a second.
+// The ring mask is drawn once per size change, softened through half the
+// resolution (its strokes blend into one glow) and turned, per band along
+// the four edges, into a table of the light each pixel lets through and its
+// angle around the centre. A frame (ten a second) only looks each pixel's
+// colour up in the conic gradient's table, turned and scaled by the
+// breathing, into four band images at the screen's resolution, and adds
+// them to what is below, band by band: each band is its own rectangular
+// repaint, so the page under the middle of the window is never touched and
+// the bands below are drawn by the painter's plain blits.
 #include "varkelo/EstadoVarkelo.h"
 
 #include <QColor>
@@ -38,46 +42,54 @@ public:
     // fading, colour cross-fade).
     bool animando() const { return quadro_.isActive(); }
     qreal opacidadeAtual() const;
-    const QImage &anel() const { return anel_; }
     QSize tamanhoDoAnel() const { return tamanhoDoAnel_; }
     int desenhosDoAnel() const { return desenhosDoAnel_; }
     QList<QColor> cores() const { return coresAlvo_; }
-    // The frame as it is composed now (for tests and snapshots).
+    // The frame as it is composed now, the whole view at the screen's
+    // resolution (for tests and snapshots).
     QImage quadroAtual();
+    // The bands along the edges that hold light, in the view's coordinates.
+    QList<QRect> faixas() const;
 
     static constexpr int giroMs = 7000;
     static constexpr int respiroMs = 1900;
     static constexpr int fadeMs = 900;
     static constexpr int coresMs = 600;
     static constexpr int intervaloMs = 100; // 10 frames a second: a slow glow needs no more
-    // The composed frame's resolution against the window's.
-    static constexpr qreal reducao = 0.5;
+    // How deep the light reaches from each edge, in points.
+    static constexpr int profundidade = 94;
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    QList<QRect> faixas() const;
-    void atualizarFaixa();
+    // One band: where it sits (points), its pixels (the screen's), what the
+    // mask lets through there and the angle of each pixel (0..1023 from the
+    // top, clockwise), and the band's frame.
+    struct Faixa {
+        QRect onde;
+        QSize pixels;
+        QVector<quint8> alfas;
+        QVector<quint16> angulos;
+        QImage quadro;
+        // Whether it follows the right or the bottom edge.
+        bool direita = false, embaixo = false;
+    };
+    QPoint posicao(const Faixa &f) const;
+    // Repaints the bands now (a frame), or schedules it.
+    void atualizarFaixas(bool agora);
     void layout();
-    void prepararPixels();
+    void prepararFaixas(const QImage &anel);
     void tique();
     void compor();
     void montarTabela(const QList<QColor> &cores, QVector<quint32> &tabela) const;
     qreal agoraMs() const { return qreal(relogio_.nsecsElapsed()) / 1e6; }
 
-    QImage anel_;
     QSize tamanhoDoAnel_;
     int desenhosDoAnel_ = 0;
     qreal escala_ = 1;
-
-    // Pixels where the mask lets light through: their offset in the frame,
-    // the mask alpha and the angle (0..1023) around the centre.
-    QVector<quint32> offsets_;
-    QVector<quint8> alfas_;
-    QVector<quint16> angulos_;
-    QImage quadro_img_;
+    QList<Faixa> faixas_;
     bool sujo_ = true;
 
     QList<QColor> coresAlvo_, coresAntes_;
