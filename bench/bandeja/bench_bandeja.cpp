@@ -8,7 +8,7 @@
 //  - Bandeja::abrir to the panel's first painted frame (< 100 ms);
 //  - the main window's memory: RSS before it opens, open on every section,
 //    closed (hidden), and released after its wait with the heap trimmed
-//    (back within 5 MB of before);
+//    (back within 5 MB of before), and the mappings that grew;
 //  - with --ocioso S (needs an X display; starts trayer when installed): the
 //    real quilvo supervising the stand-in server for S seconds with the icon
 //    installed and the panel closed (RSS ≤ 32 MB, CPU ≤ 0.1 % of a core;
@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QHash>
 #include <QThread>
 #include <QTcpServer>
 
@@ -132,6 +133,42 @@ void atualizacoesPorBrilho(AppState *estado)
     }
 }
 
+// Resident KiB of each mapping of this process by name ("[heap]", "[anon]"
+// for the nameless ones): the resident size and its anonymous part.
+using Mapas = QHash<QString, std::pair<qint64, qint64>>;
+Mapas mapas()
+{
+    Mapas m;
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    QString atual;
+    for (const QByteArray &linha : f.readAll().split('\n')) {
+        const QList<QByteArray> partes = linha.simplified().split(' ');
+        if (partes.value(0).contains('-')) // "start-end perms offset dev inode [name]"
+            atual = partes.size() > 5 ? QString::fromUtf8(partes.mid(5).join(' ')) : QStringLiteral("[anon]");
+        else if (partes.value(0) == "Rss:")
+            m[atual].first += partes.value(1).toLongLong();
+        else if (partes.value(0) == "Anonymous:")
+            m[atual].second += partes.value(1).toLongLong();
+    }
+    return m;
+}
+
+// Where RSS grew between two moments: the mappings that gained 64 KiB or more.
+void ondeCresceu(const Mapas &antes, const Mapas &depois)
+{
+    QList<std::tuple<qint64, qint64, QString>> d;
+    for (auto i = depois.cbegin(); i != depois.cend(); ++i) {
+        const auto a = antes.value(i.key());
+        if (i.value().first - a.first >= 64)
+            d.append({i.value().first - a.first, i.value().second - a.second, i.key()});
+    }
+    std::sort(d.begin(), d.end(), [](const auto &x, const auto &y) { return std::get<0>(x) > std::get<0>(y); });
+    for (const auto &[rss, anonima, nome] : d)
+        std::printf("  %+6lld KiB (anonymous %+lld)  %s\n", rss, anonima, qPrintable(nome));
+}
+
 void esperar(int ms)
 {
     QElapsedTimer t;
@@ -148,6 +185,7 @@ void memoriaDaJanela(AppState *estado)
     g->definirEsperaParaLiberar(1000);
     esperar(500);
     const double antes = statusKiB("VmRSS") / 1024.0;
+    const Mapas m0 = mapas();
     std::printf("before: anonymous %.1f MB, file-backed %.1f MB\n", statusKiB("RssAnon") / 1024.0,
                 statusKiB("RssFile") / 1024.0);
     g->abrirConfiguracoes(estado, SecaoPainel::geral);
@@ -163,6 +201,8 @@ void memoriaDaJanela(AppState *estado)
     const double liberada = statusKiB("VmRSS") / 1024.0;
     esperar(20000);
     Plataforma::devolverMemoriaLivre();
+    std::printf("where RSS grew from before (mappings gaining 64 KiB or more):\n");
+    ondeCresceu(m0, mapas());
     std::printf("20 s later, trimmed: %.1f MB (anonymous %.1f MB, file-backed %.1f MB)\n", statusKiB("VmRSS") / 1024.0,
                 statusKiB("RssAnon") / 1024.0, statusKiB("RssFile") / 1024.0);
     std::printf("main window RSS: before %.1f MB, open on every section %.1f MB, closed %.1f MB, "
@@ -224,6 +264,7 @@ int ocioso(int segundos)
     QFile::setPermissions(raiz.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::link(QStandardPaths::findExecutable(QStringLiteral("node")), raiz.filePath("recursos/runtime/node"));
     QFile::link(QStringLiteral(QV_FONTE_DIR "/recursos/Fontes"), raiz.filePath("recursos/Fontes"));
+    QFile::link(QStringLiteral(QV_FONTE_DIR "/recursos/icones"), raiz.filePath("recursos/icones"));
     const QString pasta = raiz.filePath("servidor");
     QProcess::execute(QStringLiteral("cp"), {"-R", QStringLiteral(QV_FONTE_DIR "/servicos/servidor-local"), pasta});
     const quint16 porta = portaLivre();
@@ -323,6 +364,11 @@ int main(int argc, char **argv)
     qputenv("QUILVO_BANCADA_TOKEN", args.value("token").isEmpty() ? QByteArray("bench") : args.value("token").toUtf8());
     qputenv("QUILVO_BANCADA_URL",
             args.value("url").isEmpty() ? QByteArray("http://127.0.0.1:9") : args.value("url").toUtf8());
+    // The remote panel section enters its service: a local address that does
+    // not answer, as for every other service here (the real one is HTTPS, and
+    // the first HTTPS request maps OpenSSL, about 4.5 MB that stay).
+    if (qEnvironmentVariableIsEmpty("QUILVO_PAINEL_URL"))
+        qputenv("QUILVO_PAINEL_URL", "http://127.0.0.1:9");
     AppState::recalcularBancadaParaTestes();
     AppState *estado = AppState::compartilhado();
     QElapsedTimer espera;

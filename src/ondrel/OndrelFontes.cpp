@@ -10,6 +10,11 @@
 
 namespace OndrelFontes {
 
+namespace {
+// Whether registrar ran in this process.
+bool registradas = false;
+} // namespace
+
 QStringList registrarPasta(const QString &pasta)
 {
     QStringList registrados;
@@ -28,6 +33,7 @@ QStringList registrarPasta(const QString &pasta)
 
 void registrar()
 {
+    registradas = true;
     const QString recursos = Plataforma::pastaRecursos();
     if (recursos.isEmpty())
         return;
@@ -48,6 +54,10 @@ qreal dpi()
 
 QFont fonte(const QString &familia, QFont::Weight peso, qreal tamanho, qreal espacamento)
 {
+    // The files register on the first font asked for, so a process that
+    // shows no component (Quilvo idling in the tray) never reads them.
+    if (!registradas && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        registrar();
     QFont f(familia);
     f.setStyleStrategy(QFont::PreferAntialias);
     f.setHintingPreference(QFont::PreferNoHinting);

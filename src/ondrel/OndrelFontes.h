@@ -9,8 +9,9 @@ namespace OndrelFontes {
 
 // Registers every file of <resources>/Fontes whose extension is "ttf" in any
 // letter case, in listing order. Never fails visibly: a missing folder, an
-// unreadable one or a file that does not register is skipped. Call once while
-// starting, before the first window.
+// unreadable one or a file that does not register is skipped. `fonte` calls it
+// before the first font it makes when nobody did; calling it while starting
+// registers them at once.
 void registrar();
 // The same for a given folder; returns the files that registered.
 QStringList registrarPasta(const QString &pasta);

@@ -14,7 +14,6 @@
 #include "plataforma/InstanciaUnica.h"
 #include "quilvo/ui/bandeja/ConteudoDaBandeja.h"
 #include "quilvo/Narrador.h"
-#include "ondrel/OndrelFontes.h"
 #include "core/janela/Secoes.h"
 #include "plataforma/SinaisDeSaida.h"
 #include "ondrel/TemasCatalogo.h"
@@ -34,7 +33,8 @@
 
 AplicativoQuilvo::AplicativoQuilvo()
 {
-    OndrelFontes::registrar();
+    // The app's fonts register with the first component that asks for one
+    // (OndrelFontes::fonte): the tray alone never reads them.
     delegado.estado = AppState::compartilhado();
     delegado.estado->definirCatalogoDeTemas(&TemasCatalogo::contem);
     // After "Atualizar agora" the new build reopens what was open: the main

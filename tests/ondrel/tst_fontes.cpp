@@ -1,5 +1,6 @@
-// Font registration: only files whose extension is "ttf" in any case, and the
-// committed files give the three families in the weights the components use.
+// Font registration: on the first font asked for, only files whose extension
+// is "ttf" in any case, and the committed files give the three families in the
+// weights the components use.
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -29,12 +30,13 @@ private slots:
         if (antes.contains("Inter") || antes.contains("Barlow Condensed"))
             QSKIP("Inter or Barlow Condensed is installed on this machine");
 
-        // The app's entry point, reading <resources>/Fontes.
+        // Nobody registered: the first font asked for reads <resources>/Fontes.
         qputenv("QUILVO_RECURSOS", (Ambiente::raiz() + "/recursos").toUtf8());
-        OndrelFontes::registrar();
+        const QFont primeira = OndrelFontes::fonte(OndrelFontes::barlow(), QFont::Bold, 12);
         qunsetenv("QUILVO_RECURSOS");
         QVERIFY(QFontDatabase::families().contains("Inter"));
         QVERIFY(QFontDatabase::families().contains("Barlow Condensed"));
+        QCOMPARE(QFontInfo(primeira).family(), QStringLiteral("Barlow Condensed"));
 
         // The same folder again, telling which files registered.
         QStringList nomes;

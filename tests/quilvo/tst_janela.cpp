@@ -31,12 +31,14 @@
 #include "quilvo/ui/componentes/TextoDeFora.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -308,14 +310,27 @@ private slots:
         QTest::qWait(600);
         QVERIFY(j);
 
+        // Released with its memory (Qt's font cache too): it comes back where
+        // and as large as it was, and text that outlived it (the tray's
+        // panel) still draws in the app's font at the same width.
+        j->showNormal();
+        j->setGeometry(QRect(QPoint(37, 41), QSize(900, 640)));
+        QTRY_COMPARE(j->geometry(), QRect(QPoint(37, 41), QSize(900, 640)));
+        const QRect geometria = j->geometry();
+        QLabel sobrevive(QStringLiteral("Conectando · porta 1440"));
+        sobrevive.setFont(OndrelFontes::fonte(OndrelFontes::inter(), QFont::DemiBold, 13));
+        const qreal largura = QFontMetricsF(sobrevive.font()).horizontalAdvance(sobrevive.text());
         j->close();
         QTRY_VERIFY(!j);
         QVERIFY(!g->janela());
+        QCOMPARE(QFontInfo(sobrevive.font()).family(), QStringLiteral("Inter"));
+        QCOMPARE(QFontMetricsF(sobrevive.font()).horizontalAdvance(sobrevive.text()), largura);
         g->abrirConfiguracoes(e.get());
         QVERIFY(g->janela());
         QVERIFY(QTest::qWaitForWindowExposed(g->janela()));
         QCOMPARE(g->janelasCriadas(), criadas + 1);
         QCOMPARE(g->janela()->secaoMostrada(), std::optional<SecaoPainel>(SecaoPainel::rede));
+        QCOMPARE(g->janela()->geometry(), geometria);
         g->janela()->close();
         QTRY_VERIFY(!g->janela());
         g->definirEsperaParaLiberar(GerenciadorJanelas::liberarAposMs);

@@ -1,9 +1,19 @@
 #include "quilvo/ui/bandeja/LogoVarkelo.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
+
+namespace {
+// The heavy capital V as a 9-pixel bold sans draws it (DejaVu Sans Bold, the
+// outline Qt gave for it): a fixed outline, so the tray draws no text and
+// never loads a font, its shaper or its file while it idles.
+const QPolygonF &contornoDoV()
+{
+    static const QPolygonF v{{0.046875, -6.5625}, {1.75, -6.5625},    {3.484375, -1.71875}, {5.21875, -6.5625},
+                             {6.921875, -6.5625}, {4.484375, 0.0},    {2.46875, 0.0}};
+    return v;
+}
+} // namespace
 
 void LogoVarkelo::pintar(QPainter &p, const QPointF &origem, const QColor &cor)
 {
@@ -18,15 +28,10 @@ void LogoVarkelo::pintar(QPainter &p, const QPointF &origem, const QColor &cor)
     p.drawEllipse(c, lado / 2 - traco / 2, lado / 2 - traco / 2);
 
     // The V, heavy, centred on its own outline
-    QFont f;
-    f.setPixelSize(9);
-    f.setWeight(QFont::Black);
-    QPainterPath v;
-    v.addText(0, 0, f, QStringLiteral("V"));
-    const QRectF caixa = v.boundingRect();
+    const QPolygonF &v = contornoDoV();
     p.setPen(Qt::NoPen);
     p.setBrush(cor);
-    p.drawPath(v.translated(c - caixa.center()));
+    p.drawPolygon(v.translated(c - v.boundingRect().center()));
 
     // The capsule, 1 wide and 9 tall, 1.5 up
     p.drawRoundedRect(QRectF(c.x() - 0.5, c.y() - 1.5 - 4.5, 1, 9), 0.5, 0.5);

@@ -1,8 +1,8 @@
 #pragma once
 // Quilvo's tray logo: a 16-point drawing in one foreground colour (white on a
 // dark panel, black on a light one) of four layers on a common centre: a
-// circle outline, a heavy capital V, a thin upright capsule raised 1.5 points
-// and a small dot lowered 2.2 points.
+// circle outline, a heavy capital V (a fixed outline, no font), a thin upright
+// capsule raised 1.5 points and a small dot lowered 2.2 points.
 #include <QColor>
 #include <QRectF>
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QScreen>
@@ -37,8 +38,13 @@ void GerenciadorJanelas::liberar()
     // Deleted at once: nothing of the window runs now (it is hidden and this
     // is a timer's turn of the event loop); the heap's free pages go back.
     delete m_janela.data();
-    // Pictures cached for the window's rows (session chips) go with it.
+    // Pictures cached for the window's rows (session chips) go with it, and
+    // so does Qt's font cache: its engines keep font files mapped and their
+    // glyph pictures on the heap. Fonts still in use (the tray's panel) get
+    // their engines back on their next use; QGuiApplication takes the same
+    // step when it ends.
     QPixmapCache::clear();
+    QFont::cleanup();
     Plataforma::devolverMemoriaLivre();
 }
 

@@ -8,6 +8,7 @@
 namespace IconeDoApp {
 // The app's icon at the usual window icon sizes.
 QIcon icone();
-// Gives every window the icon and ties them to "quilvo.desktop".
+// Gives every window the icon and ties them to "quilvo.desktop". The icon is
+// read when the first window asks for it, not here.
 void aplicar();
 } // namespace IconeDoApp
