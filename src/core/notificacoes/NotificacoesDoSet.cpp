@@ -8,6 +8,12 @@
 #include "core/supervisao/Supervisao.h"
 #include "plataforma/Notificador.h"
 
+namespace {
+constexpr NotificacoesDoSet::Tipo todosOsTipos[] = {
+    NotificacoesDoSet::Tipo::religado, NotificacoesDoSet::Tipo::naoSobe, NotificacoesDoSet::Tipo::atualizacaoPronta,
+    NotificacoesDoSet::Tipo::atualizacaoInstalada, NotificacoesDoSet::Tipo::servidorAtualizado};
+} // namespace
+
 NotificacoesDoSet::NotificacoesDoSet(AppState *estado, Notificador *notificador, UmaLinha umaLinha, QObject *parent)
     : QObject(parent),
       estado_(estado),
@@ -23,8 +29,7 @@ NotificacoesDoSet::NotificacoesDoSet(AppState *estado, Notificador *notificador,
             it->naTela = false;
     });
     connect(notificador_, &Notificador::acaoEscolhida, this, [this](const QString &chave, const QString &) {
-        for (Tipo t : {Tipo::religado, Tipo::naoSobe, Tipo::atualizacaoPronta, Tipo::atualizacaoInstalada,
-                       Tipo::servidorAtualizado})
+        for (Tipo t : todosOsTipos)
             if (chaveDe(t) == chave) {
                 emit abrirSecao(secaoDe(t));
                 return;
@@ -68,8 +73,7 @@ void NotificacoesDoSet::conferirOlhando()
 {
     if (!olhando_)
         return;
-    for (Tipo t : {Tipo::religado, Tipo::naoSobe, Tipo::atualizacaoPronta, Tipo::atualizacaoInstalada,
-                   Tipo::servidorAtualizado}) {
+    for (Tipo t : todosOsTipos) {
         auto it = mostradas_.find(chaveDe(t));
         if (it == mostradas_.end() || !it->naTela || !olhando_(secaoDe(t)))
             continue;

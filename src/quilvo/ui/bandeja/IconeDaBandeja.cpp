@@ -124,25 +124,26 @@ IconeDaBandeja::IconeDaBandeja(AppState *estado, QObject *parent)
     });
 }
 
-QList<QImage> IconeDaBandeja::imagens() const
+namespace {
+// The pictures a StatusNotifierItem host picks from, one per size.
+QList<QImage> imagensSni(const IndicadorDaBandeja::Aspecto &a)
 {
     QList<QImage> r;
-    const QIcon i = icone();
-    for (int lado : ladosSni)
+    const QIcon i(new MotorDoIcone(a));
+    for (int lado : IconeDaBandeja::ladosSni)
         r << i.pixmap(QSize(lado, lado), 1.0).toImage();
     return r;
 }
+} // namespace
+
+QList<QImage> IconeDaBandeja::imagens() const { return imagensSni(m_aspecto); }
 
 QList<QImage> IconeDaBandeja::imagensDoLogo() const
 {
     auto a = m_aspecto;
     a.mostrarLuz = false;
     a.brilho = 0;
-    QList<QImage> r;
-    const QIcon i(new MotorDoIcone(a));
-    for (int lado : ladosSni)
-        r << i.pixmap(QSize(lado, lado), 1.0).toImage();
-    return r;
+    return imagensSni(a);
 }
 
 QList<QImage> IconeDaBandeja::imagensDaLuz() const
