@@ -211,6 +211,70 @@ private Q_SLOTS:
             QVERIFY2(qAlpha(q.pixel(borda)) > 100, qPrintable(QStringLiteral("%1,%2").arg(borda.x()).arg(borda.y())));
     }
 
+    // While it moves, the ring paints over its copy of the background with
+    // its light worked out at half the resolution; that stays the whole
+    // resolution's light, edge to edge, also at an odd width (the right band
+    // then starts on an odd pixel).
+    void emMovimentoComoATodaResolucao_data()
+    {
+        QTest::addColumn<QSize>("tamanho");
+        QTest::newRow("par") << QSize(640, 410);
+        QTest::newRow("impar") << QSize(641, 411);
+    }
+    void emMovimentoComoATodaResolucao()
+    {
+        QFETCH(QSize, tamanho);
+        QWidget janela;
+        janela.resize(tamanho);
+        janelaOndrel(&janela);
+        auto *v = new VistaBrilho(&janela);
+        v->setGeometry(janela.rect());
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        v->configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, true);
+        QTRY_VERIFY(v->sobreCopia());
+        QTRY_VERIFY_WITH_TIMEOUT(v->opacidadeAtual() > 0.999, 2000);
+        const QImage fundo = janela.findChild<FundoDoTema *>()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage tela = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage luz = v->quadroAtual().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(tela.size(), luz.size());
+        // The largest difference on the window's two outermost lines of
+        // pixels and inside. At an odd side the whole resolution's mask is
+        // not scaled exactly twice from the half size, so the last pixels of
+        // its corners differ a little (about 18 of 255) while the ring moves.
+        int maior = 0, maiorNaBorda = 0;
+        qint64 soma = 0, n = 0;
+        QPoint onde;
+        const QRect dentro = QRect(QPoint(), tela.size()).adjusted(2, 2, -2, -2);
+        for (const QRect &faixa : v->faixas())
+            for (int y = faixa.top(); y <= faixa.bottom(); ++y)
+                for (int x = faixa.left(); x <= faixa.right(); ++x) {
+                    const QRgb f = fundo.pixel(x, y), l = luz.pixel(x, y), t = tela.pixel(x, y);
+                    for (int d = 0; d < 24; d += 8) {
+                        const int esperado = qMin(255, int((f >> d) & 0xff) + int((l >> d) & 0xff));
+                        const int diferenca = qAbs(esperado - int((t >> d) & 0xff));
+                        soma += diferenca;
+                        ++n;
+                        if (!dentro.contains(x, y)) {
+                            maiorNaBorda = qMax(maiorNaBorda, diferenca);
+                            continue;
+                        }
+                        if (diferenca > maior) {
+                            maior = diferenca;
+                            onde = QPoint(x, y);
+                        }
+                    }
+                }
+        const QString quanto = QStringLiteral("maior %1 em %2,%3, na borda %4, média %5")
+                                   .arg(maior)
+                                   .arg(onde.x())
+                                   .arg(onde.y())
+                                   .arg(maiorNaBorda)
+                                   .arg(double(soma) / qMax<qint64>(1, n), 0, 'f', 2);
+        qInfo("%s", qPrintable(quanto));
+        QVERIFY2(maior <= 20 && maiorNaBorda <= 24 && double(soma) / n < 1.0, qPrintable(quanto));
+    }
+
     void cliquePassaParaBaixo()
     {
         QWidget janela;

@@ -223,6 +223,67 @@ private Q_SLOTS:
         QVERIFY(!janela->brilho()->aceso());
     }
 
+    // While the ring moves it paints over its own copy of the page: what
+    // the page draws under a band shows there at once, in its place; any
+    // other screen below the ring, a page that draws all the time or a ring
+    // at rest sends the bands back over what Qt paints.
+    void anelSobreACopiaDaPagina()
+    {
+        abrir();
+        QTRY_VERIFY_WITH_TIMEOUT(!estado->carregando(), espera);
+        QTRY_VERIFY_WITH_TIMEOUT(!janela->abrindo()->isVisible(), 3000);
+        QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
+        // A black page with a black bar under the top band, 200 points in.
+        js(page(), QStringLiteral("document.body.style.background = '#000';"
+                                  "var b = document.createElement('div'); b.id = 'barra';"
+                                  "b.style.cssText = 'position:fixed;left:200px;top:10px;width:40px;height:60px;background:#000';"
+                                  "document.body.appendChild(b); 1"));
+        VistaBrilho *anel = janela->brilho();
+        const auto naTela = [&](int x, int y) {
+            // What the X server shows, when there is one.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                return janela->screen()->grabWindow(janela->winId(), x, y, 1, 1).toImage().pixelColor(0, 0);
+            return janela->grab(QRect(x, y, 1, 1)).toImage().pixelColor(0, 0);
+        };
+        estado->receber({{"rec", true}});
+        QTRY_VERIFY_WITH_TIMEOUT(anel->sobreCopia(), 3000);
+        QTRY_VERIFY(anel->opacidadeAtual() > 0.999);
+        QVERIFY2(naTela(220, 40).blue() < 80, qPrintable(naTela(220, 40).name()));
+
+        // The bar turns blue: the band shows it at once, edge to edge.
+        const int copias = anel->copiasDeBaixo();
+        js(page(), QStringLiteral("document.getElementById('barra').style.background = '#0000ff'; 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(naTela(220, 40).blue() > 200, 2000);
+        QVERIFY(anel->sobreCopia());
+        QVERIFY(anel->copiasDeBaixo() > copias);
+        for (const auto &[x, azul] : {std::pair{199, false}, {200, true}, {239, true}, {240, false}})
+            QVERIFY2((naTela(x, 40).blue() > 200) == azul, qPrintable(QStringLiteral("%1: %2").arg(x).arg(naTela(x, 40).name())));
+
+        // Another screen under the ring: the bands go back over it.
+        janela->falha()->setGeometry(janela->rect());
+        janela->falha()->mostrar(TelaDeFalha::tituloDaFalha(), QStringLiteral("Teste"));
+        anel->raise(); // as the window does: the ring stays on top
+        QVERIFY(!anel->sobreCopia());
+        QTRY_VERIFY_WITH_TIMEOUT(naTela(220, 40).blue() < 200, 2000);
+        janela->falha()->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(anel->sobreCopia(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(naTela(220, 40).blue() > 200, 2000);
+
+        // A page that draws all the time is painted as it comes.
+        js(page(), QStringLiteral("var n = 0; window.pisca = setInterval(function () {"
+                                  " document.getElementById('barra').style.width = (40 + (n++ % 2)) + 'px'; }, 16); 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!anel->sobreCopia(), 3000);
+        js(page(), QStringLiteral("clearInterval(window.pisca); 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(anel->sobreCopia(), 3000);
+
+        // Off: once dark, the page shows under the bands as it is.
+        estado->receber({});
+        QTRY_VERIFY_WITH_TIMEOUT(!anel->animando(), 3000);
+        QVERIFY(!anel->sobreCopia());
+        QTRY_COMPARE_WITH_TIMEOUT(naTela(220, 40), QColor(0, 0, 255), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(naTela(180, 40), QColor(0, 0, 0), 2000);
+    }
+
     // The cloud never answers: after a few seconds our own screen says so,
     // and each of its ways out works.
     void telaTravadaComANuvemFora()

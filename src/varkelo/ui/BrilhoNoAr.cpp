@@ -4,11 +4,22 @@
 #include "ondrel/Tema.h"
 #include "ondrel/TemaAtual.h"
 
+#include "ondrel/FundoDoTema.h"
+
+#include <QChildEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWindow>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -37,6 +48,15 @@ inline quint32 misturar(quint32 a, quint32 b, quint32 t) // t in 0..256
     return multiplicar(a, 256 - t) + multiplicar(b, t);
 }
 
+// Light added to a pixel, each channel stopping at 255.
+inline quint32 somar(quint32 a, quint32 b)
+{
+    quint32 r = 0;
+    for (int d = 0; d < 32; d += 8)
+        r |= qMin<quint32>(((a >> d) & 0xff) + ((b >> d) & 0xff), 255) << d;
+    return r;
+}
+
 } // namespace
 
 VistaBrilho::VistaBrilho(QWidget *parent) : QWidget(parent)
@@ -49,6 +69,8 @@ VistaBrilho::VistaBrilho(QWidget *parent) : QWidget(parent)
     quadro_.setInterval(intervaloMs);
     quadro_.setTimerType(Qt::PreciseTimer);
     connect(&quadro_, &QTimer::timeout, this, &VistaBrilho::tique);
+    // The theme's background below changes with the theme.
+    connect(TemaAtual::instancia(), &TemaAtual::temaMudou, this, &VistaBrilho::sujarCopia);
 }
 
 QImage VistaBrilho::desenharAnel(QSizeF tamanho, qreal escala)
@@ -79,7 +101,22 @@ QImage VistaBrilho::desenharAnel(QSizeF tamanho, qreal escala)
     return img;
 }
 
-void VistaBrilho::resizeEvent(QResizeEvent *) { layout(); }
+void VistaBrilho::resizeEvent(QResizeEvent *)
+{
+    layout();
+    // The view is only its bands: below them, when they are opaque, Qt
+    // paints nothing; elsewhere the page shows as it is.
+    QRegion onde;
+    for (const Faixa &f : std::as_const(faixas_))
+        onde += ondeEsta(f);
+    if (onde.isEmpty())
+        clearMask();
+    else
+        setMask(onde);
+    copiaSuja_ = true;
+    sujo_ = true;
+    avaliarCopia();
+}
 
 void VistaBrilho::layout()
 {
@@ -94,11 +131,13 @@ void VistaBrilho::layout()
     // through half the resolution: the strokes it is drawn with blend into
     // one glow instead of showing as fine lines.
     QImage anel = desenharAnel(QSizeF(s), escala_);
-    if (!anel.isNull())
-        anel = anel.scaled(qMax(1, anel.width() / 2), qMax(1, anel.height() / 2), Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation)
-                   .scaled(anel.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    prepararFaixas(anel);
+    QImage meio;
+    if (!anel.isNull()) {
+        meio = anel.scaled(qMax(1, anel.width() / 2), qMax(1, anel.height() / 2), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+        anel = meio.scaled(anel.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    prepararFaixas(anel, meio);
 }
 
 QList<QRect> VistaBrilho::faixas() const
@@ -115,7 +154,7 @@ QList<QRect> VistaBrilho::faixas() const
     return partes;
 }
 
-void VistaBrilho::prepararFaixas(const QImage &anel)
+void VistaBrilho::prepararFaixas(const QImage &anel, const QImage &meio)
 {
     faixas_.clear();
     sujo_ = true;
@@ -155,6 +194,51 @@ void VistaBrilho::prepararFaixas(const QImage &anel)
                 if (t < 0)
                     t += 1;
                 *ang = quint16(int(t * passosDoAngulo) & (passosDoAngulo - 1));
+            }
+        }
+        // The same band at half the resolution, with a pixel more on each
+        // side for the blend between them.
+        f.x0 = x0;
+        f.y0 = y0;
+        if (!meio.isNull()) {
+            // The half-size light is blended back up as an exact scaling by
+            // two; the whole resolution's mask is the half-size one scaled
+            // to the full size, not always exactly twice (an odd side). Each
+            // half-size pixel is therefore read from the half-size mask
+            // where that scaling puts it, so both land in the same place.
+            const int w2 = (w + 1) / 2, h2 = (h + 1) / 2;
+            const qreal sx = qreal(meio.width()) / w, sy = qreal(meio.height()) / h;
+            const int hx0 = qMax(0, x0 / 2 - 1), hx1 = qMin(w2 - 1, (x1 - 1) / 2 + 1);
+            const int hy0 = qMax(0, y0 / 2 - 1), hy1 = qMin(h2 - 1, (y1 - 1) / 2 + 1);
+            f.meio = QRect(QPoint(hx0, hy0), QPoint(hx1, hy1));
+            const qsizetype m = qsizetype(f.meio.width()) * f.meio.height();
+            f.alfasMeio.resize(m);
+            f.angulosMeio.resize(m);
+            quint8 *alfM = f.alfasMeio.data();
+            quint16 *angM = f.angulosMeio.data();
+            const auto entre = [](qreal p, int n, int &a, int &b) {
+                p = qBound(0.0, p, qreal(n - 1));
+                a = int(p);
+                b = qMin(n - 1, a + 1);
+                return p - a;
+            };
+            for (int y = hy0; y <= hy1; ++y) {
+                int ya = 0, yb = 0;
+                const qreal ty = entre((2 * y + 1) * sy - 0.5, meio.height(), ya, yb);
+                const QRgb *la = reinterpret_cast<const QRgb *>(meio.constScanLine(ya));
+                const QRgb *lb = reinterpret_cast<const QRgb *>(meio.constScanLine(yb));
+                for (int x = hx0; x <= hx1; ++x, ++alfM, ++angM) {
+                    int xa = 0, xb = 0;
+                    const qreal tx = entre((2 * x + 1) * sx - 0.5, meio.width(), xa, xb);
+                    const qreal a = (qAlpha(la[xa]) * (1 - tx) + qAlpha(la[xb]) * tx) * (1 - ty)
+                        + (qAlpha(lb[xa]) * (1 - tx) + qAlpha(lb[xb]) * tx) * ty;
+                    *alfM = quint8(qBound(0, int(a + 0.5), 255));
+                    // The centre of the two by two pixels it stands for.
+                    qreal t = std::atan2(2 * x + 1 - cx, cy - (2 * y + 1)) / (2 * M_PI);
+                    if (t < 0)
+                        t += 1;
+                    *angM = quint16(int(t * passosDoAngulo) & (passosDoAngulo - 1));
+                }
             }
         }
         faixas_ << f;
@@ -250,23 +334,29 @@ void VistaBrilho::tique()
     const bool fadeAndando = agora - inicioFade_ < fadeMs;
     const bool coresAndando = agora - inicioCores_ < coresMs;
     sujo_ = true;
-    atualizarFaixas(true);
     if (!girando_ && !fadeAndando && !coresAndando) {
         tabelaAntes_.clear();
         quadro_.stop();
+        // At rest the bands add their light over what Qt paints below.
+        avaliarCopia();
         // Switched off: the band frames are made again when it lights up.
         if (!aceso_) {
             for (Faixa &f : faixas_)
                 f.quadro = QImage();
             sujo_ = true;
         }
+        atualizarFaixas(true);
+        return;
     }
+    // The page's Qt Quick views are looked for again once a second (a new
+    // one also shows as a change below).
+    avaliarCopia(++tiques_ % 10 == 0);
+    atualizarFaixas(true);
 }
 
-void VistaBrilho::compor()
+VistaBrilho::Luz VistaBrilho::luzDeAgora() const
 {
-    if (faixas_.isEmpty() || tabela_.isEmpty())
-        return;
+    Luz luz;
     const qreal agora = agoraMs();
     // Rotation (clockwise, 7 s a turn) and breathing (1 → 0.72, 1.9 s each way).
     int giro = 0;
@@ -281,36 +371,75 @@ void VistaBrilho::compor()
     const quint32 k = quint32(qBound(0.0, opacidadeAtual() * respiro, 1.0) * 256);
 
     // The colour table, mid cross-fade when needed.
-    const QVector<quint32> *tabela = &tabela_;
-    QVector<quint32> mistura;
+    luz.tabela = tabela_;
     const qreal tc = (agora - inicioCores_) / coresMs;
     if (!tabelaAntes_.isEmpty() && tc < 1) {
-        mistura.resize(passosDoAngulo);
         const quint32 ti = quint32(qBound(0.0, tc, 1.0) * 256);
         for (int i = 0; i < passosDoAngulo; ++i)
-            mistura[i] = misturar(tabelaAntes_[i], tabela_[i], ti);
-        tabela = &mistura;
+            luz.tabela[i] = misturar(tabelaAntes_[i], tabela_[i], ti);
     }
-
-    const quint32 *tab = tabela->constData();
     // Mask coverage times the frame's opacity, once per coverage value.
-    quint32 fator[256];
     for (quint32 a = 0; a < 256; ++a) {
         const quint32 f = (a * k + 128) >> 8;
-        fator[a] = f + (f >> 7);
+        luz.fator[a] = f + (f >> 7);
     }
-    const quint32 volta = passosDoAngulo - giro;
+    luz.volta = passosDoAngulo - giro;
+    return luz;
+}
+
+void VistaBrilho::comporFaixa(const Faixa &f, const Luz &luz, quint32 *destino) const
+{
+    somarLuz(luz, f.alfas.constData(), f.angulos.constData(), destino, nullptr, f.alfas.size());
+}
+
+void VistaBrilho::somarLuz(const Luz &luz, const quint8 *alf, const quint16 *ang, quint32 *px, const quint32 *sob,
+                           qsizetype n)
+{
+    const quint32 *tab = luz.tabela.constData();
+    const quint32 *fator = luz.fator;
+    const quint32 volta = luz.volta;
+    constexpr quint32 m = passosDoAngulo - 1;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time: the colours looked up one by one, then scaled
+    // and added to what is below in 16-bit lanes, the same arithmetic as
+    // the plain loop.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i cor = _mm_set_epi32(int(tab[(ang[i + 3] + volta) & m]), int(tab[(ang[i + 2] + volta) & m]),
+                                          int(tab[(ang[i + 1] + volta) & m]), int(tab[(ang[i] + volta) & m]));
+        const short f0 = short(fator[alf[i]]), f1 = short(fator[alf[i + 1]]);
+        const short f2 = short(fator[alf[i + 2]]), f3 = short(fator[alf[i + 3]]);
+        const __m128i baixos = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(cor, zero), _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0)), 8);
+        const __m128i altos = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(cor, zero), _mm_set_epi16(f3, f3, f3, f3, f2, f2, f2, f2)), 8);
+        __m128i luzes = _mm_packus_epi16(baixos, altos);
+        if (sob)
+            luzes = _mm_adds_epu8(luzes, _mm_loadu_si128(reinterpret_cast<const __m128i *>(sob + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(px + i), luzes);
+    }
+#endif
+    for (; i < n; ++i) {
+        const quint32 c = multiplicar(tab[(ang[i] + volta) & m], fator[alf[i]]);
+        px[i] = sob ? somar(c, sob[i]) : c;
+    }
+}
+
+void VistaBrilho::compor()
+{
+    if (faixas_.isEmpty() || tabela_.isEmpty())
+        return;
+    // Over the copy, the frame is made slice by slice as it is painted.
+    if (sobreCopia_)
+        return;
+    const Luz luz = luzDeAgora();
     for (Faixa &f : faixas_) {
         if (f.quadro.size() != f.pixels) {
             f.quadro = QImage(f.pixels, QImage::Format_ARGB32_Premultiplied);
             f.quadro.setDevicePixelRatio(escala_);
         }
-        quint32 *px = reinterpret_cast<quint32 *>(f.quadro.bits());
-        const quint8 *alf = f.alfas.constData();
-        const quint16 *ang = f.angulos.constData();
-        const qsizetype n = f.alfas.size();
-        for (qsizetype i = 0; i < n; ++i)
-            px[i] = multiplicar(tab[(ang[i] + volta) & (passosDoAngulo - 1)], fator[alf[i]]);
+        comporFaixa(f, luz, reinterpret_cast<quint32 *>(f.quadro.bits()));
     }
     sujo_ = false;
 }
@@ -323,9 +452,18 @@ QImage VistaBrilho::quadroAtual()
     todo.fill(Qt::transparent);
     QPainter p(&todo);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const Faixa &f : std::as_const(faixas_))
-        if (!f.quadro.isNull())
-            p.drawImage(QPointF(posicao(f)) * escala_, f.quadro);
+    // The light alone, also while the bands paint over their copy: the
+    // light of the last frame painted, at the screen's resolution.
+    const Luz luz = !sobreCopia_ ? Luz{} : luzPintada_.tabela.isEmpty() ? luzDeAgora() : luzPintada_;
+    for (const Faixa &f : std::as_const(faixas_)) {
+        QImage so = f.quadro;
+        if (sobreCopia_) {
+            so = QImage(f.pixels, QImage::Format_ARGB32_Premultiplied);
+            comporFaixa(f, luz, reinterpret_cast<quint32 *>(so.bits()));
+        }
+        if (!so.isNull())
+            p.drawImage(QPointF(posicao(f)) * escala_, so);
+    }
     p.end();
     todo.setDevicePixelRatio(escala_);
     return todo;
@@ -339,6 +477,8 @@ QPoint VistaBrilho::posicao(const Faixa &f) const
         + QPoint(f.direita ? width() - tamanhoDoAnel_.width() : 0, f.embaixo ? height() - tamanhoDoAnel_.height() : 0);
 }
 
+QRect VistaBrilho::ondeEsta(const Faixa &f) const { return QRect(posicao(f), f.onde.size()); }
+
 void VistaBrilho::atualizarFaixas(bool agora)
 {
     // Band by band: a rectangular repaint keeps every widget below on the
@@ -347,6 +487,15 @@ void VistaBrilho::atualizarFaixas(bool agora)
     // the page lives, out of every frame.
     if (!isVisible())
         return;
+    // Over the copy nothing below is painted again: one repaint for all
+    // four bands, one flush to the screen.
+    if (sobreCopia_ && !mask().isEmpty()) {
+        if (agora)
+            repaint(mask());
+        else
+            update(mask());
+        return;
+    }
     for (const QRect &r : faixas()) {
         if (agora)
             repaint(r);
@@ -355,8 +504,198 @@ void VistaBrilho::atualizarFaixas(bool agora)
     }
 }
 
-void VistaBrilho::paintEvent(QPaintEvent *)
+void VistaBrilho::copiarDeBaixo(QWidget *camada)
 {
+    if (!camada || camadas_.contains(camada))
+        return;
+    camadas_.removeAll(nullptr);
+    camadas_ << camada;
+    sujarCopia();
+}
+
+void VistaBrilho::sujarCopia()
+{
+    copiaSuja_ = true;
+    if (sobreCopia_)
+        atualizarFaixas(false);
+}
+
+void VistaBrilho::quadroDaPagina()
+{
+    const qint64 agora = relogio_.elapsed();
+    quadrosDaPagina_ << agora;
+    while (quadrosDaPagina_.size() > 1 && agora - quadrosDaPagina_.first() > 1000)
+        quadrosDaPagina_.removeFirst();
+    if (!sobreCopia_)
+        return;
+    if (quadrosDaPagina_.size() > 1000 / intervaloMs) {
+        // Drawing more often than the ring: the page is painted as it comes.
+        avaliarCopia();
+        return;
+    }
+    sujarCopia();
+}
+
+void VistaBrilho::seguirCamadas()
+{
+    janelasSeguidas_.removeAll(nullptr);
+    for (const QPointer<QWidget> &c : std::as_const(camadas_)) {
+        if (!c)
+            continue;
+        for (QQuickWidget *q : c->findChildren<QQuickWidget *>()) {
+            QQuickWindow *w = q->quickWindow();
+            if (!w || janelasSeguidas_.contains(w))
+                continue;
+            janelasSeguidas_ << w;
+            // Only a software scene is drawn into the widget's picture that
+            // the copy takes.
+            if (w->rendererInterface() && w->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+                outraPintura_ = true;
+            connect(w, &QQuickWindow::afterRendering, this, &VistaBrilho::quadroDaPagina);
+            // A view met now may have drawn already.
+            copiaSuja_ = true;
+        }
+    }
+}
+
+void VistaBrilho::avaliarCopia(bool procurar)
+{
+    QWidget *pai = parentWidget();
+    if (pai && pai != paiSeguido_) {
+        paiSeguido_ = pai;
+        pai->installEventFilter(this);
+        for (QObject *o : pai->children())
+            if (o != this && o->isWidgetType())
+                o->installEventFilter(this);
+    }
+    if (procurar)
+        seguirCamadas();
+    const qint64 agora = relogio_.elapsed();
+    while (!quadrosDaPagina_.isEmpty() && agora - quadrosDaPagina_.first() > 1000)
+        quadrosDaPagina_.removeFirst();
+    // Only while the ring moves, at a whole scale (a fractional one leaves
+    // slivers between the bands' pixels and the mask), over a page that
+    // draws no more often than the ring.
+    bool pode = pai && quadro_.isActive() && isVisible() && !faixas_.isEmpty() && !graphicsEffect()
+        && qFuzzyCompare(escala_, qreal(qRound(escala_))) && quadrosDaPagina_.size() <= 1000 / intervaloMs;
+    pode = pode && !outraPintura_;
+    if (pode) {
+        // Everything under a band is the theme's background or a layer the
+        // ring follows.
+        QRegion bandas;
+        for (const Faixa &f : std::as_const(faixas_))
+            bandas += ondeEsta(f).translated(pos());
+        for (QObject *o : pai->children()) {
+            if (o == this)
+                break;
+            auto *w = qobject_cast<QWidget *>(o);
+            if (!w || w->isWindow() || !w->isVisible() || !bandas.intersects(w->geometry()))
+                continue;
+            const bool seguida = qobject_cast<FundoDoTema *>(w) || camadas_.contains(w);
+            if (!seguida || w->graphicsEffect()) {
+                pode = false;
+                break;
+            }
+        }
+    }
+    if (pode == sobreCopia_)
+        return;
+    sobreCopia_ = pode;
+    setAttribute(Qt::WA_OpaquePaintEvent, pode);
+    copiaSuja_ = true;
+    sujo_ = true;
+    // Each mode keeps only its own pictures.
+    for (Faixa &f : faixas_) {
+        if (pode)
+            f.quadro = QImage();
+        else
+            f.baixo = QImage();
+    }
+    if (!pode)
+        fatia_ = QImage();
+    // Qt paints below the bands again, or stops.
+    atualizarFaixas(false);
+}
+
+void VistaBrilho::copiar(Faixa &f)
+{
+    if (f.baixo.size() != f.pixels) {
+        f.baixo = QImage(f.pixels, QImage::Format_RGB32);
+        f.baixo.setDevicePixelRatio(escala_);
+    }
+    f.baixo.fill(Qt::black);
+    QWidget *pai = parentWidget();
+    if (!pai)
+        return;
+    const QRect onde = ondeEsta(f).translated(pos());
+    for (QObject *o : pai->children()) {
+        if (o == this)
+            break;
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow() || !w->isVisible())
+            continue;
+        const QRect r = w->geometry() & onde;
+        if (r.isEmpty())
+            continue;
+        // A see-through layer draws no background of its own.
+        QWidget::RenderFlags como = QWidget::DrawChildren;
+        if (w->autoFillBackground())
+            como |= QWidget::DrawWindowBackground;
+        w->render(&f.baixo, r.topLeft() - onde.topLeft(), QRegion(r.translated(-w->pos())), como);
+    }
+}
+
+bool VistaBrilho::eventFilter(QObject *alvo, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::ChildAdded:
+        if (alvo == paiSeguido_) {
+            QObject *filho = static_cast<QChildEvent *>(e)->child();
+            if (filho != this && filho->isWidgetType())
+                filho->installEventFilter(this);
+        }
+        [[fallthrough]];
+    case QEvent::ChildRemoved:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+        // Something below appeared, left or moved: decide again and take
+        // a new copy.
+        // (The window itself moving or resizing changes nothing below: the
+        // ring's own resize takes care of its size.)
+        if (alvo != paiSeguido_ || (e->type() != QEvent::Resize && e->type() != QEvent::Move)) {
+            copiaSuja_ = true;
+            if (quadro_.isActive() || sobreCopia_)
+                avaliarCopia();
+            if (sobreCopia_)
+                atualizarFaixas(false);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool VistaBrilho::event(QEvent *e)
+{
+    // Raised or lowered: what lies below is another set of widgets.
+    if (e->type() == QEvent::ZOrderChange) {
+        copiaSuja_ = true;
+        if (quadro_.isActive() || sobreCopia_)
+            avaliarCopia();
+    }
+    return QWidget::event(e);
+}
+
+void VistaBrilho::paintEvent(QPaintEvent *e)
+{
+    if (sobreCopia_) {
+        pintarSobreCopia(e->region());
+        return;
+    }
     if (opacidadeAtual() <= 0.001 && !quadro_.isActive())
         return;
     if (sujo_)
@@ -371,11 +710,149 @@ void VistaBrilho::paintEvent(QPaintEvent *)
         // of 64 lines (taller ones the painter hands to its thread pool,
         // which costs more in waking threads than it saves).
         const int altura = f.quadro.height(), largura = f.quadro.width();
+        const QPoint em = posicao(f);
         for (int y = 0; y < altura; y += 64) {
             const int h = qMin(64, altura - y);
-            const QPoint em = posicao(f);
             p.drawImage(QRectF(em.x(), em.y() + y / escala_, largura / escala_, h / escala_), f.quadro,
                         QRectF(0, y, largura, h));
+        }
+    }
+}
+
+namespace {
+
+// Three parts of `a` and one of `b`, per channel.
+inline quint32 tresParaUm(quint32 a, quint32 b)
+{
+    const auto media = [](quint32 x, quint32 y) { return (x | y) - (((x ^ y) & 0xfefefefeu) >> 1); };
+    return media(a, media(a, b));
+}
+
+// One line of the half-size light blended between two of its lines
+// (three parts of `perto`, one of `longe`), into `destino` from index 1 on,
+// its ends repeated at 0 and `n` + 1.
+void misturarLinhas(const quint32 *perto, const quint32 *longe, quint32 *destino, int n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(perto + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(longe + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(destino + 1 + k), _mm_avg_epu8(a, _mm_avg_epu8(a, b)));
+    }
+#endif
+    for (; k < n; ++k)
+        destino[1 + k] = tresParaUm(perto[k], longe[k]);
+    destino[0] = destino[1];
+    destino[n + 1] = destino[n];
+}
+
+// Twice as wide: pixel 2k leans on k - 1, pixel 2k + 1 on k + 1, as a smooth
+// scaling by two does. `linha` holds n pixels from index 1, its ends
+// repeated; `destino` gets 2n and a few more copies of the last one.
+void alargar(const quint32 *linha, quint32 *destino, int n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(linha + 1 + k));
+        const __m128i antes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(linha + k));
+        const __m128i depois = _mm_loadu_si128(reinterpret_cast<const __m128i *>(linha + 2 + k));
+        const __m128i a = _mm_avg_epu8(m, _mm_avg_epu8(m, antes));
+        const __m128i b = _mm_avg_epu8(m, _mm_avg_epu8(m, depois));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(destino + 2 * k), _mm_unpacklo_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(destino + 2 * k + 4), _mm_unpackhi_epi32(a, b));
+    }
+#endif
+    for (; k < n; ++k) {
+        destino[2 * k] = tresParaUm(linha[1 + k], linha[k]);
+        destino[2 * k + 1] = tresParaUm(linha[1 + k], linha[2 + k]);
+    }
+    for (int i = 2 * n; i < 2 * n + 8; ++i)
+        destino[i] = destino[2 * n - 1];
+}
+
+// `baixo` plus `luz`, each channel stopping at 255.
+void somarLinha(const quint32 *baixo, const quint32 *luz, quint32 *destino, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(destino + x),
+                         _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(baixo + x)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(luz + x))));
+#endif
+    for (; x < n; ++x)
+        destino[x] = somar(baixo[x], luz[x]);
+}
+
+} // namespace
+
+void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
+{
+    if (copiaSuja_) {
+        for (Faixa &f : faixas_)
+            copiar(f);
+        copiaSuja_ = false;
+        ++copias_;
+    }
+    sujo_ = false;
+    luzPintada_ = luzDeAgora();
+    const Luz &luz = luzPintada_;
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // The slices take the window's own pixel format (every pixel is opaque
+    // in either), so painting them is a plain copy.
+    QImage::Format formato = QImage::Format_ARGB32_Premultiplied;
+    if (const QPaintDevice *d = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+        d && d->devType() == QInternal::Image && static_cast<const QImage *>(d)->format() == QImage::Format_RGB32)
+        formato = QImage::Format_RGB32;
+    // While the ring moves its light is worked out at half the resolution,
+    // a quarter of the pixels, and blended up line by line as a smooth
+    // scaling would. A few lines at a time go into one small buffer that
+    // stays in the processor's cache from the sum to the blit: the copy is
+    // read once and the window written once.
+    constexpr int linhas = 16;
+    for (Faixa &f : faixas_) {
+        const QRect onde = ondeEsta(f);
+        const QRect alvo = onde & regiao.boundingRect();
+        if (alvo.isEmpty() || f.baixo.size() != f.pixels || f.meio.isEmpty())
+            continue;
+        const int largura = f.pixels.width(), nMeio = f.meio.width();
+        if (f.quadroMeio.size() != f.meio.size())
+            f.quadroMeio = QImage(f.meio.size(), QImage::Format_ARGB32_Premultiplied);
+        somarLuz(luz, f.alfasMeio.constData(), f.angulosMeio.constData(),
+                 reinterpret_cast<quint32 *>(f.quadroMeio.bits()), nullptr, f.alfasMeio.size());
+        if (linhaMeio_.size() < nMeio + 2)
+            linhaMeio_.resize(nMeio + 2);
+        if (linhaLarga_.size() < 2 * nMeio + 8)
+            linhaLarga_.resize(2 * nMeio + 8);
+        const int desvio = f.x0 - 2 * f.meio.left();
+        const int y0 = qBound(0, int(std::floor((alvo.top() - onde.top()) * escala_)), f.pixels.height());
+        const int y1 = qBound(y0, int(std::ceil((alvo.bottom() + 1 - onde.top()) * escala_)), f.pixels.height());
+        if (fatia_.width() != largura || fatia_.height() < linhas || fatia_.format() != formato) {
+            fatia_ = QImage(largura, linhas, formato);
+            fatia_.setDevicePixelRatio(escala_);
+        }
+        for (int y = y0; y < y1; y += linhas) {
+            const int h = qMin(linhas, y1 - y);
+            for (int i = 0; i < h; ++i) {
+                // The two half-size lines around this one, nearer first.
+                const int absoluta = f.y0 + y + i;
+                const int perto = absoluta / 2;
+                const int longe = absoluta % 2 ? perto + 1 : perto - 1;
+                const auto linhaDoMeio = [&](int l) {
+                    return reinterpret_cast<const quint32 *>(
+                        f.quadroMeio.constScanLine(qBound(f.meio.top(), l, f.meio.bottom()) - f.meio.top()));
+                };
+                misturarLinhas(linhaDoMeio(perto), linhaDoMeio(longe), linhaMeio_.data(), nMeio);
+                alargar(linhaMeio_.constData(), linhaLarga_.data(), nMeio);
+                somarLinha(reinterpret_cast<const quint32 *>(f.baixo.constScanLine(y + i)),
+                           linhaLarga_.constData() + desvio, reinterpret_cast<quint32 *>(fatia_.scanLine(i)),
+                           largura);
+            }
+            p.drawImage(QRectF(onde.x(), onde.y() + y / escala_, largura / escala_, h / escala_), fatia_,
+                        QRectF(0, 0, largura, h));
         }
     }
 }

@@ -8,10 +8,21 @@
 // the four edges, into a table of the light each pixel lets through and its
 // angle around the centre. A frame (ten a second) only looks each pixel's
 // colour up in the conic gradient's table, turned and scaled by the
-// breathing, into four band images at the screen's resolution, and adds
-// them to what is below, band by band: each band is its own rectangular
-// repaint, so the page under the middle of the window is never touched and
-// the bands below are drawn by the painter's plain blits.
+// breathing, into four band images at the screen's resolution. Each band is
+// its own rectangular repaint, so the page under the middle of the window
+// is never touched.
+//
+// While the ring moves, what lies under the bands is kept as a copy: the
+// theme's background and the layers handed to `copiarDeBaixo` (the page),
+// whose every change is seen (a Qt Quick frame, a show, hide, move or
+// resize, a theme change). The bands are then opaque to the widgets below
+// (the view's mask is its bands) and one repaint covers all four: a frame
+// works its light out at half the resolution, blends it back up as a smooth
+// scaling by two would, adds it to the copy and blits the sum, and nothing
+// below is painted again. Anything else under a band, a page that draws
+// more often than the ring, or a ring at rest (which keeps the whole
+// resolution) sends the bands back to adding their light over whatever Qt
+// paints below.
 #include "varkelo/EstadoVarkelo.h"
 
 #include <QColor>
@@ -45,11 +56,21 @@ public:
     QSize tamanhoDoAnel() const { return tamanhoDoAnel_; }
     int desenhosDoAnel() const { return desenhosDoAnel_; }
     QList<QColor> cores() const { return coresAlvo_; }
-    // The frame as it is composed now, the whole view at the screen's
-    // resolution (for tests and snapshots).
+    // The light of the frame as it is composed now (while the bands paint
+    // over their copy, the last one painted, as its whole resolution would
+    // show it), the whole view at the screen's resolution (for tests and
+    // snapshots).
     QImage quadroAtual();
     // The bands along the edges that hold light, in the view's coordinates.
     QList<QRect> faixas() const;
+
+    // A sibling below the ring (the page host) whose picture the ring may
+    // keep under its bands; the Qt Quick views inside it are followed.
+    void copiarDeBaixo(QWidget *camada);
+    // Whether the bands paint over their copy of what is below, and how many
+    // times that copy was taken (for tests and the benchmark).
+    bool sobreCopia() const { return sobreCopia_; }
+    int copiasDeBaixo() const { return copias_; }
 
     static constexpr int giroMs = 7000;
     static constexpr int respiroMs = 1900;
@@ -62,6 +83,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *alvo, QEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     // One band: where it sits (points), its pixels (the screen's), what the
@@ -73,6 +96,17 @@ private:
         QVector<quint8> alfas;
         QVector<quint16> angulos;
         QImage quadro;
+        // What lies under the band (opaque, the screen's resolution).
+        QImage baixo;
+        // Where the band starts in the mask's pixels, and the same band at
+        // half the resolution (for frames while the ring moves): where it
+        // lies in the half-size mask, with a pixel more on each side, its
+        // tables and its light.
+        int x0 = 0, y0 = 0;
+        QRect meio;
+        QVector<quint8> alfasMeio;
+        QVector<quint16> angulosMeio;
+        QImage quadroMeio;
         // Whether it follows the right or the bottom edge.
         bool direita = false, embaixo = false;
     };
@@ -80,9 +114,31 @@ private:
     // Repaints the bands now (a frame), or schedules it.
     void atualizarFaixas(bool agora);
     void layout();
-    void prepararFaixas(const QImage &anel);
+    void prepararFaixas(const QImage &anel, const QImage &meio);
     void tique();
     void compor();
+    // One frame's light: the colour table (mid cross-fade when needed), the
+    // coverage factors with the opacity and breathing in, and the turn.
+    struct Luz {
+        QVector<quint32> tabela;
+        quint32 fator[256];
+        quint32 volta = 0;
+    };
+    Luz luzDeAgora() const;
+    // The band's light into `destino`, at the screen's resolution.
+    void comporFaixa(const Faixa &f, const Luz &luz, quint32 *destino) const;
+    // `n` pixels of light from their coverage and angle, added to `baixo`
+    // when given.
+    static void somarLuz(const Luz &luz, const quint8 *alfas, const quint16 *angulos, quint32 *destino,
+                         const quint32 *baixo, qsizetype n);
+    void pintarSobreCopia(const QRegion &regiao);
+    // Whether the bands may paint over a copy of what is below; switches.
+    void avaliarCopia(bool procurar = true);
+    void copiar(Faixa &f);
+    void sujarCopia();
+    void seguirCamadas();
+    void quadroDaPagina();
+    QRect ondeEsta(const Faixa &f) const;
     void montarTabela(const QList<QColor> &cores, QVector<quint32> &tabela) const;
     qreal agoraMs() const { return qreal(relogio_.nsecsElapsed()) / 1e6; }
 
@@ -104,6 +160,21 @@ private:
 
     QElapsedTimer relogio_;
     QTimer quadro_;
+
+    QPointer<QWidget> paiSeguido_;
+    QList<QPointer<QWidget>> camadas_;
+    QList<QPointer<QObject>> janelasSeguidas_;
+    bool sobreCopia_ = false;
+    bool outraPintura_ = false;
+    int tiques_ = 0;
+    QImage fatia_;
+    Luz luzPintada_;
+    QVector<quint32> linhaMeio_, linhaLarga_;
+    bool copiaSuja_ = true;
+    int copias_ = 0;
+    // The page's frames in the last second: a page that draws more often
+    // than the ring is painted below as it comes.
+    QList<qint64> quadrosDaPagina_;
 };
 
 // Turns the on-air flags and the theme into the ring's colours and switches.

@@ -255,6 +255,8 @@ void JanelaVarkelo::origemMudou()
         pagina_->setGeometry(rect());
         pagina_->show();
         pagina_->stackUnder(abrindo_);
+        // The ring keeps a copy of the page under its bands while it moves.
+        brilho_->copiarDeBaixo(pagina_);
         connect(pagina_->coordenador(), &Coordenador::principalFalhou, this, &JanelaVarkelo::paginaFalhou);
         connect(pagina_->coordenador(), &Coordenador::principalCarregou, this, [this] {
             enderecoQueFalhou_ = QUrl();
