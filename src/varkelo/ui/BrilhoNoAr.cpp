@@ -812,13 +812,16 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
     // scaling would. A few lines at a time go into one small buffer that
     // stays in the processor's cache from the sum to the blit: the copy is
     // read once and the window written once.
-    constexpr int linhas = 16;
     for (Faixa &f : faixas_) {
         const QRect onde = ondeEsta(f);
         const QRect alvo = onde & regiao.boundingRect();
         if (alvo.isEmpty() || f.baixo.size() != f.pixels || f.meio.isEmpty())
             continue;
         const int largura = f.pixels.width(), nMeio = f.meio.width();
+        // 16 lines of a long band; 64 of a narrow one, whose slices would
+        // otherwise be many small blits (64 is still short of the height
+        // the painter hands to its thread pool).
+        const int linhas = largura < 1024 ? 64 : 16;
         if (f.quadroMeio.size() != f.meio.size())
             f.quadroMeio = QImage(f.meio.size(), QImage::Format_ARGB32_Premultiplied);
         somarLuz(luz, f.alfasMeio.constData(), f.angulosMeio.constData(),
