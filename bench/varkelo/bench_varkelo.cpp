@@ -6,12 +6,17 @@
 // last part; `bench_varkelo anel` the CPU figures on screens of their own
 // (the ring in the default window and in full screen at 3840 x 2160, the
 // opening pulse, idle with ten iframes), each the median of three 20 s runs.
+// `bench_varkelo lado` puts the app beside `chromium --app` on the same page
+// (load time, idle PSS and CPU); `bench_varkelo memoria` adds where each
+// side's memory is.
 #include "MemoriaDoProcesso.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QProcess>
 #include <QSize>
 #include <QStandardPaths>
@@ -185,6 +190,36 @@ long long pssDaArvore(qint64 pid)
     return total;
 }
 
+// Distinct physical pages the tree maps, in KiB (root only: the kernel hides
+// page frames from others; -1 then). Unlike PSS it does not drop when other
+// programs on the machine map the same libraries, as tests running the
+// engine at the same time do.
+long long paginasDaArvore(qint64 pid)
+{
+    QSet<quint64> quadros;
+    for (qint64 p : arvore(pid)) {
+        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(p)), mapa(QStringLiteral("/proc/%1/pagemap").arg(p));
+        if (!smaps.open(QIODevice::ReadOnly) || !mapa.open(QIODevice::ReadOnly))
+            continue;
+        quint64 inicio = 0, fim = 0;
+        for (const QByteArray &l : smaps.readAll().split('\n')) {
+            const QList<QByteArray> c = l.simplified().split(' ');
+            if (c.value(0).contains('-')) {
+                const QList<QByteArray> r = c[0].split('-');
+                inicio = r.value(0).toULongLong(nullptr, 16);
+                fim = r.value(1).toULongLong(nullptr, 16);
+            } else if (c.value(0) == "Rss:" && c.value(1) != "0" && mapa.seek(qint64(inicio / 4096 * 8))) {
+                const QByteArray e = mapa.read(qint64((fim - inicio) / 4096 * 8));
+                const auto *v = reinterpret_cast<const quint64 *>(e.constData());
+                for (qsizetype i = 0; i < e.size() / 8; ++i)
+                    if (v[i] >> 63 && (v[i] & ((1ULL << 55) - 1)))
+                        quadros.insert(v[i] & ((1ULL << 55) - 1));
+            }
+        }
+    }
+    return quadros.isEmpty() ? -1 : quadros.size() * 4LL;
+}
+
 // Runs varkelo until `marco` appears on stderr; returns its time, or -1.
 double medir(QProcess &p, const char *marco, int ms)
 {
@@ -296,6 +331,8 @@ struct Lado {
     double carregadaMs = -1;
     double cpu = -1;
     long long pssKiB = -1;
+    long long paginasKiB = -1;
+    int outrosMotores = 0;
 };
 
 class ServidorContado : public Servidor {
@@ -308,7 +345,71 @@ public:
     QElapsedTimer ultimo;
 };
 
-Lado lado(const QString &programa, const QStringList &args, const QProcessEnvironment &env)
+// Where an idle tree's memory is: each process by role with its PSS split
+// into anonymous, file-backed and shared memory, then the main process's
+// mappings by name, the largest first.
+void memoriaDaArvore(qint64 raiz)
+{
+    const auto campos = [](const QString &arquivo) {
+        QHash<QByteArray, long long> c;
+        QFile f(arquivo);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &l : f.readAll().split('\n')) {
+                const QList<QByteArray> p = l.simplified().split(' ');
+                if (p.size() == 3 && p[0].endsWith(':'))
+                    c[p[0].chopped(1)] += p[1].toLongLong();
+            }
+        return c;
+    };
+    std::printf("  %-8s %-28s %7s %7s %7s %7s  (MiB)\n", "pid", "papel", "PSS", "anonimo", "arquivo", "shmem");
+    QHash<qint64, QByteArray> papeis;
+    for (qint64 p : arvore(raiz)) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(p)), st(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!cmd.open(QIODevice::ReadOnly) || !st.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray papel = "principal";
+        // Chromium rewrites its children's command lines as one string.
+        for (const QByteArray &a : cmd.readAll().replace('\0', ' ').split(' ')) {
+            if (a.startsWith("--type="))
+                papel = a.mid(7);
+            if (a.startsWith("--utility-sub-type="))
+                papel += ' ' + a.mid(19).split('.').last();
+        }
+        // A page's process forked by the zygote keeps the zygote's command line.
+        const QByteArray s = st.readAll();
+        const qint64 pai = s.mid(s.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        if (papel == "zygote" && papeis.value(pai) == "zygote")
+            papel = "renderer (do zygote)";
+        papeis[p] = papel;
+        const auto c = campos(QStringLiteral("/proc/%1/smaps_rollup").arg(p));
+        std::printf("  %-8lld %-28s %7.1f %7.1f %7.1f %7.1f\n", p, papel.constData(), c.value("Pss") / 1024.0,
+                    c.value("Pss_Anon") / 1024.0, c.value("Pss_File") / 1024.0, c.value("Pss_Shmem") / 1024.0);
+    }
+    // The root is the main process (the launching shell and script exec it).
+    QHash<QString, long long> porNome;
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(raiz));
+    if (f.open(QIODevice::ReadOnly)) {
+        QString atual;
+        for (const QByteArray &l : f.readAll().split('\n')) {
+            const QList<QByteArray> p = l.simplified().split(' ');
+            if (p.value(0).contains('-')) // "start-end perms offset dev inode [name]"
+                atual = p.size() > 5 ? QString::fromUtf8(p.mid(5).join(' ')) : QStringLiteral("[anon]");
+            else if (p.value(0) == "Pss:")
+                porNome[atual] += p.value(1).toLongLong();
+        }
+    }
+    QList<std::pair<long long, QString>> maiores;
+    for (auto i = porNome.cbegin(); i != porNome.cend(); ++i)
+        maiores.append({i.value(), i.key()});
+    std::sort(maiores.begin(), maiores.end(), std::greater<>());
+    std::printf("  processo principal, PSS por mapeamento:\n");
+    for (const auto &[kib, nome] : maiores.mid(0, 15))
+        std::printf("    %7.1f MiB  %s\n", kib / 1024.0, qPrintable(nome));
+    std::fflush(stdout);
+}
+
+Lado lado(const QString &programa, const QStringList &args, const QProcessEnvironment &env,
+          const std::function<void(qint64)> &detalhar = {})
 {
     ServidorContado s;
     QProcess p;
@@ -332,12 +433,23 @@ Lado lado(const QString &programa, const QStringList &args, const QProcessEnviro
         }
     }
     QThread::msleep(3000);
+    if (detalhar)
+        detalhar(p.processId());
     r.pssKiB = pssDaArvore(p.processId());
+    r.paginasKiB = paginasDaArvore(p.processId());
+    // Others' engine processes share its library pages and lower its PSS.
+    const QList<qint64> meus = arvore(p.processId());
+    for (const QString &d : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile c(QStringLiteral("/proc/%1/cmdline").arg(d));
+        if (d.toLongLong() > 0 && !meus.contains(d.toLongLong()) && c.open(QIODevice::ReadOnly)
+            && c.readAll().contains("QtWebEngineProcess"))
+            ++r.outrosMotores;
+    }
     r.cpu = cpuAteOFim(p, 100);
     return r;
 }
 
-void ladoALado()
+void ladoALado(bool detalhar)
 {
     QTemporaryDir dv, dc;
     QProcessEnvironment ev = ambiente(dv.path(), 0);
@@ -359,19 +471,23 @@ void ladoALado()
     const Lado v = lado(QStringLiteral("/bin/sh"),
              {QStringLiteral("-c"),
               QStringLiteral("VARKELO_NUVEM_URL=http://127.0.0.1:@PORTA@/ exec '%1'").arg(QStringLiteral(QV_VARKELO_EXE))},
-             ev);
+             ev, detalhar ? [](qint64 p) { std::printf("varkelo:\n"); memoriaDaArvore(p); } : std::function<void(qint64)>());
     QProcessEnvironment ec = ambiente(dc.path(), 0);
     const Lado c = lado(chromium,
              {QStringLiteral("--app=http://127.0.0.1:@PORTA@/"), QStringLiteral("--user-data-dir=") + dc.path() + "/perfil",
               QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
               QStringLiteral("--no-sandbox"), QStringLiteral("--window-size=1280,820"),
               QStringLiteral("--disable-gpu")},
-             ec);
+             ec, detalhar ? [](qint64 p) { std::printf("chromium --app:\n"); memoriaDaArvore(p); } : std::function<void(qint64)>());
     std::printf("lado a lado        varkelo   chromium --app   razao\n");
     std::printf("pagina carregada   %6.0f ms  %6.0f ms        %.2f\n", v.carregadaMs, c.carregadaMs,
                 c.carregadaMs > 0 ? v.carregadaMs / c.carregadaMs : -1);
     std::printf("PSS parado         %6lld MiB %6lld MiB       %.2f\n", v.pssKiB / 1024, c.pssKiB / 1024,
                 c.pssKiB > 0 ? double(v.pssKiB) / c.pssKiB : -1);
+    std::printf("paginas proprias   %6lld MiB %6lld MiB       %.2f\n", v.paginasKiB / 1024, c.paginasKiB / 1024,
+                c.paginasKiB > 0 ? double(v.paginasKiB) / c.paginasKiB : -1);
+    if (v.outrosMotores + c.outrosMotores > 0)
+        std::printf("(PSS dividido com %d processos do motor de fora)\n", std::max(v.outrosMotores, c.outrosMotores));
     std::printf("CPU parado         %6.1f %%   %6.1f %%         \n", v.cpu, c.cpu);
 }
 
@@ -507,8 +623,9 @@ int main(int argc, char **argv)
         anel(s);
         return 0;
     }
-    if (argc > 1 && QByteArray(argv[1]) == "lado") {
-        ladoALado();
+    // `bench_varkelo memoria`: the same, with where each side's memory is.
+    if (argc > 1 && (QByteArray(argv[1]) == "lado" || QByteArray(argv[1]) == "memoria")) {
+        ladoALado(QByteArray(argv[1]) == "memoria");
         return 0;
     }
     const int rodadas = argc > 1 ? QByteArray(argv[1]).toInt() : 5;
