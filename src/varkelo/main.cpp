@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 // VARKELO_MEDIR=1 prints start-up milestones on stderr (for the benchmarks).
@@ -64,7 +66,25 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--janela-do-painel") == 0)
             return JanelaDoPainelWeb::rodar(argc, argv);
+    // Idle memory, the page unchanged (bench_varkelo memoria shows where it goes):
+    // - The software scene graph needs no OpenGL, and the engine then keeps
+    //   its GPU path off; an OpenGL context would only be Qt's shared one,
+    //   which loads Mesa's software rasteriser and LLVM (over 50 MiB of pages,
+    //   about 20 MiB of PSS) for nothing. Taken back once the app is up, so the
+    //   programs it launches keep theirs.
+    // - The engine keeps a second zygote, idle, for helpers that run outside
+    //   the sandbox; its network service runs in this process, so the shell
+    //   has none of those and they can start the plain way. The page's
+    //   processes still come from the sandboxed zygote, sandbox untouched.
+    const QByteArray chromium = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!chromium.contains("unsandboxed-zygote"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (chromium + " --no-unsandboxed-zygote").trimmed());
+    const bool semOpenGL = qgetenv("QT_QUICK_BACKEND") == "software" && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (semOpenGL)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     VarkeloApp app(argc, argv);
+    if (semOpenGL)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
     // One Varkelo per person: a later launch brings the running one forward.
     PortaDoVarkelo porta;
     switch (porta.reivindicar(app.arguments().mid(1))) {
@@ -92,6 +112,13 @@ int main(int argc, char **argv)
                 medida(desdeOInicio, "pagina-carregada");
         });
     }
+
+    // Loading a page leaves freed heap behind that glibc keeps in its arenas;
+    // once the page has settled, give it back to the system (some 7 MiB).
+    QObject::connect(estado, &EstadoVarkelo::carregandoMudou, &app, [estado] {
+        if (!estado->carregando())
+            QTimer::singleShot(2000, estado, [] { malloc_trim(0); });
+    });
 
     janela.show();
     return app.exec();
