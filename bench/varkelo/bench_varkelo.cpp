@@ -386,21 +386,10 @@ void memoriaDaArvore(qint64 raiz)
                     c.value("Pss_Anon") / 1024.0, c.value("Pss_File") / 1024.0, c.value("Pss_Shmem") / 1024.0);
     }
     // The root is the main process (the launching shell and script exec it).
-    QHash<QString, long long> porNome;
-    QFile f(QStringLiteral("/proc/%1/smaps").arg(raiz));
-    if (f.open(QIODevice::ReadOnly)) {
-        QString atual;
-        for (const QByteArray &l : f.readAll().split('\n')) {
-            const QList<QByteArray> p = l.simplified().split(' ');
-            if (p.value(0).contains('-')) // "start-end perms offset dev inode [name]"
-                atual = p.size() > 5 ? QString::fromUtf8(p.mid(5).join(' ')) : QStringLiteral("[anon]");
-            else if (p.value(0) == "Pss:")
-                porNome[atual] += p.value(1).toLongLong();
-        }
-    }
+    const auto porNome = mapasPorNome(raiz);
     QList<std::pair<long long, QString>> maiores;
     for (auto i = porNome.cbegin(); i != porNome.cend(); ++i)
-        maiores.append({i.value(), i.key()});
+        maiores.append({i.value().value("Pss"), i.key()});
     std::sort(maiores.begin(), maiores.end(), std::greater<>());
     std::printf("  processo principal, PSS por mapeamento:\n");
     for (const auto &[kib, nome] : maiores.mid(0, 15))
