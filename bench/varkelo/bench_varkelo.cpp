@@ -26,6 +26,7 @@
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <cstdio>
 #include <unistd.h>
 
@@ -190,34 +191,62 @@ long long pssDaArvore(qint64 pid)
     return total;
 }
 
-// Distinct physical pages the tree maps, in KiB (root only: the kernel hides
-// page frames from others; -1 then). Unlike PSS it does not drop when other
-// programs on the machine map the same libraries, as tests running the
-// engine at the same time do.
-long long paginasDaArvore(qint64 pid)
+// Each physical page `pid` maps, once per mapping (root only: the kernel
+// hides page frames from others).
+QList<quint64> quadrosDe(qint64 pid)
 {
-    QSet<quint64> quadros;
-    for (qint64 p : arvore(pid)) {
-        QFile smaps(QStringLiteral("/proc/%1/smaps").arg(p)), mapa(QStringLiteral("/proc/%1/pagemap").arg(p));
-        if (!smaps.open(QIODevice::ReadOnly) || !mapa.open(QIODevice::ReadOnly))
-            continue;
-        quint64 inicio = 0, fim = 0;
-        for (const QByteArray &l : smaps.readAll().split('\n')) {
-            const QList<QByteArray> c = l.simplified().split(' ');
-            if (c.value(0).contains('-')) {
-                const QList<QByteArray> r = c[0].split('-');
-                inicio = r.value(0).toULongLong(nullptr, 16);
-                fim = r.value(1).toULongLong(nullptr, 16);
-            } else if (c.value(0) == "Rss:" && c.value(1) != "0" && mapa.seek(qint64(inicio / 4096 * 8))) {
-                const QByteArray e = mapa.read(qint64((fim - inicio) / 4096 * 8));
-                const auto *v = reinterpret_cast<const quint64 *>(e.constData());
-                for (qsizetype i = 0; i < e.size() / 8; ++i)
-                    if (v[i] >> 63 && (v[i] & ((1ULL << 55) - 1)))
-                        quadros.insert(v[i] & ((1ULL << 55) - 1));
-            }
+    QList<quint64> quadros;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid)), mapa(QStringLiteral("/proc/%1/pagemap").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly) || !mapa.open(QIODevice::ReadOnly))
+        return quadros;
+    quint64 inicio = 0, fim = 0;
+    for (const QByteArray &l : smaps.readAll().split('\n')) {
+        const QList<QByteArray> c = l.simplified().split(' ');
+        if (c.value(0).contains('-')) {
+            const QList<QByteArray> r = c[0].split('-');
+            inicio = r.value(0).toULongLong(nullptr, 16);
+            fim = r.value(1).toULongLong(nullptr, 16);
+        } else if (c.value(0) == "Rss:" && c.value(1) != "0" && mapa.seek(qint64(inicio / 4096 * 8))) {
+            const QByteArray e = mapa.read(qint64((fim - inicio) / 4096 * 8));
+            const auto *v = reinterpret_cast<const quint64 *>(e.constData());
+            for (qsizetype i = 0; i < e.size() / 8; ++i)
+                if (v[i] >> 63 && (v[i] & ((1ULL << 55) - 1)))
+                    quadros << (v[i] & ((1ULL << 55) - 1));
         }
     }
-    return quadros.isEmpty() ? -1 : quadros.size() * 4LL;
+    return quadros;
+}
+
+// The tree's memory measured apart from other programs running the engine
+// on the machine (tests, another app), which share its library pages and
+// lower its PSS: the distinct pages it maps, and its PSS as if those
+// programs were not running. KiB, -1 when page frames are hidden (not root).
+std::pair<long long, long long> paginasDaArvore(qint64 pid)
+{
+    QHash<quint64, int> daArvore, deFora;
+    const QList<qint64> meus = arvore(pid);
+    for (qint64 p : meus)
+        for (quint64 q : quadrosDe(p))
+            ++daArvore[q];
+    for (const QString &d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile mapas(QStringLiteral("/proc/%1/maps").arg(d));
+        if (d.toLongLong() > 0 && !meus.contains(d.toLongLong()) && mapas.open(QIODevice::ReadOnly)
+            && mapas.readAll().contains("libQt6WebEngineCore"))
+            for (quint64 q : quadrosDe(d.toLongLong()))
+                if (daArvore.contains(q))
+                    ++deFora[q];
+    }
+    QFile contagem(QStringLiteral("/proc/kpagecount"));
+    if (daArvore.isEmpty() || !contagem.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    double pss = 0;
+    for (auto i = daArvore.cbegin(); i != daArvore.cend(); ++i) {
+        quint64 n = 0;
+        if (contagem.seek(qint64(i.key() * 8)))
+            contagem.read(reinterpret_cast<char *>(&n), 8);
+        pss += double(i.value()) / double(std::max<qint64>(qint64(n) - deFora.value(i.key()), i.value()));
+    }
+    return {daArvore.size() * 4LL, qRound64(pss * 4)};
 }
 
 // Runs varkelo until `marco` appears on stderr; returns its time, or -1.
@@ -332,7 +361,7 @@ struct Lado {
     double cpu = -1;
     long long pssKiB = -1;
     long long paginasKiB = -1;
-    int outrosMotores = 0;
+    long long pssSozinhoKiB = -1;
 };
 
 class ServidorContado : public Servidor {
@@ -425,15 +454,7 @@ Lado lado(const QString &programa, const QStringList &args, const QProcessEnviro
     if (detalhar)
         detalhar(p.processId());
     r.pssKiB = pssDaArvore(p.processId());
-    r.paginasKiB = paginasDaArvore(p.processId());
-    // Others' engine processes share its library pages and lower its PSS.
-    const QList<qint64> meus = arvore(p.processId());
-    for (const QString &d : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile c(QStringLiteral("/proc/%1/cmdline").arg(d));
-        if (d.toLongLong() > 0 && !meus.contains(d.toLongLong()) && c.open(QIODevice::ReadOnly)
-            && c.readAll().contains("QtWebEngineProcess"))
-            ++r.outrosMotores;
-    }
+    std::tie(r.paginasKiB, r.pssSozinhoKiB) = paginasDaArvore(p.processId());
     r.cpu = cpuAteOFim(p, 100);
     return r;
 }
@@ -473,10 +494,11 @@ void ladoALado(bool detalhar)
                 c.carregadaMs > 0 ? v.carregadaMs / c.carregadaMs : -1);
     std::printf("PSS parado         %6lld MiB %6lld MiB       %.2f\n", v.pssKiB / 1024, c.pssKiB / 1024,
                 c.pssKiB > 0 ? double(v.pssKiB) / c.pssKiB : -1);
+    std::printf("PSS sem motores    %6lld MiB %6lld MiB       %.2f   (sem outros programas com o motor na maquina)\n",
+                v.pssSozinhoKiB / 1024, c.pssSozinhoKiB / 1024,
+                c.pssSozinhoKiB > 0 ? double(v.pssSozinhoKiB) / c.pssSozinhoKiB : -1);
     std::printf("paginas proprias   %6lld MiB %6lld MiB       %.2f\n", v.paginasKiB / 1024, c.paginasKiB / 1024,
                 c.paginasKiB > 0 ? double(v.paginasKiB) / c.paginasKiB : -1);
-    if (v.outrosMotores + c.outrosMotores > 0)
-        std::printf("(PSS dividido com %d processos do motor de fora)\n", std::max(v.outrosMotores, c.outrosMotores));
     std::printf("CPU parado         %6.1f %%   %6.1f %%         \n", v.cpu, c.cpu);
 }
 
