@@ -76,6 +76,8 @@ int main(int argc, char **argv)
     //   the sandbox; its network service runs in this process, so the shell
     //   has none of those and they can start the plain way. The page's
     //   processes still come from the sandboxed zygote, sandbox untouched.
+    //   (Left set: a program it launches on the same engine only starts
+    //   without that idle process too.)
     const QByteArray chromium = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!chromium.contains("unsandboxed-zygote"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (chromium + " --no-unsandboxed-zygote").trimmed());
