@@ -70,8 +70,11 @@ int main(int argc, char **argv)
     // - The software scene graph needs no OpenGL, and the engine then keeps
     //   its GPU path off; an OpenGL context would only be Qt's shared one,
     //   which loads Mesa's software rasteriser and LLVM (over 50 MiB of pages,
-    //   about 20 MiB of PSS) for nothing. Taken back once the app is up, so the
-    //   programs it launches keep theirs.
+    //   about 20 MiB of PSS) for nothing. On X11 the platform gets no OpenGL;
+    //   on Wayland it gets no client buffer integration ("none" names none),
+    //   so windows use the shared-memory buffers the software scene graph
+    //   draws into anyway. Taken back once the app is up, so the programs it
+    //   launches keep theirs.
     // - The engine keeps a second zygote, idle, for helpers that run outside
     //   the sandbox; its network service runs in this process, so the shell
     //   has none of those and they can start the plain way. The page's
@@ -81,12 +84,16 @@ int main(int argc, char **argv)
     const QByteArray chromium = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!chromium.contains("unsandboxed-zygote"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (chromium + " --no-unsandboxed-zygote").trimmed());
-    const bool semOpenGL = qgetenv("QT_QUICK_BACKEND") == "software" && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-    if (semOpenGL)
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QList<const char *> semOpenGL;
+    if (qgetenv("QT_QUICK_BACKEND") == "software")
+        for (const char *v : {"QT_XCB_GL_INTEGRATION", "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"})
+            if (!qEnvironmentVariableIsSet(v)) {
+                qputenv(v, "none");
+                semOpenGL << v;
+            }
     VarkeloApp app(argc, argv);
-    if (semOpenGL)
-        qunsetenv("QT_XCB_GL_INTEGRATION");
+    for (const char *v : semOpenGL)
+        qunsetenv(v);
     // One Varkelo per person: a later launch brings the running one forward.
     PortaDoVarkelo porta;
     switch (porta.reivindicar(app.arguments().mid(1))) {
