@@ -139,19 +139,9 @@ using Mapas = QHash<QString, std::pair<qint64, qint64>>;
 Mapas mapas()
 {
     Mapas m;
-    QFile f(QStringLiteral("/proc/self/smaps"));
-    if (!f.open(QIODevice::ReadOnly))
-        return m;
-    QString atual;
-    for (const QByteArray &linha : f.readAll().split('\n')) {
-        const QList<QByteArray> partes = linha.simplified().split(' ');
-        if (partes.value(0).contains('-')) // "start-end perms offset dev inode [name]"
-            atual = partes.size() > 5 ? QString::fromUtf8(partes.mid(5).join(' ')) : QStringLiteral("[anon]");
-        else if (partes.value(0) == "Rss:")
-            m[atual].first += partes.value(1).toLongLong();
-        else if (partes.value(0) == "Anonymous:")
-            m[atual].second += partes.value(1).toLongLong();
-    }
+    const auto porNome = mapasPorNome();
+    for (auto i = porNome.cbegin(); i != porNome.cend(); ++i)
+        m[i.key()] = {i.value().value("Rss"), i.value().value("Anonymous")};
     return m;
 }
 

@@ -6,12 +6,17 @@
 // last part; `bench_varkelo anel` the CPU figures on screens of their own
 // (the ring in the default window and in full screen at 3840 x 2160, the
 // opening pulse, idle with ten iframes), each the median of three 20 s runs.
+// `bench_varkelo lado` puts the app beside `chromium --app` on the same page
+// (load time, idle PSS and CPU); `bench_varkelo memoria` adds where each
+// side's memory is.
 #include "MemoriaDoProcesso.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QProcess>
 #include <QSize>
 #include <QStandardPaths>
@@ -21,6 +26,7 @@
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <cstdio>
 #include <unistd.h>
 
@@ -185,6 +191,64 @@ long long pssDaArvore(qint64 pid)
     return total;
 }
 
+// Each physical page `pid` maps, once per mapping (root only: the kernel
+// hides page frames from others).
+QList<quint64> quadrosDe(qint64 pid)
+{
+    QList<quint64> quadros;
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid)), mapa(QStringLiteral("/proc/%1/pagemap").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly) || !mapa.open(QIODevice::ReadOnly))
+        return quadros;
+    quint64 inicio = 0, fim = 0;
+    for (const QByteArray &l : smaps.readAll().split('\n')) {
+        const QList<QByteArray> c = l.simplified().split(' ');
+        if (c.value(0).contains('-')) {
+            const QList<QByteArray> r = c[0].split('-');
+            inicio = r.value(0).toULongLong(nullptr, 16);
+            fim = r.value(1).toULongLong(nullptr, 16);
+        } else if (c.value(0) == "Rss:" && c.value(1) != "0" && mapa.seek(qint64(inicio / 4096 * 8))) {
+            const QByteArray e = mapa.read(qint64((fim - inicio) / 4096 * 8));
+            const auto *v = reinterpret_cast<const quint64 *>(e.constData());
+            for (qsizetype i = 0; i < e.size() / 8; ++i)
+                if (v[i] >> 63 && (v[i] & ((1ULL << 55) - 1)))
+                    quadros << (v[i] & ((1ULL << 55) - 1));
+        }
+    }
+    return quadros;
+}
+
+// The tree's memory measured apart from other programs running the engine
+// on the machine (tests, another app), which share its library pages and
+// lower its PSS: the distinct pages it maps, and its PSS as if those
+// programs were not running. KiB, -1 when page frames are hidden (not root).
+std::pair<long long, long long> paginasDaArvore(qint64 pid)
+{
+    QHash<quint64, int> daArvore, deFora;
+    const QList<qint64> meus = arvore(pid);
+    for (qint64 p : meus)
+        for (quint64 q : quadrosDe(p))
+            ++daArvore[q];
+    for (const QString &d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile mapas(QStringLiteral("/proc/%1/maps").arg(d));
+        if (d.toLongLong() > 0 && !meus.contains(d.toLongLong()) && mapas.open(QIODevice::ReadOnly)
+            && mapas.readAll().contains("libQt6WebEngineCore"))
+            for (quint64 q : quadrosDe(d.toLongLong()))
+                if (daArvore.contains(q))
+                    ++deFora[q];
+    }
+    QFile contagem(QStringLiteral("/proc/kpagecount"));
+    if (daArvore.isEmpty() || !contagem.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    double pss = 0;
+    for (auto i = daArvore.cbegin(); i != daArvore.cend(); ++i) {
+        quint64 n = 0;
+        if (contagem.seek(qint64(i.key() * 8)))
+            contagem.read(reinterpret_cast<char *>(&n), 8);
+        pss += double(i.value()) / double(std::max<qint64>(qint64(n) - deFora.value(i.key()), i.value()));
+    }
+    return {daArvore.size() * 4LL, qRound64(pss * 4)};
+}
+
 // Runs varkelo until `marco` appears on stderr; returns its time, or -1.
 double medir(QProcess &p, const char *marco, int ms)
 {
@@ -296,6 +360,8 @@ struct Lado {
     double carregadaMs = -1;
     double cpu = -1;
     long long pssKiB = -1;
+    long long paginasKiB = -1;
+    long long pssSozinhoKiB = -1;
 };
 
 class ServidorContado : public Servidor {
@@ -308,7 +374,60 @@ public:
     QElapsedTimer ultimo;
 };
 
-Lado lado(const QString &programa, const QStringList &args, const QProcessEnvironment &env)
+// Where an idle tree's memory is: each process by role with its PSS split
+// into anonymous, file-backed and shared memory, then the main process's
+// mappings by name, the largest first.
+void memoriaDaArvore(qint64 raiz)
+{
+    const auto campos = [](const QString &arquivo) {
+        QHash<QByteArray, long long> c;
+        QFile f(arquivo);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray &l : f.readAll().split('\n')) {
+                const QList<QByteArray> p = l.simplified().split(' ');
+                if (p.size() == 3 && p[0].endsWith(':'))
+                    c[p[0].chopped(1)] += p[1].toLongLong();
+            }
+        return c;
+    };
+    std::printf("  %-8s %-28s %7s %7s %7s %7s  (MiB)\n", "pid", "papel", "PSS", "anonimo", "arquivo", "shmem");
+    QHash<qint64, QByteArray> papeis;
+    for (qint64 p : arvore(raiz)) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(p)), st(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!cmd.open(QIODevice::ReadOnly) || !st.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray papel = "principal";
+        // Chromium rewrites its children's command lines as one string.
+        for (const QByteArray &a : cmd.readAll().replace('\0', ' ').split(' ')) {
+            if (a.startsWith("--type="))
+                papel = a.mid(7);
+            if (a.startsWith("--utility-sub-type="))
+                papel += ' ' + a.mid(19).split('.').last();
+        }
+        // A page's process forked by the zygote keeps the zygote's command line.
+        const QByteArray s = st.readAll();
+        const qint64 pai = s.mid(s.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        if (papel == "zygote" && papeis.value(pai) == "zygote")
+            papel = "renderer (do zygote)";
+        papeis[p] = papel;
+        const auto c = campos(QStringLiteral("/proc/%1/smaps_rollup").arg(p));
+        std::printf("  %-8lld %-28s %7.1f %7.1f %7.1f %7.1f\n", p, papel.constData(), c.value("Pss") / 1024.0,
+                    c.value("Pss_Anon") / 1024.0, c.value("Pss_File") / 1024.0, c.value("Pss_Shmem") / 1024.0);
+    }
+    // The root is the main process (the launching shell and script exec it).
+    const auto porNome = mapasPorNome(raiz);
+    QList<std::pair<long long, QString>> maiores;
+    for (auto i = porNome.cbegin(); i != porNome.cend(); ++i)
+        maiores.append({i.value().value("Pss"), i.key()});
+    std::sort(maiores.begin(), maiores.end(), std::greater<>());
+    std::printf("  processo principal, PSS por mapeamento:\n");
+    for (const auto &[kib, nome] : maiores.mid(0, 15))
+        std::printf("    %7.1f MiB  %s\n", kib / 1024.0, qPrintable(nome));
+    std::fflush(stdout);
+}
+
+Lado lado(const QString &programa, const QStringList &args, const QProcessEnvironment &env,
+          const std::function<void(qint64)> &detalhar = {})
 {
     ServidorContado s;
     QProcess p;
@@ -332,12 +451,15 @@ Lado lado(const QString &programa, const QStringList &args, const QProcessEnviro
         }
     }
     QThread::msleep(3000);
+    if (detalhar)
+        detalhar(p.processId());
     r.pssKiB = pssDaArvore(p.processId());
+    std::tie(r.paginasKiB, r.pssSozinhoKiB) = paginasDaArvore(p.processId());
     r.cpu = cpuAteOFim(p, 100);
     return r;
 }
 
-void ladoALado()
+void ladoALado(bool detalhar)
 {
     QTemporaryDir dv, dc;
     QProcessEnvironment ev = ambiente(dv.path(), 0);
@@ -359,19 +481,24 @@ void ladoALado()
     const Lado v = lado(QStringLiteral("/bin/sh"),
              {QStringLiteral("-c"),
               QStringLiteral("VARKELO_NUVEM_URL=http://127.0.0.1:@PORTA@/ exec '%1'").arg(QStringLiteral(QV_VARKELO_EXE))},
-             ev);
+             ev, detalhar ? [](qint64 p) { std::printf("varkelo:\n"); memoriaDaArvore(p); } : std::function<void(qint64)>());
     QProcessEnvironment ec = ambiente(dc.path(), 0);
     const Lado c = lado(chromium,
              {QStringLiteral("--app=http://127.0.0.1:@PORTA@/"), QStringLiteral("--user-data-dir=") + dc.path() + "/perfil",
               QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
               QStringLiteral("--no-sandbox"), QStringLiteral("--window-size=1280,820"),
               QStringLiteral("--disable-gpu")},
-             ec);
+             ec, detalhar ? [](qint64 p) { std::printf("chromium --app:\n"); memoriaDaArvore(p); } : std::function<void(qint64)>());
     std::printf("lado a lado        varkelo   chromium --app   razao\n");
     std::printf("pagina carregada   %6.0f ms  %6.0f ms        %.2f\n", v.carregadaMs, c.carregadaMs,
                 c.carregadaMs > 0 ? v.carregadaMs / c.carregadaMs : -1);
     std::printf("PSS parado         %6lld MiB %6lld MiB       %.2f\n", v.pssKiB / 1024, c.pssKiB / 1024,
                 c.pssKiB > 0 ? double(v.pssKiB) / c.pssKiB : -1);
+    std::printf("PSS sem motores    %6lld MiB %6lld MiB       %.2f   (sem outros programas com o motor na maquina)\n",
+                v.pssSozinhoKiB / 1024, c.pssSozinhoKiB / 1024,
+                c.pssSozinhoKiB > 0 ? double(v.pssSozinhoKiB) / c.pssSozinhoKiB : -1);
+    std::printf("paginas proprias   %6lld MiB %6lld MiB       %.2f\n", v.paginasKiB / 1024, c.paginasKiB / 1024,
+                c.paginasKiB > 0 ? double(v.paginasKiB) / c.paginasKiB : -1);
     std::printf("CPU parado         %6.1f %%   %6.1f %%         \n", v.cpu, c.cpu);
 }
 
@@ -507,8 +634,9 @@ int main(int argc, char **argv)
         anel(s);
         return 0;
     }
-    if (argc > 1 && QByteArray(argv[1]) == "lado") {
-        ladoALado();
+    // `bench_varkelo memoria`: the same, with where each side's memory is.
+    if (argc > 1 && (QByteArray(argv[1]) == "lado" || QByteArray(argv[1]) == "memoria")) {
+        ladoALado(QByteArray(argv[1]) == "memoria");
         return 0;
     }
     const int rodadas = argc > 1 ? QByteArray(argv[1]).toInt() : 5;

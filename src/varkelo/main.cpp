@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 // VARKELO_MEDIR=1 prints start-up milestones on stderr (for the benchmarks).
@@ -64,7 +66,34 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--janela-do-painel") == 0)
             return JanelaDoPainelWeb::rodar(argc, argv);
+    // Idle memory, the page unchanged (bench_varkelo memoria shows where it goes):
+    // - The software scene graph needs no OpenGL, and the engine then keeps
+    //   its GPU path off; an OpenGL context would only be Qt's shared one,
+    //   which loads Mesa's software rasteriser and LLVM (over 50 MiB of pages,
+    //   about 20 MiB of PSS) for nothing. On X11 the platform gets no OpenGL;
+    //   on Wayland it gets no client buffer integration ("none" names none),
+    //   so windows use the shared-memory buffers the software scene graph
+    //   draws into anyway. Taken back once the app is up, so the programs it
+    //   launches keep theirs.
+    // - The engine keeps a second zygote, idle, for helpers that run outside
+    //   the sandbox; its network service runs in this process, so the shell
+    //   has none of those and they can start the plain way. The page's
+    //   processes still come from the sandboxed zygote, sandbox untouched.
+    //   (Left set: a program it launches on the same engine only starts
+    //   without that idle process too.)
+    const QByteArray chromium = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!chromium.contains("unsandboxed-zygote"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (chromium + " --no-unsandboxed-zygote").trimmed());
+    QList<const char *> semOpenGL;
+    if (qgetenv("QT_QUICK_BACKEND") == "software")
+        for (const char *v : {"QT_XCB_GL_INTEGRATION", "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"})
+            if (!qEnvironmentVariableIsSet(v)) {
+                qputenv(v, "none");
+                semOpenGL << v;
+            }
     VarkeloApp app(argc, argv);
+    for (const char *v : semOpenGL)
+        qunsetenv(v);
     // One Varkelo per person: a later launch brings the running one forward.
     PortaDoVarkelo porta;
     switch (porta.reivindicar(app.arguments().mid(1))) {
@@ -92,6 +121,13 @@ int main(int argc, char **argv)
                 medida(desdeOInicio, "pagina-carregada");
         });
     }
+
+    // Loading a page leaves freed heap behind that glibc keeps in its arenas;
+    // once the page has settled, give it back to the system (some 7 MiB).
+    QObject::connect(estado, &EstadoVarkelo::carregandoMudou, &app, [estado] {
+        if (!estado->carregando())
+            QTimer::singleShot(2000, estado, [] { malloc_trim(0); });
+    });
 
     janela.show();
     return app.exec();

@@ -3,6 +3,7 @@
 // that bound a peak. `pid` 0 means this process.
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QString>
 
 // A line of /proc/<pid>/status in KiB ("VmRSS", "VmHWM"); -1 when unreadable.
@@ -24,4 +25,24 @@ inline bool zerarPico(qint64 pid = 0)
 {
     QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid > 0 ? QString::number(pid) : QStringLiteral("self")));
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// The KiB fields of each mapping of /proc/<pid>/smaps ("Rss", "Pss",
+// "Anonymous"...) summed by the mapping's name ("[heap]", "[anon]" for the
+// nameless ones).
+inline QHash<QString, QHash<QByteArray, qint64>> mapasPorNome(qint64 pid = 0)
+{
+    QHash<QString, QHash<QByteArray, qint64>> m;
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(pid > 0 ? QString::number(pid) : QStringLiteral("self")));
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    QString atual;
+    for (const QByteArray &linha : f.readAll().split('\n')) {
+        const QList<QByteArray> partes = linha.simplified().split(' ');
+        if (partes.value(0).contains('-')) // "start-end perms offset dev inode [name]"
+            atual = partes.size() > 5 ? QString::fromUtf8(partes.mid(5).join(' ')) : QStringLiteral("[anon]");
+        else if (partes.size() == 3 && partes[0].endsWith(':'))
+            m[atual][partes[0].chopped(1)] += partes[1].toLongLong();
+    }
+    return m;
 }

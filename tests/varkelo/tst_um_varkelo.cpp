@@ -1,10 +1,13 @@
 // One Varkelo per person, with the real executable: a later launch hands
 // over and ends with 0 while the running one comes forward, and the web
-// app's stored values survive a restart (one engine per profile).
+// app's stored values survive a restart (one engine per profile); idle, its
+// process tree carries no OpenGL driver and no second, unused zygote.
 #include "Ambiente.h"
 #include "ServidorDeTeste.h"
 #include "varkelo/ui/PortaDoVarkelo.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -110,6 +113,34 @@ private Q_SLOTS:
         QCOMPARE(servidor.contar("/gravei"), 1);
         outra.terminate();
         QVERIFY(outra.waitForFinished(espera));
+    }
+
+    void arvoreEnxuta()
+    {
+        QProcess p;
+        p.setProcessEnvironment(ambiente(servidor.base()));
+        p.start(QStringLiteral(QV_VARKELO), QStringList{});
+        QVERIFY(p.waitForStarted(10000));
+        const int antes = servidor.contar("/");
+        QTRY_VERIFY_WITH_TIMEOUT(servidor.contar("/") > antes, espera);
+        QTest::qWait(1500);
+        QFile mapas(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+        QVERIFY(mapas.open(QIODevice::ReadOnly));
+        const QByteArray m = mapas.readAll();
+        QVERIFY2(!m.contains("_dri.so") && !m.contains("libLLVM"), "um driver OpenGL no processo");
+        QStringList zygotes;
+        for (const QString &d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile st(QStringLiteral("/proc/%1/stat").arg(d)), cmd(QStringLiteral("/proc/%1/cmdline").arg(d));
+            if (!st.open(QIODevice::ReadOnly) || !cmd.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray s = st.readAll();
+            if (s.mid(s.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == p.processId()
+                && cmd.readAll().contains("--type=zygote"))
+                zygotes << d;
+        }
+        QCOMPARE(zygotes.size(), 1);
+        p.terminate();
+        QVERIFY(p.waitForFinished(espera));
     }
 
     void painelNaoPassaPelaPorta()
