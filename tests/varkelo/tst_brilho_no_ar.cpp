@@ -178,11 +178,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!v.girando(), 500);
     }
 
+    // A dark ring draws nothing while the window is being resized (it opens
+    // sooner), then once it has kept its size; lit, only a new size draws it
+    // again.
     void anelSoRedesenhaComTamanhoNovo()
     {
         VistaBrilho v;
         v.resize(300, 200);
         v.show();
+        v.resize(320, 220);
+        QCOMPARE(v.desenhosDoAnel(), 0);
+        v.resize(300, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(v.desenhosDoAnel(), 1, 3000);
+        QCOMPARE(v.tamanhoDoAnel(), QSize(300, 200));
+        v.configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, false);
+        QCOMPARE(v.desenhosDoAnel(), 1);
         const int antes = v.desenhosDoAnel();
         v.resize(301, 201);
         QCOMPARE(v.desenhosDoAnel(), antes);

@@ -48,6 +48,28 @@ inline quint32 misturar(quint32 a, quint32 b, quint32 t) // t in 0..256
     return multiplicar(a, 256 - t) + multiplicar(b, t);
 }
 
+// The step (of `passosDoAngulo`) of the direction (dx to the right, dy up)
+// around the centre, 0 at the top, growing clockwise. The arctangent is a
+// polynomial within 1e-5 rad, far inside a step (6e-3 rad) and several
+// times quicker than the library's: a ring has a million pixels to turn.
+inline quint16 anguloDe(qreal dx, qreal dy)
+{
+    const qreal ax = std::abs(dx), ay = std::abs(dy);
+    if (ax == 0 && ay == 0)
+        return 0;
+    const bool deLado = ax > ay;
+    const qreal z = deLado ? ay / ax : ax / ay, z2 = z * z;
+    qreal a = z * (0.9998660 + z2 * (-0.3302995 + z2 * (0.1801410 + z2 * (-0.0851330 + z2 * 0.0208351))));
+    if (deLado)
+        a = M_PI_2 - a;
+    if (dy < 0)
+        a = M_PI - a;
+    qreal t = (dx < 0 ? -a : a) / (2 * M_PI);
+    if (t < 0)
+        t += 1;
+    return quint16(int(t * passosDoAngulo) & (passosDoAngulo - 1));
+}
+
 // Light added to a pixel, each channel stopping at 255.
 inline quint32 somar(quint32 a, quint32 b)
 {
@@ -69,6 +91,12 @@ VistaBrilho::VistaBrilho(QWidget *parent) : QWidget(parent)
     quadro_.setInterval(intervaloMs);
     quadro_.setTimerType(Qt::PreciseTimer);
     connect(&quadro_, &QTimer::timeout, this, &VistaBrilho::tique);
+    preparo_.setSingleShot(true);
+    preparo_.setInterval(1500);
+    connect(&preparo_, &QTimer::timeout, this, [this] {
+        if (anelPendente_)
+            refazerAnel();
+    });
     // The theme's background below changes with the theme.
     connect(TemaAtual::instancia(), &TemaAtual::temaMudou, this, &VistaBrilho::sujarCopia);
 }
@@ -103,6 +131,21 @@ QImage VistaBrilho::desenharAnel(QSizeF tamanho, qreal escala)
 
 void VistaBrilho::resizeEvent(QResizeEvent *)
 {
+    // A dark ring builds nothing: its mask and tables wait for its first
+    // light, so the window opens sooner.
+    if (!aceso_ && opacidadeAtual() <= 0.001) {
+        anelPendente_ = true;
+        // Made once the window has settled, so going on air shows it at
+        // once (its first light would otherwise wait for it).
+        preparo_.start();
+        return;
+    }
+    refazerAnel();
+}
+
+void VistaBrilho::refazerAnel()
+{
+    anelPendente_ = false;
     layout();
     // The view is only its bands: below them, when they are opaque, Qt
     // paints nothing; elsewhere the page shows as it is.
@@ -189,11 +232,7 @@ void VistaBrilho::prepararFaixas(const QImage &anel, const QImage &meio)
                     *ang = 0;
                     continue;
                 }
-                // 0 at the top, growing clockwise.
-                qreal t = std::atan2(x + 0.5 - cx, cy - (y + 0.5)) / (2 * M_PI);
-                if (t < 0)
-                    t += 1;
-                *ang = quint16(int(t * passosDoAngulo) & (passosDoAngulo - 1));
+                *ang = anguloDe(x + 0.5 - cx, cy - (y + 0.5));
             }
         }
         // The same band at half the resolution, with a pixel more on each
@@ -234,10 +273,7 @@ void VistaBrilho::prepararFaixas(const QImage &anel, const QImage &meio)
                         + (qAlpha(lb[xa]) * (1 - tx) + qAlpha(lb[xb]) * tx) * ty;
                     *alfM = quint8(qBound(0, int(a + 0.5), 255));
                     // The centre of the two by two pixels it stands for.
-                    qreal t = std::atan2(2 * x + 1 - cx, cy - (2 * y + 1)) / (2 * M_PI);
-                    if (t < 0)
-                        t += 1;
-                    *angM = quint16(int(t * passosDoAngulo) & (passosDoAngulo - 1));
+                    *angM = anguloDe(2 * x + 1 - cx, cy - (2 * y + 1));
                 }
             }
         }
@@ -279,6 +315,8 @@ qreal VistaBrilho::opacidadeAtual() const
 
 void VistaBrilho::configurar(const QList<QColor> &cores, bool aceso, bool mover)
 {
+    if (aceso && anelPendente_)
+        refazerAnel();
     const qreal agora = agoraMs();
     // Colours cross-fade over 0.6 s.
     if (cores != coresAlvo_) {
@@ -446,6 +484,8 @@ void VistaBrilho::compor()
 
 QImage VistaBrilho::quadroAtual()
 {
+    if (anelPendente_)
+        refazerAnel();
     if (sujo_)
         compor();
     QImage todo(QSize(int(width() * escala_), int(height() * escala_)), QImage::Format_ARGB32_Premultiplied);

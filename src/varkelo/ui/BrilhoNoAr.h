@@ -114,6 +114,8 @@ private:
     // Repaints the bands now (a frame), or schedules it.
     void atualizarFaixas(bool agora);
     void layout();
+    // The mask, the bands and the view's mask for the current size.
+    void refazerAnel();
     void prepararFaixas(const QImage &anel, const QImage &meio);
     void tique();
     void compor();
@@ -164,6 +166,10 @@ private:
     QPointer<QWidget> paiSeguido_;
     QList<QPointer<QWidget>> camadas_;
     QList<QPointer<QObject>> janelasSeguidas_;
+    // A resize while dark: the ring is made again at its first light, or
+    // once the window has kept its size for a moment.
+    bool anelPendente_ = false;
+    QTimer preparo_;
     bool sobreCopia_ = false;
     bool outraPintura_ = false;
     int tiques_ = 0;
