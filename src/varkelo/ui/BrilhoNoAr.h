@@ -3,10 +3,11 @@
 // edge of the window, fading towards the centre, turning its colours around
 // (7 s a turn) and breathing (1.9 s). It never takes a click.
 //
-// The ring mask is drawn once per size change, softened through half the
-// resolution (its strokes blend into one glow) and turned, per band along
-// the four edges, into a table of the light each pixel lets through and its
-// angle around the centre. A frame (ten a second) only looks each pixel's
+// The ring mask is drawn once per size change (a dark ring's only once the
+// window has kept its size a moment, or at its first light), softened
+// through half the resolution (its strokes blend into one glow) and turned,
+// per band along the four edges, into a table of the light each pixel lets
+// through and its angle around the centre. A frame (ten a second) only looks each pixel's
 // colour up in the conic gradient's table, turned and scaled by the
 // breathing, into four band images at the screen's resolution. Each band is
 // its own rectangular repaint, so the page under the middle of the window
