@@ -427,11 +427,10 @@ VistaBrilho::Luz VistaBrilho::luzDeAgora() const
 
 void VistaBrilho::comporFaixa(const Faixa &f, const Luz &luz, quint32 *destino) const
 {
-    somarLuz(luz, f.alfas.constData(), f.angulos.constData(), destino, nullptr, f.alfas.size());
+    somarLuz(luz, f.alfas.constData(), f.angulos.constData(), destino, f.alfas.size());
 }
 
-void VistaBrilho::somarLuz(const Luz &luz, const quint8 *alf, const quint16 *ang, quint32 *px, const quint32 *sob,
-                           qsizetype n)
+void VistaBrilho::somarLuz(const Luz &luz, const quint8 *alf, const quint16 *ang, quint32 *px, qsizetype n)
 {
     const quint32 *tab = luz.tabela.constData();
     const quint32 *fator = luz.fator;
@@ -440,8 +439,7 @@ void VistaBrilho::somarLuz(const Luz &luz, const quint8 *alf, const quint16 *ang
     qsizetype i = 0;
 #if defined(__SSE2__)
     // Four pixels at a time: the colours looked up one by one, then scaled
-    // and added to what is below in 16-bit lanes, the same arithmetic as
-    // the plain loop.
+    // in 16-bit lanes, the same arithmetic as the plain loop.
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
         const __m128i cor = _mm_set_epi32(int(tab[(ang[i + 3] + volta) & m]), int(tab[(ang[i + 2] + volta) & m]),
@@ -452,16 +450,11 @@ void VistaBrilho::somarLuz(const Luz &luz, const quint8 *alf, const quint16 *ang
             _mm_mullo_epi16(_mm_unpacklo_epi8(cor, zero), _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0)), 8);
         const __m128i altos = _mm_srli_epi16(
             _mm_mullo_epi16(_mm_unpackhi_epi8(cor, zero), _mm_set_epi16(f3, f3, f3, f3, f2, f2, f2, f2)), 8);
-        __m128i luzes = _mm_packus_epi16(baixos, altos);
-        if (sob)
-            luzes = _mm_adds_epu8(luzes, _mm_loadu_si128(reinterpret_cast<const __m128i *>(sob + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(px + i), luzes);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(px + i), _mm_packus_epi16(baixos, altos));
     }
 #endif
-    for (; i < n; ++i) {
-        const quint32 c = multiplicar(tab[(ang[i] + volta) & m], fator[alf[i]]);
-        px[i] = sob ? somar(c, sob[i]) : c;
-    }
+    for (; i < n; ++i)
+        px[i] = multiplicar(tab[(ang[i] + volta) & m], fator[alf[i]]);
 }
 
 void VistaBrilho::compor()
@@ -560,15 +553,28 @@ void VistaBrilho::sujarCopia()
         atualizarFaixas(false);
 }
 
-void VistaBrilho::quadroDaPagina()
+void VistaBrilho::mudouEmbaixo()
+{
+    if (quadro_.isActive() || sobreCopia_)
+        avaliarCopia();
+    sujarCopia();
+}
+
+int VistaBrilho::quadrosNoUltimoSegundo()
 {
     const qint64 agora = relogio_.elapsed();
-    quadrosDaPagina_ << agora;
-    while (quadrosDaPagina_.size() > 1 && agora - quadrosDaPagina_.first() > 1000)
+    while (!quadrosDaPagina_.isEmpty() && agora - quadrosDaPagina_.first() > 1000)
         quadrosDaPagina_.removeFirst();
+    return int(quadrosDaPagina_.size());
+}
+
+void VistaBrilho::quadroDaPagina()
+{
+    quadrosDaPagina_ << relogio_.elapsed();
+    const int quadros = quadrosNoUltimoSegundo();
     if (!sobreCopia_)
         return;
-    if (quadrosDaPagina_.size() > 1000 / intervaloMs) {
+    if (quadros > 1000 / intervaloMs) {
         // Drawing more often than the ring: the page is painted as it comes.
         avaliarCopia();
         return;
@@ -610,15 +616,12 @@ void VistaBrilho::avaliarCopia(bool procurar)
     }
     if (procurar)
         seguirCamadas();
-    const qint64 agora = relogio_.elapsed();
-    while (!quadrosDaPagina_.isEmpty() && agora - quadrosDaPagina_.first() > 1000)
-        quadrosDaPagina_.removeFirst();
     // Only while the ring moves, at a whole scale (a fractional one leaves
     // slivers between the bands' pixels and the mask), over a page that
-    // draws no more often than the ring.
+    // draws no more often than the ring, in software.
     bool pode = pai && quadro_.isActive() && isVisible() && !faixas_.isEmpty() && !graphicsEffect()
-        && qFuzzyCompare(escala_, qreal(qRound(escala_))) && quadrosDaPagina_.size() <= 1000 / intervaloMs;
-    pode = pode && !outraPintura_;
+        && qFuzzyCompare(escala_, qreal(qRound(escala_))) && quadrosNoUltimoSegundo() <= 1000 / intervaloMs
+        && !outraPintura_;
     if (pode) {
         // Everything under a band is the theme's background or a layer the
         // ring follows.
@@ -646,13 +649,13 @@ void VistaBrilho::avaliarCopia(bool procurar)
     sujo_ = true;
     // Each mode keeps only its own pictures.
     for (Faixa &f : faixas_) {
-        if (pode)
+        if (pode) {
             f.quadro = QImage();
-        else
+        } else {
             f.baixo = QImage();
+            f.fatia = QImage();
+        }
     }
-    if (!pode)
-        fatia_ = QImage();
     // Qt paints below the bands again, or stops.
     atualizarFaixas(false);
 }
@@ -705,13 +708,8 @@ bool VistaBrilho::eventFilter(QObject *alvo, QEvent *e)
         // a new copy.
         // (The window itself moving or resizing changes nothing below: the
         // ring's own resize takes care of its size.)
-        if (alvo != paiSeguido_ || (e->type() != QEvent::Resize && e->type() != QEvent::Move)) {
-            copiaSuja_ = true;
-            if (quadro_.isActive() || sobreCopia_)
-                avaliarCopia();
-            if (sobreCopia_)
-                atualizarFaixas(false);
-        }
+        if (alvo != paiSeguido_ || (e->type() != QEvent::Resize && e->type() != QEvent::Move))
+            mudouEmbaixo();
         break;
     default:
         break;
@@ -722,11 +720,8 @@ bool VistaBrilho::eventFilter(QObject *alvo, QEvent *e)
 bool VistaBrilho::event(QEvent *e)
 {
     // Raised or lowered: what lies below is another set of widgets.
-    if (e->type() == QEvent::ZOrderChange) {
-        copiaSuja_ = true;
-        if (quadro_.isActive() || sobreCopia_)
-            avaliarCopia();
-    }
+    if (e->type() == QEvent::ZOrderChange)
+        mudouEmbaixo();
     return QWidget::event(e);
 }
 
@@ -849,9 +844,9 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
         formato = QImage::Format_RGB32;
     // While the ring moves its light is worked out at half the resolution,
     // a quarter of the pixels, and blended up line by line as a smooth
-    // scaling would. A few lines at a time go into one small buffer that
-    // stays in the processor's cache from the sum to the blit: the copy is
-    // read once and the window written once.
+    // scaling would. A few lines at a time go into the band's small buffer,
+    // which stays in the processor's cache from the sum to the blit: the
+    // copy is read once and the window written once.
     for (Faixa &f : faixas_) {
         const QRect onde = ondeEsta(f);
         const QRect alvo = onde & regiao.boundingRect();
@@ -865,7 +860,7 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
         if (f.quadroMeio.size() != f.meio.size())
             f.quadroMeio = QImage(f.meio.size(), QImage::Format_ARGB32_Premultiplied);
         somarLuz(luz, f.alfasMeio.constData(), f.angulosMeio.constData(),
-                 reinterpret_cast<quint32 *>(f.quadroMeio.bits()), nullptr, f.alfasMeio.size());
+                 reinterpret_cast<quint32 *>(f.quadroMeio.bits()), f.alfasMeio.size());
         if (linhaMeio_.size() < nMeio + 2)
             linhaMeio_.resize(nMeio + 2);
         if (linhaLarga_.size() < 2 * nMeio + 8)
@@ -873,9 +868,9 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
         const int desvio = f.x0 - 2 * f.meio.left();
         const int y0 = qBound(0, int(std::floor((alvo.top() - onde.top()) * escala_)), f.pixels.height());
         const int y1 = qBound(y0, int(std::ceil((alvo.bottom() + 1 - onde.top()) * escala_)), f.pixels.height());
-        if (fatia_.width() != largura || fatia_.height() < linhas || fatia_.format() != formato) {
-            fatia_ = QImage(largura, linhas, formato);
-            fatia_.setDevicePixelRatio(escala_);
+        if (f.fatia.width() != largura || f.fatia.height() != linhas || f.fatia.format() != formato) {
+            f.fatia = QImage(largura, linhas, formato);
+            f.fatia.setDevicePixelRatio(escala_);
         }
         for (int y = y0; y < y1; y += linhas) {
             const int h = qMin(linhas, y1 - y);
@@ -891,10 +886,10 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
                 misturarLinhas(linhaDoMeio(perto), linhaDoMeio(longe), linhaMeio_.data(), nMeio);
                 alargar(linhaMeio_.constData(), linhaLarga_.data(), nMeio);
                 somarLinha(reinterpret_cast<const quint32 *>(f.baixo.constScanLine(y + i)),
-                           linhaLarga_.constData() + desvio, reinterpret_cast<quint32 *>(fatia_.scanLine(i)),
+                           linhaLarga_.constData() + desvio, reinterpret_cast<quint32 *>(f.fatia.scanLine(i)),
                            largura);
             }
-            p.drawImage(QRectF(onde.x(), onde.y() + y / escala_, largura / escala_, h / escala_), fatia_,
+            p.drawImage(QRectF(onde.x(), onde.y() + y / escala_, largura / escala_, h / escala_), f.fatia,
                         QRectF(0, 0, largura, h));
         }
     }

@@ -108,6 +108,8 @@ private:
         QVector<quint8> alfasMeio;
         QVector<quint16> angulosMeio;
         QImage quadroMeio;
+        // A few lines of the sum on their way to the window.
+        QImage fatia;
         // Whether it follows the right or the bottom edge.
         bool direita = false, embaixo = false;
     };
@@ -130,10 +132,8 @@ private:
     Luz luzDeAgora() const;
     // The band's light into `destino`, at the screen's resolution.
     void comporFaixa(const Faixa &f, const Luz &luz, quint32 *destino) const;
-    // `n` pixels of light from their coverage and angle, added to `baixo`
-    // when given.
-    static void somarLuz(const Luz &luz, const quint8 *alfas, const quint16 *angulos, quint32 *destino,
-                         const quint32 *baixo, qsizetype n);
+    // `n` pixels of light from their coverage and angle.
+    static void somarLuz(const Luz &luz, const quint8 *alfas, const quint16 *angulos, quint32 *destino, qsizetype n);
     void pintarSobreCopia(const QRegion &regiao);
     // Whether the bands may paint over a copy of what is below; switches.
     void avaliarCopia(bool procurar = true);
@@ -141,6 +141,9 @@ private:
     void sujarCopia();
     void seguirCamadas();
     void quadroDaPagina();
+    int quadrosNoUltimoSegundo();
+    // A widget below appeared, left, moved or was restacked.
+    void mudouEmbaixo();
     QRect ondeEsta(const Faixa &f) const;
     void montarTabela(const QList<QColor> &cores, QVector<quint32> &tabela) const;
     qreal agoraMs() const { return qreal(relogio_.nsecsElapsed()) / 1e6; }
@@ -174,7 +177,6 @@ private:
     bool sobreCopia_ = false;
     bool outraPintura_ = false;
     int tiques_ = 0;
-    QImage fatia_;
     Luz luzPintada_;
     QVector<quint32> linhaMeio_, linhaLarga_;
     bool copiaSuja_ = true;
