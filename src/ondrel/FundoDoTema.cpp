@@ -17,6 +17,9 @@ FundoDoTema::FundoDoTema(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     TemaAtual::seguir(this);
+    m_soltarCache.setSingleShot(true);
+    m_soltarCache.setInterval(tempoDoCacheMs);
+    connect(&m_soltarCache, &QTimer::timeout, this, [this] { m_cache = QPixmap(); });
 }
 
 void FundoDoTema::pintar(QPainter &p, const QRectF &area, const Tema &tema)
@@ -52,6 +55,7 @@ void FundoDoTema::paintEvent(QPaintEvent *e)
     QPainter p(this);
     const QRect r = e->rect();
     p.drawPixmap(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+    m_soltarCache.start();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The themed window background and the window dressing of both apps.
 #include <QPalette>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include "ondrel/Tema.h"
@@ -21,15 +22,22 @@ public:
     static qreal opacidadeVinheta(const Tema &t) { return t.escuro ? 0.28 : 0.06; }
     static constexpr qreal raioInternoVinheta = 200;
     static constexpr qreal raioExternoVinheta = 900;
+    // How long the cache outlives the last paint.
+    static constexpr int tempoDoCacheMs = 2000;
+    bool temCache() const { return !m_cache.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     // The gradients are costly to fill at window size; partial repaints
-    // (a live dot pulsing) blit from this cache instead.
+    // (a live dot pulsing) blit from this cache instead. A window-sized
+    // picture is megabytes: once nothing has been painted over the
+    // background for a while (a page covers it, the window sits still), the
+    // cache is let go and made again at the next paint.
     QPixmap m_cache;
     QString m_cacheTema;
+    QTimer m_soltarCache;
 };
 
 // The dark or light Fusion palette built from a theme: standard controls,

@@ -401,6 +401,29 @@ private slots:
         QVERIFY(distancia(depois.pixelColor(520, 350), superficieClara) > 60);
         QVERIFY(depois.pixelColor(520, 350).lightness() < 80);
     }
+
+    // The window-sized cache goes once the background has not been painted
+    // for a while (a page covering it) and comes back, the same, at the next
+    // paint; paints keep it.
+    void fundoSoltaOCacheParado()
+    {
+        QWidget janela;
+        janela.resize(800, 500);
+        janelaOndrel(&janela);
+        janela.show();
+        auto *fundo = janela.findChild<FundoDoTema *>();
+        QVERIFY(fundo);
+        const QImage antes = janela.grab().toImage();
+        QVERIFY(fundo->temCache());
+        for (int i = 0; i < 3; ++i) { // a partial repaint now and then
+            QTest::qWait(FundoDoTema::tempoDoCacheMs * 2 / 3);
+            fundo->repaint(10, 10, 20, 20);
+        }
+        QVERIFY(fundo->temCache());
+        QTRY_VERIFY_WITH_TIMEOUT(!fundo->temCache(), FundoDoTema::tempoDoCacheMs + 1000);
+        QCOMPARE(janela.grab().toImage(), antes);
+        QVERIFY(fundo->temCache());
+    }
 };
 
 QV_TESTE_COM_GUI(TesteComponentes)
