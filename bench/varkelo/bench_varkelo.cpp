@@ -7,7 +7,8 @@
 // (the ring in the default window and in full screen at 3840 x 2160, the
 // opening pulse, idle with ten iframes), each the median of three 20 s runs.
 // `bench_varkelo lado` puts the app beside `chromium --app` on the same page
-// (load time, idle PSS and CPU); `bench_varkelo memoria` adds where each
+// (load time, idle PSS and CPU) and, for the floor under the memory figure,
+// the engine alone in a bare window; `bench_varkelo memoria` adds where each
 // side's memory is.
 #include "MemoriaDoProcesso.h"
 
@@ -500,6 +501,14 @@ void ladoALado(bool detalhar)
     std::printf("paginas proprias   %6lld MiB %6lld MiB       %.2f\n", v.paginasKiB / 1024, c.paginasKiB / 1024,
                 c.paginasKiB > 0 ? double(v.paginasKiB) / c.paginasKiB : -1);
     std::printf("CPU parado         %6.1f %%   %6.1f %%         \n", v.cpu, c.cpu);
+    // The floor: the engine in a bare window, on the same page, same settings.
+    QTemporaryDir dm;
+    const Lado m = lado(QStringLiteral(QV_MOTOR_SOZINHO_EXE), {QStringLiteral("http://127.0.0.1:@PORTA@/")},
+                        ambiente(dm.path(), 0),
+                        detalhar ? [](qint64 p) { std::printf("motor sozinho:\n"); memoriaDaArvore(p); }
+                                 : std::function<void(qint64)>());
+    std::printf("motor sozinho      %6lld MiB (PSS parado, razao %.2f; uma QWebEngineView sem nada do app)\n",
+                m.pssKiB / 1024, c.pssKiB > 0 ? double(m.pssKiB) / c.pssKiB : -1);
 }
 
 // The share of one core while the opening screen pulses: a page address

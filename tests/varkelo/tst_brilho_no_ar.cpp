@@ -12,6 +12,62 @@
 #include <QPushButton>
 #include <cmath>
 
+namespace {
+
+// How far the window's bands are from the theme background plus the ring's
+// light, channel by channel (0..255): the largest inside, the largest on the
+// two outermost lines of pixels, the mean.
+struct Diferenca {
+    int maior = 0, maiorNaBorda = 0;
+    double media = 0;
+    QPoint onde;
+    QString texto() const
+    {
+        return QStringLiteral("maior %1 em %2,%3, na borda %4, média %5")
+            .arg(maior)
+            .arg(onde.x())
+            .arg(onde.y())
+            .arg(maiorNaBorda)
+            .arg(media, 0, 'f', 2);
+    }
+};
+
+Diferenca sobreOFundo(QWidget &janela, VistaBrilho *v)
+{
+    const QImage fundo = janela.findChild<FundoDoTema *>()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage tela = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage luz = v->quadroAtual().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Diferenca r;
+    if (tela.size() != luz.size() || tela.size() != fundo.size()) {
+        r.maior = r.maiorNaBorda = 255;
+        r.media = 255;
+        return r;
+    }
+    qint64 soma = 0, n = 0;
+    const QRect dentro = QRect(QPoint(), tela.size()).adjusted(2, 2, -2, -2);
+    for (const QRect &faixa : v->faixas())
+        for (int y = faixa.top(); y <= faixa.bottom(); ++y)
+            for (int x = faixa.left(); x <= faixa.right(); ++x) {
+                const QRgb f = fundo.pixel(x, y), l = luz.pixel(x, y), t = tela.pixel(x, y);
+                for (int d = 0; d < 24; d += 8) {
+                    const int esperado = qMin(255, int((f >> d) & 0xff) + int((l >> d) & 0xff));
+                    const int diferenca = qAbs(esperado - int((t >> d) & 0xff));
+                    soma += diferenca;
+                    ++n;
+                    if (!dentro.contains(x, y)) {
+                        r.maiorNaBorda = qMax(r.maiorNaBorda, diferenca);
+                    } else if (diferenca > r.maior) {
+                        r.maior = diferenca;
+                        r.onde = QPoint(x, y);
+                    }
+                }
+            }
+    r.media = double(soma) / qMax<qint64>(1, n);
+    return r;
+}
+
+} // namespace
+
 class TesteBrilhoNoAr : public QObject {
     Q_OBJECT
 
@@ -244,45 +300,36 @@ private Q_SLOTS:
         v->configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, true);
         QTRY_VERIFY(v->sobreCopia());
         QTRY_VERIFY_WITH_TIMEOUT(v->opacidadeAtual() > 0.999, 2000);
-        const QImage fundo = janela.findChild<FundoDoTema *>()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage tela = janela.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage luz = v->quadroAtual().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(tela.size(), luz.size());
-        // The largest difference on the window's two outermost lines of
-        // pixels and inside. At an odd side the whole resolution's mask is
-        // not scaled exactly twice from the half size, so the last pixels of
-        // its corners differ a little (about 18 of 255) while the ring moves.
-        int maior = 0, maiorNaBorda = 0;
-        qint64 soma = 0, n = 0;
-        QPoint onde;
-        const QRect dentro = QRect(QPoint(), tela.size()).adjusted(2, 2, -2, -2);
-        for (const QRect &faixa : v->faixas())
-            for (int y = faixa.top(); y <= faixa.bottom(); ++y)
-                for (int x = faixa.left(); x <= faixa.right(); ++x) {
-                    const QRgb f = fundo.pixel(x, y), l = luz.pixel(x, y), t = tela.pixel(x, y);
-                    for (int d = 0; d < 24; d += 8) {
-                        const int esperado = qMin(255, int((f >> d) & 0xff) + int((l >> d) & 0xff));
-                        const int diferenca = qAbs(esperado - int((t >> d) & 0xff));
-                        soma += diferenca;
-                        ++n;
-                        if (!dentro.contains(x, y)) {
-                            maiorNaBorda = qMax(maiorNaBorda, diferenca);
-                            continue;
-                        }
-                        if (diferenca > maior) {
-                            maior = diferenca;
-                            onde = QPoint(x, y);
-                        }
-                    }
-                }
-        const QString quanto = QStringLiteral("maior %1 em %2,%3, na borda %4, média %5")
-                                   .arg(maior)
-                                   .arg(onde.x())
-                                   .arg(onde.y())
-                                   .arg(maiorNaBorda)
-                                   .arg(double(soma) / qMax<qint64>(1, n), 0, 'f', 2);
-        qInfo("%s", qPrintable(quanto));
-        QVERIFY2(maior <= 20 && maiorNaBorda <= 24 && double(soma) / n < 1.0, qPrintable(quanto));
+        // On the window's two outermost lines of pixels, at an odd side, the
+        // whole resolution's mask is not scaled exactly twice from the half
+        // size, so the last pixels of its corners differ a little (about 18
+        // of 255) while the ring moves.
+        const Diferenca d = sobreOFundo(janela, v);
+        qInfo("%s", qPrintable(d.texto()));
+        QVERIFY2(d.maior <= 20 && d.maiorNaBorda <= 24 && d.media < 1.0, qPrintable(d.texto()));
+    }
+
+    // A theme change while the ring moves over its copy: the bands show the
+    // new background at once, not the copy of the old one.
+    void trocaDeTemaNoArSobreACopia()
+    {
+        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-light"));
+        QWidget janela;
+        janela.resize(640, 410);
+        janelaOndrel(&janela);
+        auto *v = new VistaBrilho(&janela);
+        v->setGeometry(janela.rect());
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        v->configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, true);
+        QTRY_VERIFY(v->sobreCopia());
+        QTRY_VERIFY_WITH_TIMEOUT(v->opacidadeAtual() > 0.999, 2000);
+        QVERIFY2(sobreOFundo(janela, v).media < 1.0, qPrintable(sobreOFundo(janela, v).texto()));
+        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-dark"));
+        QApplication::processEvents();
+        QVERIFY(v->sobreCopia());
+        const Diferenca d = sobreOFundo(janela, v);
+        QVERIFY2(d.maior <= 20 && d.media < 1.0, qPrintable(d.texto()));
     }
 
     void cliquePassaParaBaixo()
