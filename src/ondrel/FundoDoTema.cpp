@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QRadialGradient>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -45,17 +46,27 @@ void FundoDoTema::paintEvent(QPaintEvent *e)
     const Tema &tema = TemaAtual::atual();
     const qreal dpr = devicePixelRatioF();
     const QSize alvo = (QSizeF(size()) * dpr).toSize();
-    if (m_cache.size() != alvo || m_cacheTema != tema.id) {
+    const bool emDia = m_cache.size() == alvo && m_cacheTema == tema.id;
+    QPainter p(this);
+    const QScopeGuard recomecar([this] { m_soltarCache.start(); });
+    if (!emDia && !m_soltarCache.isActive()) {
+        // The first paint after a quiet spell fills only what it must (a
+        // frame of the page over a strip of background); the cache comes
+        // back when paints follow.
+        m_cache = QPixmap();
+        p.setClipRegion(e->region());
+        pintar(p, QRectF(rect()), tema);
+        return;
+    }
+    if (!emDia) {
         m_cache = QPixmap(alvo);
         m_cache.setDevicePixelRatio(dpr);
         QPainter c(&m_cache);
         pintar(c, QRectF(rect()), tema);
         m_cacheTema = tema.id;
     }
-    QPainter p(this);
     const QRect r = e->rect();
     p.drawPixmap(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
-    m_soltarCache.start();
 }
 
 namespace {

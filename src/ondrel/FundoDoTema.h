@@ -34,7 +34,8 @@ private:
     // (a live dot pulsing) blit from this cache instead. A window-sized
     // picture is megabytes: once nothing has been painted over the
     // background for a while (a page covers it, the window sits still), the
-    // cache is let go and made again at the next paint.
+    // cache is let go; the next paint fills just its own area, and the cache
+    // is made again when another paint follows within that while.
     QPixmap m_cache;
     QString m_cacheTema;
     QTimer m_soltarCache;

@@ -403,17 +403,19 @@ private slots:
     }
 
     // The window-sized cache goes once the background has not been painted
-    // for a while (a page covering it) and comes back, the same, at the next
-    // paint; paints keep it.
+    // for a while (a page covering it); the next paint fills its own area the
+    // same way, and the cache comes back when paints follow; paints keep it.
     void fundoSoltaOCacheParado()
     {
         QWidget janela;
         janela.resize(800, 500);
         janelaOndrel(&janela);
         janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
         auto *fundo = janela.findChild<FundoDoTema *>();
         QVERIFY(fundo);
         const QImage antes = janela.grab().toImage();
+        fundo->repaint(10, 10, 20, 20);
         QVERIFY(fundo->temCache());
         for (int i = 0; i < 3; ++i) { // a partial repaint now and then
             QTest::qWait(FundoDoTema::tempoDoCacheMs * 2 / 3);
@@ -421,8 +423,11 @@ private slots:
         }
         QVERIFY(fundo->temCache());
         QTRY_VERIFY_WITH_TIMEOUT(!fundo->temCache(), FundoDoTema::tempoDoCacheMs + 1000);
-        QCOMPARE(janela.grab().toImage(), antes);
+        QCOMPARE(janela.grab().toImage(), antes); // drawn directly
+        QVERIFY(!fundo->temCache());
+        fundo->repaint(10, 10, 20, 20);
         QVERIFY(fundo->temCache());
+        QCOMPARE(janela.grab().toImage(), antes); // from the cache
     }
 };
 
