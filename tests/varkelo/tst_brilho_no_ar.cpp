@@ -280,16 +280,21 @@ private Q_SLOTS:
     // While it moves, the ring paints over its copy of the background with
     // its light worked out at half the resolution; that stays the whole
     // resolution's light, edge to edge, also at an odd width (the right band
-    // then starts on an odd pixel).
+    // then starts on an odd pixel). After a theme change on air the bands
+    // show the new background at once, not the copy of the old one.
     void emMovimentoComoATodaResolucao_data()
     {
         QTest::addColumn<QSize>("tamanho");
-        QTest::newRow("par") << QSize(640, 410);
-        QTest::newRow("impar") << QSize(641, 411);
+        QTest::addColumn<bool>("trocarTema");
+        QTest::newRow("par") << QSize(640, 410) << false;
+        QTest::newRow("impar") << QSize(641, 411) << false;
+        QTest::newRow("tema trocado no ar") << QSize(640, 410) << true;
     }
     void emMovimentoComoATodaResolucao()
     {
         QFETCH(QSize, tamanho);
+        QFETCH(bool, trocarTema);
+        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-light"));
         QWidget janela;
         janela.resize(tamanho);
         janelaOndrel(&janela);
@@ -300,6 +305,12 @@ private Q_SLOTS:
         v->configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, true);
         QTRY_VERIFY(v->sobreCopia());
         QTRY_VERIFY_WITH_TIMEOUT(v->opacidadeAtual() > 0.999, 2000);
+        if (trocarTema) {
+            QVERIFY2(sobreOFundo(janela, v).media < 1.0, qPrintable(sobreOFundo(janela, v).texto()));
+            TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-dark"));
+            QApplication::processEvents();
+            QVERIFY(v->sobreCopia());
+        }
         // On the window's two outermost lines of pixels, at an odd side, the
         // whole resolution's mask is not scaled exactly twice from the half
         // size, so the last pixels of its corners differ a little (about 18
@@ -307,29 +318,6 @@ private Q_SLOTS:
         const Diferenca d = sobreOFundo(janela, v);
         qInfo("%s", qPrintable(d.texto()));
         QVERIFY2(d.maior <= 20 && d.maiorNaBorda <= 24 && d.media < 1.0, qPrintable(d.texto()));
-    }
-
-    // A theme change while the ring moves over its copy: the bands show the
-    // new background at once, not the copy of the old one.
-    void trocaDeTemaNoArSobreACopia()
-    {
-        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-light"));
-        QWidget janela;
-        janela.resize(640, 410);
-        janelaOndrel(&janela);
-        auto *v = new VistaBrilho(&janela);
-        v->setGeometry(janela.rect());
-        janela.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&janela));
-        v->configurar(BrilhoNoAr::cores(NoAr{true}, Tema::padrao()), true, true);
-        QTRY_VERIFY(v->sobreCopia());
-        QTRY_VERIFY_WITH_TIMEOUT(v->opacidadeAtual() > 0.999, 2000);
-        QVERIFY2(sobreOFundo(janela, v).media < 1.0, qPrintable(sobreOFundo(janela, v).texto()));
-        TemaAtual::instancia()->definirTemaId(QStringLiteral("theme-apple-dark"));
-        QApplication::processEvents();
-        QVERIFY(v->sobreCopia());
-        const Diferenca d = sobreOFundo(janela, v);
-        QVERIFY2(d.maior <= 20 && d.media < 1.0, qPrintable(d.texto()));
     }
 
     void cliquePassaParaBaixo()
