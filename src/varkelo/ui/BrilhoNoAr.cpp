@@ -19,6 +19,7 @@
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -821,6 +822,80 @@ void somarLinha(const quint32 *baixo, const quint32 *luz, quint32 *destino, int 
         destino[x] = somar(baixo[x], luz[x]);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same three steps eight pixels at a time, for processors with AVX2
+// (the same arithmetic, so the same pixels). Picked once, at the first frame.
+__attribute__((target("avx2"))) void misturarLinhasAvx2(const quint32 *perto, const quint32 *longe,
+                                                         quint32 *destino, int n)
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(perto + k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(longe + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(destino + 1 + k), _mm256_avg_epu8(a, _mm256_avg_epu8(a, b)));
+    }
+    for (; k < n; ++k)
+        destino[1 + k] = tresParaUm(perto[k], longe[k]);
+    destino[0] = destino[1];
+    destino[n + 1] = destino[n];
+}
+
+__attribute__((target("avx2"))) void alargarAvx2(const quint32 *linha, quint32 *destino, int n)
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(linha + 1 + k));
+        const __m256i antes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(linha + k));
+        const __m256i depois = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(linha + 2 + k));
+        const __m256i a = _mm256_avg_epu8(m, _mm256_avg_epu8(m, antes));
+        const __m256i b = _mm256_avg_epu8(m, _mm256_avg_epu8(m, depois));
+        // Interleaved within each half, then the halves put in order.
+        const __m256i baixos = _mm256_unpacklo_epi32(a, b), altos = _mm256_unpackhi_epi32(a, b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(destino + 2 * k),
+                            _mm256_permute2x128_si256(baixos, altos, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(destino + 2 * k + 8),
+                            _mm256_permute2x128_si256(baixos, altos, 0x31));
+    }
+    for (; k < n; ++k) {
+        destino[2 * k] = tresParaUm(linha[1 + k], linha[k]);
+        destino[2 * k + 1] = tresParaUm(linha[1 + k], linha[2 + k]);
+    }
+    for (int i = 2 * n; i < 2 * n + 8; ++i)
+        destino[i] = destino[2 * n - 1];
+}
+
+__attribute__((target("avx2"))) void somarLinhaAvx2(const quint32 *baixo, const quint32 *luz, quint32 *destino, int n)
+{
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(destino + x),
+                            _mm256_adds_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(baixo + x)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(luz + x))));
+    for (; x < n; ++x)
+        destino[x] = somar(baixo[x], luz[x]);
+}
+#endif
+
+// The line steps for this processor.
+struct PassosDaLinha {
+    void (*mistura)(const quint32 *, const quint32 *, quint32 *, int) = misturarLinhas;
+    void (*alarga)(const quint32 *, quint32 *, int) = alargar;
+    void (*soma)(const quint32 *, const quint32 *, quint32 *, int) = somarLinha;
+};
+
+const PassosDaLinha &passosDaLinha()
+{
+    static const PassosDaLinha passos = [] {
+        PassosDaLinha p;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (__builtin_cpu_supports("avx2"))
+            p = {misturarLinhasAvx2, alargarAvx2, somarLinhaAvx2};
+#endif
+        return p;
+    }();
+    return passos;
+}
+
 } // namespace
 
 void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
@@ -842,6 +917,7 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
     if (const QPaintDevice *d = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
         d && d->devType() == QInternal::Image && static_cast<const QImage *>(d)->format() == QImage::Format_RGB32)
         formato = QImage::Format_RGB32;
+    const PassosDaLinha &passos = passosDaLinha();
     // While the ring moves its light is worked out at half the resolution,
     // a quarter of the pixels, and blended up line by line as a smooth
     // scaling would. A few lines at a time go into the band's small buffer,
@@ -883,11 +959,11 @@ void VistaBrilho::pintarSobreCopia(const QRegion &regiao)
                     return reinterpret_cast<const quint32 *>(
                         f.quadroMeio.constScanLine(qBound(f.meio.top(), l, f.meio.bottom()) - f.meio.top()));
                 };
-                misturarLinhas(linhaDoMeio(perto), linhaDoMeio(longe), linhaMeio_.data(), nMeio);
-                alargar(linhaMeio_.constData(), linhaLarga_.data(), nMeio);
-                somarLinha(reinterpret_cast<const quint32 *>(f.baixo.constScanLine(y + i)),
-                           linhaLarga_.constData() + desvio, reinterpret_cast<quint32 *>(f.fatia.scanLine(i)),
-                           largura);
+                passos.mistura(linhaDoMeio(perto), linhaDoMeio(longe), linhaMeio_.data(), nMeio);
+                passos.alarga(linhaMeio_.constData(), linhaLarga_.data(), nMeio);
+                passos.soma(reinterpret_cast<const quint32 *>(f.baixo.constScanLine(y + i)),
+                             linhaLarga_.constData() + desvio, reinterpret_cast<quint32 *>(f.fatia.scanLine(i)),
+                             largura);
             }
             p.drawImage(QRectF(onde.x(), onde.y() + y / escala_, largura / escala_, h / escala_), f.fatia,
                         QRectF(0, 0, largura, h));
