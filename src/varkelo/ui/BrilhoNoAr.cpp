@@ -783,6 +783,18 @@ void misturarLinhas(const quint32 *perto, const quint32 *longe, quint32 *destino
     destino[n + 1] = destino[n];
 }
 
+// The widening below from pixel `k` on, one at a time, and the copies of the
+// last pixel after the line.
+void alargarDesde(const quint32 *linha, quint32 *destino, int k, int n)
+{
+    for (; k < n; ++k) {
+        destino[2 * k] = tresParaUm(linha[1 + k], linha[k]);
+        destino[2 * k + 1] = tresParaUm(linha[1 + k], linha[2 + k]);
+    }
+    for (int i = 2 * n; i < 2 * n + 8; ++i)
+        destino[i] = destino[2 * n - 1];
+}
+
 // Twice as wide: pixel 2k leans on k - 1, pixel 2k + 1 on k + 1, as a smooth
 // scaling by two does. `linha` holds n pixels from index 1, its ends
 // repeated; `destino` gets 2n and a few more copies of the last one.
@@ -800,12 +812,7 @@ void alargar(const quint32 *linha, quint32 *destino, int n)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(destino + 2 * k + 4), _mm_unpackhi_epi32(a, b));
     }
 #endif
-    for (; k < n; ++k) {
-        destino[2 * k] = tresParaUm(linha[1 + k], linha[k]);
-        destino[2 * k + 1] = tresParaUm(linha[1 + k], linha[2 + k]);
-    }
-    for (int i = 2 * n; i < 2 * n + 8; ++i)
-        destino[i] = destino[2 * n - 1];
+    alargarDesde(linha, destino, k, n);
 }
 
 // `baixo` plus `luz`, each channel stopping at 255.
@@ -856,12 +863,7 @@ __attribute__((target("avx2"))) void alargarAvx2(const quint32 *linha, quint32 *
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(destino + 2 * k + 8),
                             _mm256_permute2x128_si256(baixos, altos, 0x31));
     }
-    for (; k < n; ++k) {
-        destino[2 * k] = tresParaUm(linha[1 + k], linha[k]);
-        destino[2 * k + 1] = tresParaUm(linha[1 + k], linha[2 + k]);
-    }
-    for (int i = 2 * n; i < 2 * n + 8; ++i)
-        destino[i] = destino[2 * n - 1];
+    alargarDesde(linha, destino, k, n);
 }
 
 __attribute__((target("avx2"))) void somarLinhaAvx2(const quint32 *baixo, const quint32 *luz, quint32 *destino, int n)
