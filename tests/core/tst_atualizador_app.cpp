@@ -612,6 +612,7 @@ private slots:
         const QString execucao = raiz + "/execucao";
         QDir().mkpath(execucao + "/Quilvo-abc123");
         QLocalServer outra;
+        outra.setSocketOptions(QLocalServer::UserAccessOption); // as the app's own
         if (defeito == "outraAberta")
             QVERIFY(outra.listen(execucao + "/Quilvo-abc123/instancia.sock"));
 
